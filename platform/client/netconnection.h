@@ -1,0 +1,59 @@
+#pragma once
+// The connection to the application server: blocking JSON-RPC 2.0 calls over
+// HTTP (POST /rpc/<ServerName>), keep-alive, a timeout. With ThrowException
+// false (the screen's setting) a failed call comes back as a failed reply for
+// CheckResultServ to report; transport failures get a Portuguese text.
+#include "platform/dataset/packet.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace eventos::client {
+
+struct ServerReply {
+    bool ok = false;
+    QJsonValue result;   // the JSON-RPC "result" when ok
+    int errorCode = 0;   // the JSON-RPC error code, or a transport code (< -33000)
+    QString errorMessage;  // Portuguese
+};
+
+class TNetConnection {
+public:
+    TNetConnection();
+    ~TNetConnection();
+
+    QString ServerName;  // "ORE03300.rdmLancPadrao"
+    QString Host;
+    int Port = 0;
+    bool ThrowException = false;
+    int TimeoutSeconds = 60;
+    // Runs before every (re)connection; the screen sets Host and Port here.
+    std::function<void(TNetConnection&)> BeforeConnect;
+
+    void open();   // runs BeforeConnect, prepares the keep-alive client
+    void close();
+    bool connected() const;
+
+    // Calls the method with positional params. Connects first when closed.
+    // With ThrowException true a failure throws std::runtime_error instead.
+    ServerReply call(const QString& method, const QJsonArray& params);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The payload of a reply (a data packet, an array of packets, a text or null).
+// A failed reply shows its message (MensErro) and ends in SilentAbort.
+QJsonValue CheckResultServ(const ServerReply& reply, bool showError = true, int helpContext = 0);
+
+// The packet at position n of an array reply (or the reply itself for n = 0
+// when it is a single packet); a missing or null position gives an empty packet
+// with no fields. Throws PacketError for a malformed packet.
+eventos::dataset::DataPacket packetAt(const QJsonValue& payload, int n);
+
+}  // namespace eventos::client
