@@ -25,7 +25,8 @@ struct LookupField {
 
 class TADOIBQuery {
 public:
-    // sqlLines joined by line breaks make the statement; it must be one SELECT.
+    // sqlLines joined by line breaks make the statement; it must be one SELECT
+    // (anything else throws ProgrammingError here, before it can ever run).
     TADOIBQuery(const QString& name, const QStringList& sqlLines,
                 const QList<LookupField>& fields = {});
 
@@ -41,7 +42,10 @@ public:
         QVariant value_;
     };
     // Throws ProgrammingError for a parameter the statement does not name.
+    // Names are compared case-insensitively, as the statement's ":P_X" marks.
     Param& ParamByName(const QString& name);
+    // The statement's parameter names, upper case.
+    QStringList paramNames() const;
 
     void Close();
     // Runs the statement with its parameters bound (never spliced into the text).
@@ -51,6 +55,10 @@ public:
     bool IsEmpty() const;
     eventos::dataset::DataSet& dataSet() { return set_; }
     eventos::dataset::Field& FieldByName(const QString& name) { return set_.fieldByName(name); }
+
+    // The query whose inner set this is, or nullptr: lets a pick dialog open a
+    // closed lookup query it was handed through a data source.
+    static TADOIBQuery* of(const eventos::dataset::DataSet* set);
 
 private:
     QString name_;

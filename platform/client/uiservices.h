@@ -50,7 +50,9 @@ public:
 
 // The services in force (set by the host, or by a test). Never null once set.
 UiServices& ui();
-void setUi(UiServices* services);
+void setUi(UiServices* services);  // nullptr: back to the console fallback
+// The services installed with setUi, or nullptr while the fallback is in force.
+UiServices* installedUi();
 
 // ActiveShowAvi / DeactiveShowAvi, and a scope that turns the indicator off
 // again also when the work in between throws.

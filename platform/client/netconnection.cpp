@@ -1,0 +1,222 @@
+#include "platform/client/netconnection.h"
+
+#include "platform/client/abort.h"
+#include "platform/client/session.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace eventos::client {
+
+namespace {
+
+// Transport failures carry codes below the range JSON-RPC 2.0 reserves for
+// itself (-32768 .. -32000), so a caller can tell them from the server's own.
+enum TransportCode {
+    kNotConfigured = -33001,
+    kUnreachable = -33002,
+    kTimedOut = -33003,
+    kInterrupted = -33004,
+    kHttpStatus = -33005,
+    kBadReply = -33006,
+};
+
+ServerReply failure(int code, const QString& message) {
+    ServerReply r;
+    r.ok = false;
+    r.errorCode = code;
+    r.errorMessage = message;
+    return r;
+}
+
+// Reads a JSON-RPC 2.0 response object. A reply that breaks the protocol is
+// reported as such, never taken for a success.
+ServerReply parseReply(const std::string& body, qint64 requestId, bool* wellFormed) {
+    *wellFormed = false;
+    QJsonParseError parseError;
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromStdString(body), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return failure(kBadReply, QStringLiteral("O servidor de aplicação enviou uma resposta "
+                                                 "inválida (não é JSON-RPC)."));
+    const QJsonObject obj = doc.object();
+    const bool hasResult = obj.contains(QLatin1String("result"));
+    const bool hasError = obj.contains(QLatin1String("error"));
+    const QJsonValue id = obj.value(QLatin1String("id"));
+    const bool idMatches = id.isDouble() && static_cast<qint64>(id.toDouble()) == requestId;
+    // A server that could not read the request answers with a null id.
+    const bool idAcceptable = idMatches || (hasError && id.isNull());
+    if (obj.value(QLatin1String("jsonrpc")).toString() != QLatin1String("2.0") ||
+        hasResult == hasError || !idAcceptable)
+        return failure(kBadReply, QStringLiteral("O servidor de aplicação enviou uma resposta "
+                                                 "inválida (protocolo JSON-RPC 2.0 violado)."));
+    if (hasResult) {
+        *wellFormed = true;
+        ServerReply r;
+        r.ok = true;
+        r.result = obj.value(QLatin1String("result"));
+        return r;
+    }
+    const QJsonValue error = obj.value(QLatin1String("error"));
+    if (!error.isObject() || !error.toObject().value(QLatin1String("code")).isDouble())
+        return failure(kBadReply, QStringLiteral("O servidor de aplicação enviou uma resposta "
+                                                 "inválida (erro sem código)."));
+    *wellFormed = true;
+    const QJsonObject e = error.toObject();
+    const int code = e.value(QLatin1String("code")).toInt();
+    QString message = e.value(QLatin1String("message")).toString().trimmed();
+    if (message.isEmpty())
+        message = QStringLiteral("O servidor de aplicação informou um erro (código %1).").arg(code);
+    return failure(code, message);
+}
+
+}  // namespace
+
+struct TNetConnection::Impl {
+    std::unique_ptr<httplib::Client> client;
+    QString host;
+    int port = 0;
+    qint64 nextId = 1;
+};
+
+TNetConnection::TNetConnection() : d(std::make_unique<Impl>()) {}
+
+TNetConnection::~TNetConnection() { close(); }
+
+void TNetConnection::open() {
+    close();
+    if (BeforeConnect)
+        BeforeConnect(*this);
+    const QString host = Host.trimmed();
+    if (host.isEmpty() || Port <= 0 || Port > 65535)
+        return;  // call() reports the missing address
+    auto client = std::make_unique<httplib::Client>(host.toStdString(), Port);
+    client->set_keep_alive(true);
+    const int timeout = TimeoutSeconds > 0 ? TimeoutSeconds : 60;
+    client->set_connection_timeout(timeout);
+    client->set_read_timeout(timeout);
+    client->set_write_timeout(timeout);
+    d->client = std::move(client);
+    d->host = host;
+    d->port = Port;
+}
+
+void TNetConnection::close() {
+    if (d->client)
+        d->client->stop();
+    d->client.reset();
+}
+
+bool TNetConnection::connected() const { return d->client != nullptr; }
+
+ServerReply TNetConnection::call(const QString& method, const QJsonArray& params) {
+    if (!connected())
+        open();
+    ServerReply reply;
+    if (!connected()) {
+        reply = failure(kNotConfigured,
+                        QStringLiteral("O endereço do servidor de aplicação não está configurado "
+                                       "(servidor \"%1\", porta %2).")
+                            .arg(Host.trimmed())
+                            .arg(Port));
+    } else {
+        const qint64 id = d->nextId++;
+        QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                            {QStringLiteral("method"), method},
+                            {QStringLiteral("params"), params},
+                            {QStringLiteral("id"), id}};
+        const std::string body =
+            QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString();
+        const std::string path =
+            "/rpc/" + QUrl::toPercentEncoding(ServerName).toStdString();
+        httplib::Headers headers{{"Accept", "application/json"}};
+        const QString token = AccessToken();
+        if (!token.isEmpty())
+            headers.emplace("Authorization", "Bearer " + token.toStdString());
+
+        const auto started = std::chrono::steady_clock::now();
+        httplib::Result res = d->client->Post(path, headers, body, "application/json");
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        const QString where = QStringLiteral("%1:%2").arg(d->host).arg(d->port);
+        const int timeout = TimeoutSeconds > 0 ? TimeoutSeconds : 60;
+
+        if (!res) {
+            const httplib::Error err = res.error();
+            const bool timedOut =
+                err == httplib::Error::ConnectionTimeout ||
+                ((err == httplib::Error::Read || err == httplib::Error::Write) &&
+                 elapsed >= std::chrono::seconds(timeout) - std::chrono::milliseconds(100));
+            if (timedOut)
+                reply = failure(kTimedOut,
+                                QStringLiteral("O servidor de aplicação (%1) não respondeu em "
+                                               "%2 segundos.")
+                                    .arg(where)
+                                    .arg(timeout));
+            else if (err == httplib::Error::Connection)
+                reply = failure(kUnreachable,
+                                QStringLiteral("Não foi possível conectar ao servidor de "
+                                               "aplicação (%1). Verifique se ele está no ar.")
+                                    .arg(where));
+            else
+                reply = failure(kInterrupted,
+                                QStringLiteral("A comunicação com o servidor de aplicação (%1) "
+                                               "foi interrompida.")
+                                    .arg(where));
+            // The next call connects again (and runs BeforeConnect first).
+            close();
+        } else {
+            bool wellFormed = false;
+            reply = parseReply(res->body, id, &wellFormed);
+            if (res->status != 200 && !(wellFormed && !reply.ok)) {
+                // Not a JSON-RPC error we can show: say what the HTTP layer said.
+                reply = failure(kHttpStatus,
+                                QStringLiteral("O servidor de aplicação (%1) recusou a chamada "
+                                               "%2 (HTTP %3).")
+                                    .arg(where, method)
+                                    .arg(res->status));
+            }
+        }
+    }
+    if (!reply.ok && ThrowException)
+        throw std::runtime_error(reply.errorMessage.toStdString());
+    return reply;
+}
+
+QJsonValue CheckResultServ(const ServerReply& reply, bool showError, int /*helpContext*/) {
+    if (reply.ok)
+        return reply.result;
+    const QString message =
+        reply.errorMessage.isEmpty()
+            ? QStringLiteral("O servidor de aplicação informou um erro (código %1).")
+                  .arg(reply.errorCode)
+            : reply.errorMessage;
+    if (showError)
+        MensErro(message, true);
+    // Not shown here: the caller (or the guard at the event loop) reports it.
+    throw std::runtime_error(message.toStdString());
+}
+
+eventos::dataset::DataPacket packetAt(const QJsonValue& payload, int n) {
+    using eventos::dataset::DataPacket;
+    using eventos::dataset::PacketError;
+    if (payload.isNull() || payload.isUndefined())
+        return DataPacket{};
+    if (payload.isArray()) {
+        const QJsonArray items = payload.toArray();
+        if (n < 0 || n >= items.size() || items.at(n).isNull())
+            return DataPacket{};
+        return eventos::dataset::decodeDataPacket(items.at(n));
+    }
+    if (payload.isObject())
+        return n == 0 ? eventos::dataset::decodeDataPacket(payload) : DataPacket{};
+    throw PacketError(QStringLiteral("A resposta do servidor de aplicação não traz pacotes de "
+                                     "dados."));
+}
+
+}  // namespace eventos::client
