@@ -1,0 +1,232 @@
+#include "platform/host/hostoptions.h"
+
+#include "platform/client/session.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QHostAddress>
+#include <QUrl>
+
+namespace eventos::host {
+
+namespace {
+
+// "HOST:PORT", "[::1]:PORT"; false with a Portuguese text when malformed.
+bool parseServer(const QString& text, QString* host, int* port, QString* error) {
+    const QString t = text.trimmed();
+    const int colon = t.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon == t.size() - 1) {
+        *error = QStringLiteral("Endereço do servidor inválido: \"%1\" (use HOST:PORTA).").arg(t);
+        return false;
+    }
+    QString h = t.left(colon);
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    bool ok = false;
+    const int p = t.mid(colon + 1).toInt(&ok);
+    if (!ok || p < 1 || p > 65535) {
+        *error = QStringLiteral("Porta do servidor inválida: \"%1\".").arg(t.mid(colon + 1));
+        return false;
+    }
+    if (h.isEmpty() || h.contains(QLatin1Char('/'))) {
+        *error = QStringLiteral("Endereço do servidor inválido: \"%1\" (use HOST:PORTA).").arg(t);
+        return false;
+    }
+    *host = h;
+    *port = p;
+    return true;
+}
+
+QString loginName(const QProcessEnvironment& env) {
+    QString name = env.value(QStringLiteral("USER"));
+    if (name.isEmpty())
+        name = env.value(QStringLiteral("LOGNAME"));
+    // The operator code of a budget holds at most 12 characters.
+    return name.left(12);
+}
+
+} // namespace
+
+QString DatabaseUrl::display() const {
+    if (kind == Kind::Sqlite)
+        return QStringLiteral("sqlite:") + path;
+    QString s = QStringLiteral("postgresql://");
+    if (!user.isEmpty())
+        s += user + QLatin1Char('@');
+    s += host.isEmpty() ? QStringLiteral("localhost") : host;
+    s += QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + database;
+    return s;
+}
+
+std::optional<DatabaseUrl> parseDatabaseUrl(const QString& text, QString* error) {
+    const QString t = text.trimmed();
+    DatabaseUrl url;
+    if (t.startsWith(QStringLiteral("sqlite:"))) {
+        url.kind = DatabaseUrl::Kind::Sqlite;
+        url.path = t.mid(7);
+        if (url.path.startsWith(QStringLiteral("//"))) // sqlite:///abs/path
+            url.path = url.path.mid(2);
+        if (url.path.isEmpty()) {
+            *error = QStringLiteral("Informe o arquivo do banco de dados: sqlite:CAMINHO.");
+            return std::nullopt;
+        }
+        return url;
+    }
+    if (t.startsWith(QStringLiteral("postgresql://")) ||
+        t.startsWith(QStringLiteral("postgres://"))) {
+        const QUrl u(t, QUrl::StrictMode);
+        if (!u.isValid() || u.host().isEmpty()) {
+            *error = QStringLiteral("URL do banco de dados inválida. Use "
+                                    "postgresql://USUARIO@SERVIDOR:PORTA/BANCO.");
+            return std::nullopt;
+        }
+        url.kind = DatabaseUrl::Kind::Postgres;
+        url.user = u.userName();
+        url.password = u.password();
+        url.host = u.host();
+        url.port = u.port(5432);
+        url.database = u.path().mid(1);
+        if (url.database.isEmpty() || url.database.contains(QLatin1Char('/'))) {
+            *error = QStringLiteral("Informe o nome do banco na URL: "
+                                    "postgresql://USUARIO@SERVIDOR:PORTA/BANCO.");
+            return std::nullopt;
+        }
+        return url;
+    }
+    *error = QStringLiteral("URL do banco de dados não reconhecida: \"%1\". Use sqlite:CAMINHO ou "
+                            "postgresql://USUARIO@SERVIDOR:PORTA/BANCO.")
+                 .arg(t.section(QLatin1Char('@'), -1)); // whatever precedes '@' may be a secret
+    return std::nullopt;
+}
+
+QString defaultDatabasePath(const QProcessEnvironment& env) {
+    QString base = env.value(QStringLiteral("XDG_DATA_HOME"));
+    if (base.isEmpty())
+        base =
+            env.value(QStringLiteral("HOME"), QDir::homePath()) + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/eventos/eventos.db");
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress a(host);
+    return !a.isNull() && a.isLoopback();
+}
+
+OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
+                             const QProcessEnvironment& env) {
+    OptionsResult r;
+    HostOptions& o = r.options;
+
+    // 1. Defaults, then the settings file.
+    o.operatorCode = loginName(env);
+    o.databaseUrl = QStringLiteral("sqlite:") + defaultDatabasePath(env);
+    if (settings.contains(QStringLiteral("server/host")))
+        o.serverHost = settings.value(QStringLiteral("server/host")).toString().trimmed();
+    if (settings.contains(QStringLiteral("server/port"))) {
+        bool ok = false;
+        const int p = settings.value(QStringLiteral("server/port")).toInt(&ok);
+        if (!ok || p < 1 || p > 65535) {
+            r.error =
+                QStringLiteral("Porta do servidor inválida no arquivo de configuração: \"%1\".")
+                    .arg(settings.value(QStringLiteral("server/port")).toString());
+            return r;
+        }
+        o.serverPort = p;
+    }
+    o.accessToken = settings.value(QStringLiteral("server/token")).toString();
+    o.operatorCode =
+        settings.value(QStringLiteral("session/operator"), o.operatorCode).toString().trimmed();
+    o.codeMask = settings.value(QStringLiteral("session/code_mask"), o.codeMask).toString();
+    o.databaseUrl = settings.value(QStringLiteral("database/url"), o.databaseUrl).toString();
+    o.databasePassword = settings.value(QStringLiteral("database/password")).toString();
+
+    // 2. The environment.
+    if (env.contains(QStringLiteral("EVENTOS_TOKEN")))
+        o.accessToken = env.value(QStringLiteral("EVENTOS_TOKEN"));
+    if (o.databasePassword.isEmpty())
+        o.databasePassword = env.value(QStringLiteral("PGPASSWORD"));
+
+    // 3. The command line.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Eventos — Lançamento do Orçamento Padrão"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Mostra esta ajuda."));
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("Servidor de aplicação."),
+                                    QStringLiteral("HOST:PORTA"));
+    const QCommandLineOption oper(QStringLiteral("operator"), QStringLiteral("Código do operador."),
+                                  QStringLiteral("CODIGO"));
+    const QCommandLineOption mask(QStringLiteral("code-mask"),
+                                  QStringLiteral("Máscara do código de produto."),
+                                  QStringLiteral("MASCARA"));
+    const QCommandLineOption db(QStringLiteral("database"),
+                                QStringLiteral("Banco das consultas: sqlite:CAMINHO ou "
+                                               "postgresql://USUARIO@SERVIDOR:PORTA/BANCO "
+                                               "(senha só por PGPASSWORD ou configuração)."),
+                                QStringLiteral("URL"));
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Abre a tela ao iniciar (ex.: ORE03300)."),
+                                  QStringLiteral("CODIGO"));
+    const QCommandLineOption shot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Salva a imagem da janela principal e termina."),
+                                  QStringLiteral("ARQUIVO"));
+    parser.addOptions({help, server, oper, mask, db, open, shot});
+    r.helpText = parser.helpText();
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        r.error = unknown.isEmpty()
+                      ? QStringLiteral("Falta o valor de uma opção (%1).").arg(parser.errorText())
+                      : QStringLiteral("Opção não reconhecida: --%1. Use --help para ver as "
+                                       "opções.")
+                            .arg(unknown.constFirst());
+        return r;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        r.error = QStringLiteral("Argumento não reconhecido: \"%1\".")
+                      .arg(parser.positionalArguments().constFirst());
+        return r;
+    }
+    o.showHelp = parser.isSet(help);
+    if (parser.isSet(server) &&
+        !parseServer(parser.value(server), &o.serverHost, &o.serverPort, &r.error))
+        return r;
+    if (parser.isSet(oper))
+        o.operatorCode = parser.value(oper).trimmed();
+    if (parser.isSet(mask))
+        o.codeMask = parser.value(mask);
+    if (parser.isSet(db)) {
+        QString err;
+        const auto url = parseDatabaseUrl(parser.value(db), &err);
+        if (url && !url->password.isEmpty()) {
+            r.error = QStringLiteral("A senha do banco não é aceita na linha de comando; use "
+                                     "PGPASSWORD ou o arquivo de configuração.");
+            return r;
+        }
+        o.databaseUrl = parser.value(db).trimmed();
+    }
+    o.openCodes = parser.values(open);
+    o.screenshotFile = parser.value(shot);
+
+    if (o.serverHost.isEmpty()) {
+        r.error = QStringLiteral("Endereço do servidor vazio.");
+        return r;
+    }
+    QString err;
+    if (!parseDatabaseUrl(o.databaseUrl, &err)) {
+        r.error = err;
+        return r;
+    }
+    return r;
+}
+
+void applyToSession(const HostOptions& options) {
+    client::setWebURL(options.serverHost);
+    client::setWebPort(options.serverPort);
+    client::setOperador(options.operatorCode);
+    client::setDBPict(0, options.codeMask);
+    client::setAccessToken(options.accessToken);
+}
+
+} // namespace eventos::host

@@ -1,0 +1,67 @@
+#pragma once
+// The host's configuration: the settings file (~/.config/eventos/eventos.ini),
+// then the environment, then the command line, each overriding the one before.
+// Secrets (database password, access token) are never taken from the command
+// line, because it is visible to every user of the machine (ps, /proc).
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace eventos::host {
+
+// Where the lookup connection points: "sqlite:PATH" or
+// "postgresql://USER@HOST:PORT/DB" (user, host and port optional).
+struct DatabaseUrl {
+    enum class Kind { Sqlite, Postgres };
+    Kind kind = Kind::Sqlite;
+    QString path; // SQLite
+    QString user, host, database;
+    int port = 5432;
+    QString password; // only ever filled from a URL in the settings file
+
+    // The URL again without any password, fit for messages.
+    QString display() const;
+};
+
+// Parses a database URL; on failure returns nothing and sets *error (Portuguese).
+std::optional<DatabaseUrl> parseDatabaseUrl(const QString& text, QString* error);
+
+struct HostOptions {
+    QString serverHost = QStringLiteral("127.0.0.1");
+    int serverPort = 8080;
+    QString operatorCode; // defaults to the login name
+    QString codeMask;     // product-tree code mask, DBPict(0)
+    QString databaseUrl;  // defaults to the embedded SQLite file
+    QString databasePassword;
+    QString accessToken;
+    QStringList openCodes; // screens opened at start, in order
+    QString screenshotFile;
+    bool showHelp = false;
+};
+
+struct OptionsResult {
+    HostOptions options;
+    QString error; // Portuguese; empty when the options are usable
+    QString helpText;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The embedded database of `make run`: $XDG_DATA_HOME/eventos/eventos.db
+// (~/.local/share when unset).
+QString defaultDatabasePath(const QProcessEnvironment& env);
+
+// Resolves the options. arguments[0] is the program name, as in argv.
+// Environment: EVENTOS_TOKEN (access token), PGPASSWORD (database password).
+OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
+                             const QProcessEnvironment& env);
+
+// True for 127.0.0.0/8, ::1 and "localhost".
+bool isLoopbackHost(const QString& host);
+
+// Hands the server address, operator, code mask and token to the client library.
+void applyToSession(const HostOptions& options);
+
+} // namespace eventos::host

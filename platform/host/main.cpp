@@ -1,0 +1,118 @@
+// eventos: the host application. Reads its settings, opens the lookup
+// connection, installs the Qt UI services with the screen loader and shows the
+// main window; --open and --screenshot drive it without a user.
+#include "platform/client/abort.h"
+#include "platform/client/uiservices.h"
+#include "platform/host/hostoptions.h"
+#include "platform/host/lookupdb.h"
+#include "platform/host/mainwindow.h"
+#include "platform/host/moduleloader.h"
+#include "platform/widgets/app.h"
+#include "platform/widgets/qtui.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+void printErr(const QString& text) {
+    std::fprintf(stderr, "eventos: %s\n", text.toLocal8Bit().constData());
+}
+
+// Waits until the opening of the screens is over (or a modal screen stands
+// waiting for the user) and the event loop has had time to lay out and paint,
+// then saves the picture and ends the program.
+void takeScreenshotWhenSettled(eventos::host::MainWindow* window, const QString& file,
+                               const bool* opened, int settleMs) {
+    QTimer::singleShot(settleMs, window, [=] {
+        if (!*opened && !QApplication::activeModalWidget()) {
+            takeScreenshotWhenSettled(window, file, opened, 100);
+            return;
+        }
+        const bool saved = window->picture().save(file, "PNG");
+        if (!saved)
+            printErr(QStringLiteral("não foi possível salvar a imagem em %1.").arg(file));
+        if (QApplication::activeModalWidget()) {
+            // A modal screen runs its own event loop; leaving through it would
+            // resume the screen's code, so end here.
+            std::fflush(nullptr);
+            std::_Exit(saved ? 0 : 1);
+        }
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("eventos"));
+    QCoreApplication::setApplicationName(QStringLiteral("eventos"));
+
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("eventos"),
+                       QStringLiteral("eventos"));
+    const auto env = QProcessEnvironment::systemEnvironment();
+    const auto resolved = eventos::host::resolveOptions(settings, app.arguments(), env);
+    if (!resolved.ok()) {
+        printErr(resolved.error);
+        return 2;
+    }
+    if (resolved.options.showHelp) {
+        std::fputs(resolved.helpText.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    const eventos::host::HostOptions& options = resolved.options;
+    eventos::host::applyToSession(options);
+    if (!eventos::host::isLoopbackHost(options.serverHost) && options.accessToken.isEmpty())
+        printErr(QStringLiteral("aviso: servidor %1 fora desta máquina e nenhum token de acesso "
+                                "configurado (EVENTOS_TOKEN ou server/token).")
+                     .arg(options.serverHost));
+
+    eventos::widgets::QtUi ui;
+    ui.setScreenLoader(&eventos::host::LoadBPL);
+    eventos::client::setUi(&ui);
+
+    eventos::host::MainWindow window;
+    eventos::widgets::setMainWindow(&window);
+
+    QString lookupError;
+    try {
+        QString err;
+        auto url = eventos::host::parseDatabaseUrl(options.databaseUrl, &err);
+        if (!url)
+            throw std::runtime_error(err.toStdString());
+        if (url->password.isEmpty())
+            url->password = options.databasePassword;
+        eventos::host::openLookupConnection(*url);
+    } catch (const std::exception& e) {
+        lookupError = QString::fromUtf8(e.what());
+        printErr(lookupError);
+    }
+
+    window.show();
+
+    bool opened = false;
+    QTimer::singleShot(0, &window, [&] {
+        // Without the lookup database the screens cannot check a code; say so
+        // once, then let the user work with what does not need it.
+        if (!lookupError.isEmpty() && options.screenshotFile.isEmpty())
+            eventos::client::guard([&] { eventos::client::ui().showError(lookupError); });
+        for (const QString& code : options.openCodes)
+            window.openScreen(code);
+        opened = true;
+    });
+    if (!options.screenshotFile.isEmpty())
+        takeScreenshotWhenSettled(&window, options.screenshotFile, &opened, 800);
+
+    const int rc = app.exec();
+    eventos::client::setUi(nullptr);
+    eventos::host::closeLookupConnection();
+    return rc;
+}

@@ -1,0 +1,70 @@
+#include "platform/host/mainwindow.h"
+
+#include "platform/client/abort.h"
+#include "platform/host/moduleloader.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+
+namespace eventos::host {
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
+    setObjectName(QStringLiteral("frmPrincipal"));
+    setWindowTitle(QStringLiteral("Eventos"));
+    mdiArea_->setObjectName(QStringLiteral("mdiPrincipal"));
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+    resize(1024, 640);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Arquivo"));
+    QAction* quit = file->addAction(QStringLiteral("&Sair"), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("mnuSair"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* budgets = menuBar()->addMenu(QStringLiteral("&Orçamentos"));
+    QAction* lanc = budgets->addAction(QStringLiteral("Lançamento do Orçamento Padrão"), this,
+                                       [this] { openScreen(QStringLiteral("ORE03300")); });
+    lanc->setObjectName(QStringLiteral("mnuLancPadrao"));
+    lanc->setStatusTip(QStringLiteral("ORE03300"));
+
+    QMenu* windows = menuBar()->addMenu(QStringLiteral("&Janela"));
+    windows->addAction(QStringLiteral("Em &cascata"), mdiArea_, &QMdiArea::cascadeSubWindows);
+    windows->addAction(QStringLiteral("&Lado a lado"), mdiArea_, &QMdiArea::tileSubWindows);
+    windows->addAction(QStringLiteral("&Fechar todas"), mdiArea_, &QMdiArea::closeAllSubWindows);
+
+    statusBar();
+}
+
+bool MainWindow::openScreen(const QString& code) {
+    return client::guard([&] {
+        if (moduleNameForCode(code) == QLatin1String("Pkg_ORE03300"))
+            runEntryPoint(code, "IniProc");
+        else
+            LoadBPL(code, {});
+    });
+}
+
+QImage MainWindow::picture() const {
+    QImage image = const_cast<MainWindow*>(this)->grab().toImage();
+    QPainter p(&image);
+    // Dialogs are windows of their own and not part of grab(); paint the ones
+    // standing over this window where the user sees them.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || !w->isWindow())
+            continue;
+        if (!(w->windowType() == Qt::Dialog || w->isModal()))
+            continue;
+        const QPoint at = w->geometry().topLeft() - geometry().topLeft();
+        p.drawPixmap(at, w->grab());
+    }
+    return image;
+}
+
+} // namespace eventos::host

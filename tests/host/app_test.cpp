@@ -1,0 +1,133 @@
+// The eventos program as a user (or `make run`) starts it: options, the
+// lookup database and the --screenshot picture.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString err;
+};
+
+class EventosProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db = dir.filePath(QStringLiteral("eventos.db"));
+        const QString name = QStringLiteral("fixture");
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            c.setDatabaseName(db);
+            ASSERT_TRUE(c.open());
+            QSqlQuery(c).exec(QStringLiteral("CREATE TABLE FILIAL (CDFILIAL VARCHAR(4))"));
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    Run run(const QStringList& args) {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Own settings and data folders: nothing of the user's is read.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(EVENTOS_BINARY_DIR "/bin/eventos"), args);
+        Run r;
+        if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "eventos did not finish";
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+
+    QTemporaryDir dir;
+    QString db;
+};
+
+// A picture that is a window, not a blank: more than a handful of colours.
+int distinctColours(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+TEST_F(EventosProgram, ScreenshotSavesThePictureAndExits) {
+    const QString png = dir.filePath(QStringLiteral("shot.png"));
+    const Run r = run({QStringLiteral("--database"), QStringLiteral("sqlite:") + db,
+                       QStringLiteral("--screenshot"), png});
+    ASSERT_EQ(0, r.exitCode) << r.err.toStdString();
+    QFile f(png);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray("\x89PNG\r\n\x1a\n"), f.read(8));
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 640);
+    EXPECT_GE(image.height(), 400);
+    EXPECT_GT(distinctColours(image), 2);
+}
+
+TEST_F(EventosProgram, ScreenshotShowsAModalScreenOpenedAtStart) {
+    const QString plain = dir.filePath(QStringLiteral("plain.png"));
+    const QString withDialog = dir.filePath(QStringLiteral("dialog.png"));
+    ASSERT_EQ(0, run({QStringLiteral("--database"), QStringLiteral("sqlite:") + db,
+                      QStringLiteral("--screenshot"), plain})
+                     .exitCode);
+    const Run r =
+        run({QStringLiteral("--database"), QStringLiteral("sqlite:") + db, QStringLiteral("--open"),
+             QStringLiteral("ORE03302"), QStringLiteral("--screenshot"), withDialog});
+    ASSERT_EQ(0, r.exitCode) << r.err.toStdString();
+    const QImage a(plain), b(withDialog);
+    ASSERT_FALSE(b.isNull());
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_NE(a, b) << "the dialog is not in the picture";
+}
+
+TEST_F(EventosProgram, MissingDatabaseIsReportedButTheWindowStillOpens) {
+    const QString png = dir.filePath(QStringLiteral("shot.png"));
+    const QString missing = dir.filePath(QStringLiteral("nenhum.db"));
+    const Run r = run({QStringLiteral("--database"), QStringLiteral("sqlite:") + missing,
+                       QStringLiteral("--screenshot"), png});
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Banco de dados não encontrado: ") + missing))
+        << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(png));
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+struct BadCase {
+    QStringList args;
+    const char* message;
+};
+
+TEST_F(EventosProgram, BadOptionsEndWithAPortugueseMessage) {
+    const BadCase cases[] = {
+        {{QStringLiteral("--server"), QStringLiteral("srv")}, "Endereço do servidor inválido"},
+        {{QStringLiteral("--server"), QStringLiteral("srv:0")}, "Porta do servidor inválida"},
+        {{QStringLiteral("--database"), QStringLiteral("postgresql://ev:s3nh4@db:5432/eventos")},
+         "senha do banco não é aceita na linha de comando"},
+        {{QStringLiteral("--password"), QStringLiteral("s3nh4")}, "Opção não reconhecida"},
+    };
+    for (const auto& c : cases) {
+        const Run r = run(c.args);
+        EXPECT_EQ(2, r.exitCode) << c.message;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("s3nh4"))) << r.err.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+// The host's configuration: settings file < environment < command line, and
+// the secrets that the command line must not carry.
+#include "platform/client/session.h"
+#include "platform/host/hostoptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using eventos::host::HostOptions;
+using eventos::host::resolveOptions;
+
+namespace {
+
+struct Env {
+    QStringList vars; // "NAME=value"
+    QProcessEnvironment get() const {
+        QProcessEnvironment e;
+        e.insert(QStringLiteral("HOME"), QStringLiteral("/home/ana"));
+        e.insert(QStringLiteral("USER"), QStringLiteral("ana"));
+        for (const QString& v : vars)
+            e.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+        return e;
+    }
+};
+
+struct Case {
+    const char* name;
+    const char* ini; // settings file text
+    QStringList env;
+    QStringList args; // after the program name
+    // Expected; nullptr where the case does not care.
+    const char* host;
+    int port; // 0: don't care
+    const char* operatorCode;
+    const char* mask;
+    const char* database;
+    const char* token;
+    const char* password;
+    const char* errorContains; // nullptr: must succeed
+};
+
+const Case kCases[] = {
+    {"defaults",
+     "",
+     {},
+     {},
+     "127.0.0.1",
+     8080,
+     "ana",
+     "",
+     "sqlite:/home/ana/.local/share/eventos/eventos.db",
+     "",
+     "",
+     nullptr},
+    {"xdg data home moves the embedded database",
+     "",
+     {"XDG_DATA_HOME=/dados"},
+     {},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     "sqlite:/dados/eventos/eventos.db",
+     nullptr,
+     nullptr,
+     nullptr},
+    {"settings file",
+     "[server]\nhost=srv.local\nport=9100\ntoken=abc\n[session]\noperator=OP01\n"
+     "code_mask=99.99.999\n[database]\nurl=postgresql://ev@db.local:5433/eventos\n"
+     "password=pw1\n",
+     {},
+     {},
+     "srv.local",
+     9100,
+     "OP01",
+     "99.99.999",
+     "postgresql://ev@db.local:5433/eventos",
+     "abc",
+     "pw1",
+     nullptr},
+    {"command line over settings",
+     "[server]\nhost=srv.local\nport=9100\n[session]\noperator=OP01\ncode_mask=9.9\n"
+     "[database]\nurl=sqlite:/a.db\n",
+     {},
+     {"--server", "10.0.0.5:7000", "--operator", "OP02", "--code-mask", "99-99", "--database",
+      "sqlite:/b.db"},
+     "10.0.0.5",
+     7000,
+     "OP02",
+     "99-99",
+     "sqlite:/b.db",
+     nullptr,
+     nullptr,
+     nullptr},
+    {"environment token over settings token",
+     "[server]\ntoken=from-file\n",
+     {"EVENTOS_TOKEN=from-env"},
+     {},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     "from-env",
+     nullptr,
+     nullptr},
+    {"PGPASSWORD when the settings have none",
+     "",
+     {"PGPASSWORD=pg-env"},
+     {},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "pg-env",
+     nullptr},
+    {"settings password over PGPASSWORD",
+     "[database]\npassword=pw-file\n",
+     {"PGPASSWORD=pg-env"},
+     {},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "pw-file",
+     nullptr},
+    {"IPv6 server address",
+     "",
+     {},
+     {"--server", "[::1]:8443"},
+     "::1",
+     8443,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"password on the command line refused",
+     "",
+     {},
+     {"--database", "postgresql://ev:secret@db:5432/eventos"},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "senha do banco não é aceita na linha de comando"},
+    {"no token option on the command line",
+     "",
+     {},
+     {"--token", "x"},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "token"},
+    {"server without port",
+     "",
+     {},
+     {"--server", "srv"},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "Endereço do servidor inválido"},
+    {"server port out of range",
+     "",
+     {},
+     {"--server", "srv:70000"},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "Porta do servidor inválida"},
+    {"bad port in the settings",
+     "[server]\nport=abc\n",
+     {},
+     {},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "arquivo de configuração"},
+    {"unknown database kind",
+     "",
+     {},
+     {"--database", "mysql://x/y"},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "URL do banco de dados não reconhecida"},
+    {"postgres URL without database",
+     "",
+     {},
+     {"--database", "postgresql://ev@db:5432/"},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "Informe o nome do banco"},
+    {"stray argument",
+     "",
+     {},
+     {"ORE03300"},
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "Argumento não reconhecido"},
+};
+
+class HostOptionsTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HostOptionsTest, ResolvesInOrder) {
+    const Case& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eventos.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.ini);
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    QStringList args{QStringLiteral("eventos")};
+    args += c.args;
+    const auto r = resolveOptions(settings, args, Env{c.env}.get());
+    if (c.errorContains) {
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.errorContains))) << r.error.toStdString();
+        // A refused secret is never echoed back.
+        EXPECT_FALSE(r.error.contains(QStringLiteral("secret")));
+        return;
+    }
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const HostOptions& o = r.options;
+    if (c.host) {
+        EXPECT_EQ(QString::fromUtf8(c.host), o.serverHost);
+    }
+    if (c.port) {
+        EXPECT_EQ(c.port, o.serverPort);
+    }
+    if (c.operatorCode) {
+        EXPECT_EQ(QString::fromUtf8(c.operatorCode), o.operatorCode);
+    }
+    if (c.mask) {
+        EXPECT_EQ(QString::fromUtf8(c.mask), o.codeMask);
+    }
+    if (c.database) {
+        EXPECT_EQ(QString::fromUtf8(c.database), o.databaseUrl);
+    }
+    if (c.token) {
+        EXPECT_EQ(QString::fromUtf8(c.token), o.accessToken);
+    }
+    if (c.password) {
+        EXPECT_EQ(QString::fromUtf8(c.password), o.databasePassword);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostOptionsTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+TEST(HostOptions, OpenAndScreenshotAreCollected) {
+    QSettings settings(QTemporaryDir().filePath(QStringLiteral("none.ini")), QSettings::IniFormat);
+    const auto r = resolveOptions(settings,
+                                  {QStringLiteral("eventos"), QStringLiteral("--open"),
+                                   QStringLiteral("ORE03300"), QStringLiteral("--open"),
+                                   QStringLiteral("ORE03302"), QStringLiteral("--screenshot"),
+                                   QStringLiteral("/tmp/x.png")},
+                                  Env{}.get());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ((QStringList{QStringLiteral("ORE03300"), QStringLiteral("ORE03302")}),
+              r.options.openCodes);
+    EXPECT_EQ(QStringLiteral("/tmp/x.png"), r.options.screenshotFile);
+}
+
+TEST(HostOptions, OperatorDefaultsToTheLoginNameCutToTheCodeWidth) {
+    QSettings settings(QTemporaryDir().filePath(QStringLiteral("none.ini")), QSettings::IniFormat);
+    const auto r = resolveOptions(settings, {QStringLiteral("eventos")},
+                                  Env{{QStringLiteral("USER=maria_aparecida_souza")}}.get());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(QStringLiteral("maria_aparec"), r.options.operatorCode);
+}
+
+TEST(HostOptions, AppliedToTheClientSession) {
+    HostOptions o;
+    o.serverHost = QStringLiteral("10.1.2.3");
+    o.serverPort = 9001;
+    o.operatorCode = QStringLiteral("OP7");
+    o.codeMask = QStringLiteral("99.999");
+    o.accessToken = QStringLiteral("tok");
+    eventos::host::applyToSession(o);
+    EXPECT_EQ(QStringLiteral("10.1.2.3"), eventos::client::WebURL());
+    EXPECT_EQ(9001, eventos::client::WebPort());
+    EXPECT_EQ(QStringLiteral("OP7"), eventos::client::Operador());
+    EXPECT_EQ(QStringLiteral("99.999"), eventos::client::DBPict(0));
+    EXPECT_EQ(QStringLiteral("tok"), eventos::client::AccessToken());
+}
+
+struct LoopbackCase {
+    const char* host;
+    bool loopback;
+};
+
+TEST(HostOptions, LoopbackHosts) {
+    const LoopbackCase cases[] = {{"127.0.0.1", true}, {"127.1.2.3", true}, {"::1", true},
+                                  {"localhost", true}, {"10.0.0.1", false}, {"srv.local", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.loopback, eventos::host::isLoopbackHost(QString::fromLatin1(c.host))) << c.host;
+}
+
+TEST(HostOptions, DatabaseUrlDisplayHidesThePassword) {
+    QString err;
+    const auto url = eventos::host::parseDatabaseUrl(
+        QStringLiteral("postgresql://ev:secret@db.local:5433/eventos"), &err);
+    ASSERT_TRUE(url.has_value()) << err.toStdString();
+    EXPECT_EQ(QStringLiteral("secret"), url->password);
+    EXPECT_EQ(QStringLiteral("postgresql://ev@db.local:5433/eventos"), url->display());
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#pragma once
+// What the host's tests share: one QApplication, a UI-services double that
+// records the errors shown and fails the test on any other dialog, and a way
+// to act on a modal dialog once it is up.
+#include "platform/client/uiservices.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace eventos::testing {
+
+inline QApplication& app() {
+    static int argc = 1;
+    static char name[] = "host_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+class RecordingUi : public client::UiServices {
+  public:
+    QStringList errors;
+
+    void showError(const QString& text) override { errors << text; }
+    int question(const QString& text, client::DialogType, QList<client::Button>) override {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return client::mrNone;
+    }
+    int choice(const QString& text, client::DialogType, const QStringList&) override {
+        ADD_FAILURE() << "unexpected choice: " << text.toStdString();
+        return client::mrNone;
+    }
+    void note(const QString& text) override {
+        ADD_FAILURE() << "unexpected note: " << text.toStdString();
+    }
+    bool pesquisar(dataset::DataSource*, const QString& title, bool, bool) override {
+        ADD_FAILURE() << "unexpected search: " << title.toStdString();
+        return false;
+    }
+    QString pesquisaLista(dataset::DataSet*, const QString& title, const QString&,
+                          const QString&) override {
+        ADD_FAILURE() << "unexpected list search: " << title.toStdString();
+        return {};
+    }
+    void procura(dataset::DataSet*) override { ADD_FAILURE() << "unexpected find dialog"; }
+    void busyOn(int) override {}
+    void busyOff() override {}
+    void loadBPL(const QString& code, const QVariantList&) override {
+        ADD_FAILURE() << "unexpected screen: " << code.toStdString();
+    }
+};
+
+// Installs a RecordingUi for the scope of a test.
+class UiScope {
+  public:
+    UiScope() { client::setUi(&ui); }
+    ~UiScope() { client::setUi(nullptr); }
+    RecordingUi ui;
+};
+
+// Calls act with the modal widget as soon as one is up (polling, so it also
+// works when the dialog opens late). act is expected to close it; a dialog
+// still open afterwards is closed here and fails the test, so a test cannot
+// hang. No dialog within timeoutMs fails the test too.
+inline void whenModal(std::function<void(QWidget*)> act, int timeoutMs = 10000) {
+    auto* timer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, act, timeoutMs] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+            if (w->isVisible()) {
+                ADD_FAILURE() << "the dialog did not close";
+                w->close();
+            }
+            return;
+        }
+        *waited += 20;
+        if (*waited >= timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal dialog appeared";
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace eventos::testing
