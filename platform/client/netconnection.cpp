@@ -154,8 +154,8 @@ ServerReply TNetConnection::call(const QString& method, const QJsonArray& params
                  elapsed >= std::chrono::seconds(timeout) - std::chrono::milliseconds(100));
             if (timedOut)
                 reply = failure(kTimedOut,
-                                QStringLiteral("O servidor de aplicação (%1) não respondeu em "
-                                               "%2 segundos.")
+                                QStringLiteral("O servidor de aplicação (%1) não respondeu no "
+                                               "tempo limite de %2 s.")
                                     .arg(where)
                                     .arg(timeout));
             else if (err == httplib::Error::Connection)

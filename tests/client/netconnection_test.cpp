@@ -1,0 +1,386 @@
+#include "platform/client/abort.h"
+#include "platform/client/netconnection.h"
+#include "platform/client/scripted_ui.h"
+#include "platform/client/session.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+using namespace eventos::client;
+
+namespace {
+
+constexpr const char* kServer = "ORE03300.rdmLancPadrao";
+
+// What the test server saw of one request.
+struct Seen {
+    std::string path;
+    std::string contentType;
+    std::string authorization;
+    bool hasAuthorization = false;
+    QJsonObject body;
+    int remotePort = 0;
+};
+
+QJsonObject parse(const std::string& body) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+}
+
+std::string json(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QJsonObject resultFor(const QJsonObject& request, const QJsonValue& result) {
+    return {{"jsonrpc", "2.0"}, {"result", result}, {"id", request.value("id")}};
+}
+
+// A JSON-RPC peer on a loopback port chosen by the system; each test says how
+// it answers.
+class NetConnectionTest : public testing::Test {
+protected:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    void SetUp() override {
+        server_.Post(R"(/rpc/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            Seen seen;
+            seen.path = req.path;
+            seen.contentType = req.get_header_value("Content-Type");
+            seen.hasAuthorization = req.has_header("Authorization");
+            seen.authorization = req.get_header_value("Authorization");
+            seen.body = parse(req.body);
+            seen.remotePort = req.remote_port;
+            Handler h;
+            {
+                std::lock_guard lock(mutex_);
+                seen_.push_back(seen);
+                h = handler_;
+            }
+            h(req, res);
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        setAccessToken(QString());
+        setWebURL(QStringLiteral("127.0.0.1"));
+        setWebPort(port_);
+        net_.ServerName = QString::fromLatin1(kServer);
+        net_.TimeoutSeconds = 5;
+        net_.BeforeConnect = [this](TNetConnection& c) {
+            ++beforeConnectRuns_;
+            c.Host = WebURL();
+            c.Port = WebPort();
+        };
+    }
+
+    void TearDown() override {
+        release_ = true;
+        net_.close();
+        server_.stop();
+        if (thread_.joinable())
+            thread_.join();
+        setAccessToken(QString());
+    }
+
+    void answer(Handler h) {
+        std::lock_guard lock(mutex_);
+        handler_ = std::move(h);
+    }
+    // Answers every call with this body and HTTP status.
+    void answerRaw(int status, const std::string& body, const char* type = "application/json") {
+        answer([=](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(body, type);
+        });
+    }
+    void answerResult(const QJsonValue& result) {
+        answer([result](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(json(resultFor(parse(req.body), result)), "application/json");
+        });
+    }
+    std::vector<Seen> seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    Handler handler_ = [](const httplib::Request&, httplib::Response& res) { res.status = 500; };
+    std::vector<Seen> seen_;
+    std::atomic<bool> release_{false};
+    TNetConnection net_;
+    int beforeConnectRuns_ = 0;
+};
+
+}  // namespace
+
+TEST_F(NetConnectionTest, CallPostsAJsonRpcRequestAndReturnsTheResult) {
+    answer([](const httplib::Request& req, httplib::Response& res) {
+        const QJsonObject request = parse(req.body);
+        // Echo what arrived so the test sees the request as the server read it.
+        const QJsonObject echo{{"method", request.value("method")},
+                               {"params", request.value("params")}};
+        res.set_content(json(resultFor(request, echo)), "application/json");
+    });
+    const QJsonArray params{QStringLiteral("0001"), QStringLiteral("0000000007"),
+                            QStringLiteral("00"), 150, QJsonValue::Null};
+    const ServerReply reply = net_.call(QStringLiteral("GetItemProd"), params);
+    ASSERT_TRUE(reply.ok) << reply.errorMessage.toStdString();
+    EXPECT_EQ(QStringLiteral("GetItemProd"), reply.result.toObject().value("method").toString());
+    EXPECT_EQ(params, reply.result.toObject().value("params").toArray());
+
+    const auto requests = seen();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ("/rpc/ORE03300.rdmLancPadrao", requests[0].path);
+    EXPECT_NE(std::string::npos, requests[0].contentType.find("application/json"));
+    EXPECT_EQ(QStringLiteral("2.0"), requests[0].body.value("jsonrpc").toString());
+    EXPECT_TRUE(requests[0].body.value("id").isDouble());
+    EXPECT_FALSE(requests[0].hasAuthorization);
+}
+
+TEST_F(NetConnectionTest, CallsShareOneKeptAliveConnection) {
+    answerResult(QJsonValue::Null);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(net_.call(QStringLiteral("GetTipo"), {QString()}).ok);
+    const auto requests = seen();
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);
+    EXPECT_EQ(requests[0].remotePort, requests[2].remotePort);
+    EXPECT_EQ(1, beforeConnectRuns_);
+    // Every request carries its own id, as JSON-RPC 2.0 asks.
+    EXPECT_NE(requests[0].body.value("id"), requests[1].body.value("id"));
+}
+
+TEST_F(NetConnectionTest, BeforeConnectRunsBeforeEveryConnectionWithTheCurrentValues) {
+    answerResult(QStringLiteral("0000000001"));
+    setWebPort(1);  // nothing listens there
+    const ServerReply refused = net_.call(QStringLiteral("GetPrxOrcamento"), {"0001"});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(1, beforeConnectRuns_);
+    EXPECT_EQ(1, net_.Port);
+
+    // The host's values changed meanwhile: the reconnection must take them.
+    setWebPort(port_);
+    const ServerReply reply = net_.call(QStringLiteral("GetPrxOrcamento"), {"0001"});
+    ASSERT_TRUE(reply.ok) << reply.errorMessage.toStdString();
+    EXPECT_EQ(QStringLiteral("0000000001"), reply.result.toString());
+    EXPECT_EQ(2, beforeConnectRuns_);
+    EXPECT_EQ(port_, net_.Port);
+
+    // An explicit open runs it again.
+    net_.close();
+    EXPECT_FALSE(net_.connected());
+    net_.open();
+    EXPECT_TRUE(net_.connected());
+    EXPECT_EQ(3, beforeConnectRuns_);
+}
+
+TEST_F(NetConnectionTest, AccessTokenTravelsAsBearerToken) {
+    answerResult(QJsonValue::Null);
+    setAccessToken(QStringLiteral("s3cr3t-token"));
+    ASSERT_TRUE(net_.call(QStringLiteral("GetTipo"), {QString()}).ok);
+    const auto requests = seen();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_TRUE(requests[0].hasAuthorization);
+    EXPECT_EQ("Bearer s3cr3t-token", requests[0].authorization);
+}
+
+TEST_F(NetConnectionTest, JsonRpcErrorComesBackWithTheServersMessage) {
+    struct {
+        int status;
+        const char* message;
+        const char* expected;
+    } cases[] = {
+        {200, "O orçamento foi alterado por outro usuário.",
+         "O orçamento foi alterado por outro usuário."},
+        {500, "Falha ao gravar o orçamento.", "Falha ao gravar o orçamento."},
+        {200, "", "O servidor de aplicação informou um erro (código -32000)."},
+    };
+    for (const auto& c : cases) {
+        answer([&c](const httplib::Request& req, httplib::Response& res) {
+            const QJsonObject error{{"code", -32000}, {"message", QString::fromUtf8(c.message)}};
+            res.status = c.status;
+            res.set_content(
+                json({{"jsonrpc", "2.0"}, {"error", error}, {"id", parse(req.body).value("id")}}),
+                "application/json");
+        });
+        const ServerReply reply = net_.call(QStringLiteral("SetConfirmar"), {});
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(-32000, reply.errorCode);
+        EXPECT_EQ(QString::fromUtf8(c.expected), reply.errorMessage) << c.status;
+    }
+}
+
+TEST_F(NetConnectionTest, GarbageRepliesAreFailuresWithAPortugueseText) {
+    struct {
+        int status;
+        std::string body;
+    } cases[] = {
+        {200, "isto não é JSON"},
+        {200, ""},
+        {200, "[1,2,3]"},
+        {200, R"({})"},
+        {200, R"({"jsonrpc":"2.0","id":ID})"},
+        {200, R"({"jsonrpc":"2.0","result":1,"error":{"code":1,"message":"x"},"id":ID})"},
+        {200, R"({"jsonrpc":"1.0","result":1,"id":ID})"},
+        {200, R"({"jsonrpc":"2.0","result":1,"id":999999})"},
+        {200, R"({"jsonrpc":"2.0","result":1})"},
+        {200, R"({"jsonrpc":"2.0","error":"falhou","id":ID})"},
+        {200, R"({"jsonrpc":"2.0","error":{"message":"sem código"},"id":ID})"},
+        {404, "Not Found"},
+        {502, "<html>Bad Gateway</html>"},
+        {503, R"({"jsonrpc":"2.0","result":1,"id":ID})"},
+    };
+    for (const auto& c : cases) {
+        answer([&c](const httplib::Request& req, httplib::Response& res) {
+            std::string body = c.body;
+            const auto at = body.find("ID");
+            if (at != std::string::npos)
+                body.replace(at, 2, std::to_string(parse(req.body).value("id").toInteger()));
+            res.status = c.status;
+            res.set_content(body, "application/json");
+        });
+        ServerReply reply;
+        ASSERT_NO_THROW(reply = net_.call(QStringLiteral("GetOrcamento"), {}));
+        EXPECT_FALSE(reply.ok) << c.status << ' ' << c.body;
+        EXPECT_LT(reply.errorCode, -33000) << c.body;
+        EXPECT_TRUE(reply.errorMessage.contains(QStringLiteral("servidor de aplicação")))
+            << reply.errorMessage.toStdString();
+        if (c.status != 200) {
+            EXPECT_TRUE(reply.errorMessage.contains(QString::number(c.status)))
+                << reply.errorMessage.toStdString();
+        }
+    }
+}
+
+TEST_F(NetConnectionTest, ServerDownIsAClearFailure) {
+    answerResult(QJsonValue::Null);
+    server_.stop();
+    thread_.join();
+    const ServerReply reply = net_.call(QStringLiteral("GetOrcamento"), {});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_LT(reply.errorCode, -33000);
+    EXPECT_TRUE(reply.errorMessage.startsWith(
+        QStringLiteral("Não foi possível conectar ao servidor de aplicação")))
+        << reply.errorMessage.toStdString();
+    EXPECT_TRUE(reply.errorMessage.contains(QString::number(port_)));
+}
+
+TEST_F(NetConnectionTest, SlowServerTimesOut) {
+    answer([this](const httplib::Request& req, httplib::Response& res) {
+        for (int i = 0; i < 300 && !release_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(json(resultFor(parse(req.body), 1)), "application/json");
+    });
+    net_.TimeoutSeconds = 1;
+    const auto started = std::chrono::steady_clock::now();
+    const ServerReply reply = net_.call(QStringLiteral("GetOrcamento"), {});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.errorMessage.contains(QStringLiteral("não respondeu")))
+        << reply.errorMessage.toStdString();
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    release_ = true;
+    // The connection is given up; the next call connects again.
+    EXPECT_FALSE(net_.connected());
+}
+
+TEST_F(NetConnectionTest, MissingAddressIsReportedNotCrashed) {
+    net_.BeforeConnect = [](TNetConnection& c) {
+        c.Host = QString();
+        c.Port = 0;
+    };
+    const ServerReply reply = net_.call(QStringLiteral("GetOrcamento"), {});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.errorMessage.contains(QStringLiteral("não está configurado")))
+        << reply.errorMessage.toStdString();
+    EXPECT_TRUE(seen().empty());
+}
+
+TEST_F(NetConnectionTest, ThrowExceptionTurnsFailuresIntoExceptions) {
+    answerRaw(500, "boom", "text/plain");
+    net_.ThrowException = true;
+    EXPECT_THROW(net_.call(QStringLiteral("GetOrcamento"), {}), std::runtime_error);
+}
+
+TEST_F(NetConnectionTest, CheckResultServShowsTheFailureAndAbortsSilently) {
+    answer([](const httplib::Request& req, httplib::Response& res) {
+        const QJsonObject error{{"code", -32001}, {"message", "Orçamento não encontrado."}};
+        res.set_content(
+            json({{"jsonrpc", "2.0"}, {"error", error}, {"id", parse(req.body).value("id")}}),
+            "application/json");
+    });
+    ScriptedUi ui;
+    ui.expectError("Orçamento não encontrado.");
+    const ServerReply reply = net_.call(QStringLiteral("GetItemProd"), {});
+    bool after = false;
+    EXPECT_THROW(
+        {
+            CheckResultServ(reply, true, 0);
+            after = true;
+        },
+        SilentAbort);
+    EXPECT_FALSE(after);
+    ui.verify();
+}
+
+TEST_F(NetConnectionTest, CheckResultServGivesThePayloadOfASuccess) {
+    const QJsonObject packet{{"fields", QJsonArray{QJsonObject{
+                                            {"name", "CDTPRECEOREV"}, {"type", "string"},
+                                            {"size", 2}}}},
+                             {"rows", QJsonArray{QJsonArray{"01"}, QJsonArray{"02"}}}};
+    answerResult(QJsonArray{packet, QJsonValue::Null});
+    ScriptedUi ui;
+    const QJsonValue payload = CheckResultServ(net_.call(QStringLiteral("GetTipo"), {""}), true, 0);
+    const auto first = packetAt(payload, 0);
+    ASSERT_EQ(1, first.fields.size());
+    EXPECT_EQ(QStringLiteral("CDTPRECEOREV"), first.fields[0].name);
+    ASSERT_EQ(2, first.rows.size());
+    EXPECT_EQ(QStringLiteral("02"), first.rows[1][0].toString());
+    EXPECT_TRUE(packetAt(payload, 1).fields.isEmpty());
+    EXPECT_TRUE(ui.shown().isEmpty());
+}
+
+TEST(PacketAt, TakesPacketsByPosition) {
+    const QJsonObject a{{"fields", QJsonArray{QJsonObject{{"name", "A"}, {"type", "string"},
+                                                          {"size", 3}}}},
+                        {"rows", QJsonArray{QJsonArray{"x"}}}};
+    const QJsonObject b{{"fields", QJsonArray{QJsonObject{{"name", "B"}, {"type", "float"}}}},
+                        {"rows", QJsonArray{QJsonArray{1.5}, QJsonArray{QJsonValue::Null}}}};
+    const QJsonArray reply{a, b, QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, a};
+    struct {
+        int position;
+        const char* field;  // "" for an empty packet
+        int rows;
+    } cases[] = {{0, "A", 1}, {1, "B", 2}, {2, "", 0}, {4, "", 0}, {5, "A", 1}, {6, "", 0},
+                 {-1, "", 0}};
+    for (const auto& c : cases) {
+        const auto p = packetAt(reply, c.position);
+        EXPECT_EQ(QString::fromUtf8(c.field), p.fields.isEmpty() ? QString() : p.fields[0].name)
+            << c.position;
+        EXPECT_EQ(c.rows, p.rows.size()) << c.position;
+    }
+    // A single packet is position 0; a null reply holds nothing.
+    EXPECT_EQ(QStringLiteral("B"), packetAt(b, 0).fields[0].name);
+    EXPECT_TRUE(packetAt(b, 1).fields.isEmpty());
+    EXPECT_TRUE(packetAt(QJsonValue::Null, 0).fields.isEmpty());
+}
+
+TEST(PacketAt, MalformedPayloadIsAPacketError) {
+    using eventos::dataset::PacketError;
+    EXPECT_THROW(packetAt(QJsonValue(QStringLiteral("texto")), 0), PacketError);
+    EXPECT_THROW(packetAt(QJsonValue(3), 0), PacketError);
+    EXPECT_THROW(packetAt(QJsonArray{QStringLiteral("não é pacote")}, 0), PacketError);
+    EXPECT_THROW(packetAt(QJsonArray{QJsonObject{{"rows", 1}}}, 0), PacketError);
+}
