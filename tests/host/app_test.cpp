@@ -2,6 +2,7 @@
 // lookup database and the --screenshot picture.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -131,3 +132,79 @@ TEST_F(EventosProgram, BadOptionsEndWithAPortugueseMessage) {
 }
 
 } // namespace
+
+// scripts/run.sh, the script behind `make run`.
+class RunScript : public ::testing::Test {
+  protected:
+    Run run(const QProcessEnvironment& env, int timeoutMs = 120000) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral("bash"), {QStringLiteral(EVENTOS_SOURCE_DIR "/scripts/run.sh"),
+                                         QStringLiteral(EVENTOS_BINARY_DIR)});
+        Run r;
+        if (!p.waitForStarted(10000) || !p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "run.sh did not finish";
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        return r;
+    }
+    QProcessEnvironment baseEnv() const {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("EVENTOS_ARGS"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        return env;
+    }
+    QTemporaryDir dir;
+    QString out;
+};
+
+TEST_F(RunScript, WithoutADisplayExplainsHowToRunHeadless) {
+    const Run r = run(baseEnv());
+    EXPECT_NE(0, r.exitCode);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("não há tela gráfica"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("xvfb-run -a make run"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--screenshot"))) << r.err.toStdString();
+    // Nothing was started or created.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data/eventos/eventos.db"))));
+}
+
+#ifdef EVENTOS_HAVE_SERVER
+TEST_F(RunScript, FirstRunCreatesTheDemoDatabaseOpensTheScreenAndStopsTheServer) {
+    auto env = baseEnv();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString png = dir.filePath(QStringLiteral("tela.png"));
+    env.insert(QStringLiteral("EVENTOS_ARGS"), QStringLiteral("--screenshot ") + png);
+    const QString db = dir.filePath(QStringLiteral("data/eventos/eventos.db"));
+
+    Run r = run(env);
+    ASSERT_EQ(0, r.exitCode) << r.err.toStdString() << out.toStdString();
+    EXPECT_TRUE(QFile::exists(db));
+    EXPECT_FALSE(QImage(png).isNull());
+    const QString port =
+        out.section(QStringLiteral("127.0.0.1:"), 1).section(QLatin1Char(' '), 0, 0);
+    ASSERT_FALSE(port.isEmpty()) << out.toStdString();
+    // The server is gone with the host.
+    QProcess probe;
+    probe.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/") + port});
+    probe.waitForFinished(5000);
+    EXPECT_NE(0, probe.exitCode()) << "something still listens on " << port.toStdString();
+
+    // The second run uses the database as it is.
+    QFile::remove(png);
+    r = run(env);
+    ASSERT_EQ(0, r.exitCode) << r.err.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Criando o banco")));
+    EXPECT_TRUE(QFile::exists(png));
+}
+#endif
