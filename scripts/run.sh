@@ -96,7 +96,9 @@ start_server() {
       >"$out" 2>"$err" &
     server_pid=$!
     for _ in $(seq 1 300); do
-      if [ -s "$out" ] && [ "$(wc -l <"$out")" -ge 1 ]; then
+      # The ready line ("eventos-server: pronto em http://...") comes after
+      # any notes about the demo data.
+      if grep -q 'pronto' "$out" 2>/dev/null; then
         return 0
       fi
       if ! kill -0 "$server_pid" 2>/dev/null; then

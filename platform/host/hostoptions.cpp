@@ -145,6 +145,9 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     // 2. The environment.
     if (env.contains(QStringLiteral("EVENTOS_TOKEN")))
         o.accessToken = env.value(QStringLiteral("EVENTOS_TOKEN"));
+    // The same variables as the server's, so one environment serves both.
+    if (o.databasePassword.isEmpty())
+        o.databasePassword = env.value(QStringLiteral("EVENTOS_DB_PASSWORD"));
     if (o.databasePassword.isEmpty())
         o.databasePassword = env.value(QStringLiteral("PGPASSWORD"));
 

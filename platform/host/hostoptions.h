@@ -31,10 +31,10 @@ std::optional<DatabaseUrl> parseDatabaseUrl(const QString& text, QString* error)
 
 struct HostOptions {
     QString serverHost = QStringLiteral("127.0.0.1");
-    int serverPort = 8080;
-    QString operatorCode; // defaults to the login name
-    QString codeMask;     // product-tree code mask, DBPict(0)
-    QString databaseUrl;  // defaults to the embedded SQLite file
+    int serverPort = 8300; // the server's own default
+    QString operatorCode;  // defaults to the login name
+    QString codeMask;      // product-tree code mask, DBPict(0)
+    QString databaseUrl;   // defaults to the embedded SQLite file
     QString databasePassword;
     QString accessToken;
     QStringList openCodes; // screens opened at start, in order
@@ -54,7 +54,8 @@ struct OptionsResult {
 QString defaultDatabasePath(const QProcessEnvironment& env);
 
 // Resolves the options. arguments[0] is the program name, as in argv.
-// Environment: EVENTOS_TOKEN (access token), PGPASSWORD (database password).
+// Environment: EVENTOS_TOKEN (access token), EVENTOS_DB_PASSWORD or PGPASSWORD
+// (database password; libpq also reads ~/.pgpass when none is given).
 OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
                              const QProcessEnvironment& env);
 
