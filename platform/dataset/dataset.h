@@ -28,6 +28,14 @@ namespace eventos::dataset {
 
 enum class State { Inactive, Browse, Edit, Insert };
 
+// Number masks of the field formats: "#,##0.00", "#,##0.000" (thousands dots,
+// decimal comma) and "0.00", "0.000" (no thousands separator), rounded half away
+// from zero on the value as it reads (2.675 -> "2,68"). An empty mask gives the
+// shortest form with a decimal comma ("1234,5").
+QString formatNumber(double value, const QString& mask);
+// The shortest plain C form of a number, without exponent ("1234.5", "-0.25").
+QString plainNumber(double value);
+
 enum class FieldKind { Data, Calculated, Aggregate };
 
 // Definition of one field. Presentation attributes are used by the search
@@ -277,6 +285,7 @@ signals:
 private:
     DataSet* set_ = nullptr;
     QMetaObject::Connection c1_, c2_;
+    QMetaObject::Connection c3_;  // the set going away unbinds the source
 };
 
 }  // namespace eventos::dataset

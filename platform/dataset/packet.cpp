@@ -416,9 +416,6 @@ QVariant decodeValue(const QJsonValue& json, FieldType type) {
     return value;
 }
 
-namespace {
-
-// "1234.5", "1234,5", "1.234,5": the forms a number arrives in as text.
 bool parseNumberText(const QString& input, double* out) {
     QString text = input.trimmed();
     if (text.isEmpty())
@@ -441,8 +438,6 @@ bool parseNumberText(const QString& input, double* out) {
     *out = d;
     return true;
 }
-
-}  // namespace
 
 QVariant coerceValue(const QVariant& value, const PacketField& field) {
     if (!value.isValid() || value.isNull())
