@@ -25,7 +25,7 @@ void reportUnexpected(const QString& text) noexcept {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool guard(const std::function<void()>& f) noexcept {
     try {
@@ -42,4 +42,4 @@ bool guard(const std::function<void()>& f) noexcept {
     return false;
 }
 
-}  // namespace eventos::client
+} // namespace eventos::client

@@ -20,11 +20,10 @@ struct Decimal {
 
 Decimal toDecimal(double v, int precision /* significant digits; 0: shortest */) {
     char buf[64];
-    std::to_chars_result r = precision > 0
-                                 ? std::to_chars(buf, buf + sizeof buf, v,
-                                                 std::chars_format::scientific, precision - 1)
-                                 : std::to_chars(buf, buf + sizeof buf, v,
-                                                 std::chars_format::scientific);
+    std::to_chars_result r =
+        precision > 0
+            ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1)
+            : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     std::string text(buf, r.ptr);
     Decimal d;
     const auto e = text.find('e');
@@ -50,7 +49,7 @@ Decimal readableDecimal(double v) {
 // Rounds half away from zero so that no digit stands below 10^-d; the digits of
 // the result scale by 10^resultExp.
 std::string roundDecimal(const Decimal& dec, int d, int* resultExp) {
-    const int keep = dec.exp10 + d + 1;  // digits with place value >= 10^-d
+    const int keep = dec.exp10 + d + 1; // digits with place value >= 10^-d
     *resultExp = -d;
     if (keep <= 0) {
         // Everything lies below the last kept place; only 0.5 of it or more counts.
@@ -94,9 +93,11 @@ void roundedParts(double value, int decimals, std::string* intPart, std::string*
     *intPart = nz == std::string::npos ? std::string("0") : intPart->substr(nz);
 }
 
-bool isBlank(QChar c) { return c.isSpace(); }
+bool isBlank(QChar c) {
+    return c.isSpace();
+}
 
-}  // namespace
+} // namespace
 
 bool EmptyString(const QString& s) {
     for (QChar c : s)
@@ -105,7 +106,9 @@ bool EmptyString(const QString& s) {
     return true;
 }
 
-QString AllTrim(const QString& s) { return s.trimmed(); }
+QString AllTrim(const QString& s) {
+    return s.trimmed();
+}
 
 QString Ajusta(const QString& s, int n) {
     const QString t = s.trimmed();
@@ -125,9 +128,8 @@ long double RoundDec(long double x, int d) {
     int exp = 0;
     const std::string digits = roundDecimal(dec, d, &exp);
     if (digits.find_first_not_of('0') == std::string::npos)
-        return 0.0L;  // never -0, which would show as "-0,00"
-    const std::string text =
-        (negative ? "-" : "") + digits + "e" + std::to_string(exp);
+        return 0.0L; // never -0, which would show as "-0,00"
+    const std::string text = (negative ? "-" : "") + digits + "e" + std::to_string(exp);
     return std::strtold(text.c_str(), nullptr);
 }
 
@@ -227,4 +229,4 @@ QString formatNumber(double value, const QString& mask) {
     return out;
 }
 
-}  // namespace eventos::client
+} // namespace eventos::client

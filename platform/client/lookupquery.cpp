@@ -15,14 +15,18 @@ namespace {
 
 constexpr const char* kOwnerProperty = "eventos_lookup_query";
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isIdentStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isIdentChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
 // What a look at the statement outside quotes and comments finds: its words in
 // order and the named parameters (":NAME", not the "::" of a cast).
 struct Scan {
     QStringList words;
-    QStringList params;  // upper case, in order of first appearance
+    QStringList params; // upper case, in order of first appearance
     bool textAfterSemicolon = false;
 };
 
@@ -73,7 +77,7 @@ Scan scanSql(const QString& sql) {
             scan.textAfterSemicolon = true;
         if (c == QLatin1Char(':')) {
             if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
-                i += 2;  // a type cast
+                i += 2; // a type cast
                 continue;
             }
             if (i + 1 < n && isIdentStart(sql[i + 1]) && (i == 0 || !isIdentChar(sql[i - 1]))) {
@@ -108,7 +112,7 @@ QString dbError(const QString& queryName, const QSqlError& error) {
         .arg(queryName, detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + detail);
 }
 
-}  // namespace
+} // namespace
 
 TADOIBQuery::TADOIBQuery(const QString& name, const QStringList& sqlLines,
                          const QList<LookupField>& fields)
@@ -136,9 +140,13 @@ TADOIBQuery::TADOIBQuery(const QString& name, const QStringList& sqlLines,
     }
 }
 
-QString TADOIBQuery::sql() const { return lines_.join(QLatin1Char('\n')); }
+QString TADOIBQuery::sql() const {
+    return lines_.join(QLatin1Char('\n'));
+}
 
-QStringList TADOIBQuery::paramNames() const { return params_.keys(); }
+QStringList TADOIBQuery::paramNames() const {
+    return params_.keys();
+}
 
 TADOIBQuery::Param& TADOIBQuery::ParamByName(const QString& name) {
     auto it = params_.find(name.trimmed().toUpper());
@@ -148,7 +156,9 @@ TADOIBQuery::Param& TADOIBQuery::ParamByName(const QString& name) {
     return it.value();
 }
 
-void TADOIBQuery::Close() { set_.close(); }
+void TADOIBQuery::Close() {
+    set_.close();
+}
 
 void TADOIBQuery::Open() {
     if (set_.active())
@@ -178,18 +188,17 @@ void TADOIBQuery::Open() {
         for (const LookupField& f : fields_) {
             const int column = record.indexOf(f.name);
             if (column < 0)
-                throw std::runtime_error(
-                    QStringLiteral("A consulta %1 não retornou o campo %2.")
-                        .arg(name_, f.name)
-                        .toStdString());
+                throw std::runtime_error(QStringLiteral("A consulta %1 não retornou o campo %2.")
+                                             .arg(name_, f.name)
+                                             .toStdString());
             columns.append(column);
             packet.fields.append({f.name, eventos::dataset::FieldType::String, f.width});
         }
     } else {
         for (int c = 0; c < record.count(); ++c) {
             columns.append(c);
-            packet.fields.append({record.fieldName(c).toUpper(),
-                                  eventos::dataset::FieldType::String, 20});
+            packet.fields.append(
+                {record.fieldName(c).toUpper(), eventos::dataset::FieldType::String, 20});
         }
     }
     while (query.next()) {
@@ -226,9 +235,13 @@ void TADOIBQuery::Open() {
     set_.setData(packet);
 }
 
-bool TADOIBQuery::Active() const { return set_.active(); }
+bool TADOIBQuery::Active() const {
+    return set_.active();
+}
 
-bool TADOIBQuery::IsEmpty() const { return !set_.active() || set_.isEmpty(); }
+bool TADOIBQuery::IsEmpty() const {
+    return !set_.active() || set_.isEmpty();
+}
 
 TADOIBQuery* TADOIBQuery::of(const eventos::dataset::DataSet* set) {
     if (!set)
@@ -237,4 +250,4 @@ TADOIBQuery* TADOIBQuery::of(const eventos::dataset::DataSet* set) {
     return owner.isValid() ? reinterpret_cast<TADOIBQuery*>(owner.value<quintptr>()) : nullptr;
 }
 
-}  // namespace eventos::client
+} // namespace eventos::client

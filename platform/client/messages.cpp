@@ -5,7 +5,9 @@
 
 namespace eventos::client {
 
-TMessages::TMessages(const QStringList& lines) { setLines(lines); }
+TMessages::TMessages(const QStringList& lines) {
+    setLines(lines);
+}
 
 void TMessages::setLines(const QStringList& lines) {
     QList<std::pair<QString, QString>> entries;
@@ -62,4 +64,4 @@ int TMessages::ShowMsgAlert(const QString& key, DialogType type, const QStringLi
     return mrNone;
 }
 
-}  // namespace eventos::client
+} // namespace eventos::client

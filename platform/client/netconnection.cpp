@@ -40,8 +40,7 @@ ServerReply failure(int code, const QString& message) {
 ServerReply parseReply(const std::string& body, qint64 requestId, bool* wellFormed) {
     *wellFormed = false;
     QJsonParseError parseError;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray::fromStdString(body), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return failure(kBadReply, QStringLiteral("O servidor de aplicação enviou uma resposta "
                                                  "inválida (não é JSON-RPC)."));
@@ -76,7 +75,7 @@ ServerReply parseReply(const std::string& body, qint64 requestId, bool* wellForm
     return failure(code, message);
 }
 
-}  // namespace
+} // namespace
 
 struct TNetConnection::Impl {
     std::unique_ptr<httplib::Client> client;
@@ -87,7 +86,9 @@ struct TNetConnection::Impl {
 
 TNetConnection::TNetConnection() : d(std::make_unique<Impl>()) {}
 
-TNetConnection::~TNetConnection() { close(); }
+TNetConnection::~TNetConnection() {
+    close();
+}
 
 void TNetConnection::open() {
     close();
@@ -95,7 +96,7 @@ void TNetConnection::open() {
         BeforeConnect(*this);
     const QString host = Host.trimmed();
     if (host.isEmpty() || Port <= 0 || Port > 65535)
-        return;  // call() reports the missing address
+        return; // call() reports the missing address
     auto client = std::make_unique<httplib::Client>(host.toStdString(), Port);
     client->set_keep_alive(true);
     const int timeout = TimeoutSeconds > 0 ? TimeoutSeconds : 60;
@@ -113,7 +114,9 @@ void TNetConnection::close() {
     d->client.reset();
 }
 
-bool TNetConnection::connected() const { return d->client != nullptr; }
+bool TNetConnection::connected() const {
+    return d->client != nullptr;
+}
 
 ServerReply TNetConnection::call(const QString& method, const QJsonArray& params) {
     if (!connected())
@@ -133,8 +136,7 @@ ServerReply TNetConnection::call(const QString& method, const QJsonArray& params
                             {QStringLiteral("id"), id}};
         const std::string body =
             QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString();
-        const std::string path =
-            "/rpc/" + QUrl::toPercentEncoding(ServerName).toStdString();
+        const std::string path = "/rpc/" + QUrl::toPercentEncoding(ServerName).toStdString();
         httplib::Headers headers{{"Accept", "application/json"}};
         const QString token = AccessToken();
         if (!token.isEmpty())
@@ -219,4 +221,4 @@ eventos::dataset::DataPacket packetAt(const QJsonValue& payload, int n) {
                                      "dados."));
 }
 
-}  // namespace eventos::client
+} // namespace eventos::client

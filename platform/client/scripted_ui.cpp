@@ -9,7 +9,9 @@ namespace eventos::client {
 
 namespace {
 
-std::string s(const QString& text) { return text.toStdString(); }
+std::string s(const QString& text) {
+    return text.toStdString();
+}
 
 // A set handed to a pick dialog: open it when it is a closed lookup query's,
 // as the real dialog does.
@@ -19,7 +21,7 @@ void openIfLookup(eventos::dataset::DataSet* set) {
             query->Open();
 }
 
-}  // namespace
+} // namespace
 
 ScriptedUi::Step ScriptedUi::makeStep(Kind kind, TextMatch text) {
     Step st;
@@ -232,7 +234,7 @@ void ScriptedUi::showError(const QString& text) {
 
 int ScriptedUi::question(const QString& text, DialogType type, QList<Button> buttons) {
     Step step;
-    int answer = mrNo;  // an unscripted question is refused
+    int answer = mrNo; // an unscripted question is refused
     if (take(Kind::Question, text, &step)) {
         if (!step.text.matches(text))
             ADD_FAILURE() << "Question shows \"" << s(text) << "\", scripted "
@@ -248,7 +250,7 @@ int ScriptedUi::question(const QString& text, DialogType type, QList<Button> but
 
 int ScriptedUi::choice(const QString& text, DialogType type, const QStringList& captions) {
     Step step;
-    int answer = mrNone;  // as if the box were closed
+    int answer = mrNone; // as if the box were closed
     if (take(Kind::Choice, text, &step)) {
         if (!step.text.matches(text))
             ADD_FAILURE() << "Choice shows \"" << s(text) << "\", scripted "
@@ -256,8 +258,8 @@ int ScriptedUi::choice(const QString& text, DialogType type, const QStringList& 
         answer = step.answer;
         if (answer != mrNone &&
             (answer < mrFirstCaption || answer >= mrFirstCaption + captions.size()))
-            ADD_FAILURE() << "Scripted choice " << answer << " but the box has "
-                          << captions.size() << " buttons";
+            ADD_FAILURE() << "Scripted choice " << answer << " but the box has " << captions.size()
+                          << " buttons";
     }
     Shown shown = shownOf(Kind::Choice, text, type);
     shown.captions = captions;
@@ -273,8 +275,7 @@ void ScriptedUi::note(const QString& text) {
         ADD_FAILURE() << "Note shows \"" << s(text) << "\", scripted " << s(step.text.describe());
 }
 
-bool ScriptedUi::pesquisar(eventos::dataset::DataSource* source, const QString& title, bool,
-                           bool) {
+bool ScriptedUi::pesquisar(eventos::dataset::DataSource* source, const QString& title, bool, bool) {
     const int bar = title.indexOf(QLatin1Char('|'));
     const QString heading = bar >= 0 ? title.left(bar) : title;
     const QString emptyText = bar >= 0 ? title.mid(bar + 1) : QString();
@@ -392,4 +393,4 @@ void ScriptedUi::loadBPL(const QString& code, const QVariantList& params) {
         step.screen(params);
 }
 
-}  // namespace eventos::client
+} // namespace eventos::client

@@ -26,8 +26,8 @@ namespace eventos::client {
 
 // What an expectation requires of a text: anything, the exact text, or a part.
 class TextMatch {
-public:
-    TextMatch() = default;  // any text
+  public:
+    TextMatch() = default; // any text
     TextMatch(const QString& exact) : mode_(Mode::Exact), text_(exact) {}
     TextMatch(const char* exact) : TextMatch(QString::fromUtf8(exact)) {}
     static TextMatch any() { return TextMatch(); }
@@ -39,14 +39,14 @@ public:
     bool matches(const QString& text) const;
     QString describe() const;
 
-private:
+  private:
     enum class Mode { Any, Exact, Contains };
     Mode mode_ = Mode::Any;
     QString text_;
 };
 
 class ScriptedUi : public UiServices {
-public:
+  public:
     enum class Kind { Error, Question, Choice, Note, Pick, PickList, Procura, LoadBPL };
 
     // One interaction as it happened.
@@ -57,10 +57,10 @@ public:
         QStringList captions;  // Choice
         QList<Button> buttons; // Question
         DialogType type = DialogType::Information;
-        QString code;          // LoadBPL: screen code; PickList: the code field
-        QVariantList params;   // LoadBPL
-        int result = 0;        // Question / Choice: the answer given
-        bool busy = false;     // whether the busy indicator was on at the time
+        QString code;        // LoadBPL: screen code; PickList: the code field
+        QVariantList params; // LoadBPL
+        int result = 0;      // Question / Choice: the answer given
+        bool busy = false;   // whether the busy indicator was on at the time
     };
 
     using RowPredicate = std::function<bool(eventos::dataset::DataSet&)>;
@@ -82,8 +82,7 @@ public:
     ScriptedUi& expectPick(int row, TextMatch title = {});
     ScriptedUi& expectPick(RowPredicate predicate, TextMatch title = {});
     template <class B>
-        requires std::same_as<B, bool>
-    ScriptedUi& expectPick(B pick, TextMatch title = {}) {
+    requires std::same_as<B, bool> ScriptedUi& expectPick(B pick, TextMatch title = {}) {
         return pick ? expectPickCurrent(title) : expectPickCancel(title);
     }
     ScriptedUi& expectPickCancel(TextMatch title = {});
@@ -137,7 +136,7 @@ public:
     void busyOff() override;
     void loadBPL(const QString& code, const QVariantList& params) override;
 
-private:
+  private:
     enum class PickMode { Row, Predicate, Cancel, Current, Empty };
     struct Step {
         Kind kind;
@@ -153,8 +152,7 @@ private:
     };
 
     static Step makeStep(Kind kind, TextMatch text);
-    static Shown shownOf(Kind kind, const QString& text,
-                         DialogType type = DialogType::Information);
+    static Shown shownOf(Kind kind, const QString& text, DialogType type = DialogType::Information);
     ScriptedUi& push(Step step);
     // The next step when it is of this kind; otherwise the test fails and
     // false comes back (the caller answers with a refusal).
@@ -173,4 +171,4 @@ private:
 
 QString kindName(ScriptedUi::Kind kind);
 
-}  // namespace eventos::client
+} // namespace eventos::client

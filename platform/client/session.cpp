@@ -21,18 +21,38 @@ Session& session() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
-QString WebURL() { return session().webUrl; }
-int WebPort() { return session().webPort; }
-QString Operador() { return session().operador; }
-QString DBPict(int kind) { return session().pictures.value(kind); }
-QString AccessToken() { return session().accessToken; }
+QString WebURL() {
+    return session().webUrl;
+}
+int WebPort() {
+    return session().webPort;
+}
+QString Operador() {
+    return session().operador;
+}
+QString DBPict(int kind) {
+    return session().pictures.value(kind);
+}
+QString AccessToken() {
+    return session().accessToken;
+}
 
-void setWebURL(const QString& host) { session().webUrl = host.trimmed(); }
-void setWebPort(int port) { session().webPort = port; }
-void setOperador(const QString& code) { session().operador = code; }
-void setDBPict(int kind, const QString& mask) { session().pictures.insert(kind, mask); }
-void setAccessToken(const QString& token) { session().accessToken = token; }
+void setWebURL(const QString& host) {
+    session().webUrl = host.trimmed();
+}
+void setWebPort(int port) {
+    session().webPort = port;
+}
+void setOperador(const QString& code) {
+    session().operador = code;
+}
+void setDBPict(int kind, const QString& mask) {
+    session().pictures.insert(kind, mask);
+}
+void setAccessToken(const QString& token) {
+    session().accessToken = token;
+}
 
-}  // namespace eventos::client
+} // namespace eventos::client

@@ -11,7 +11,7 @@ namespace {
 // In force until the host (or a test) installs its own: a program without a
 // window still tells what went wrong and refuses whatever needs a user.
 class ConsoleUi final : public UiServices {
-public:
+  public:
     void showError(const QString& text) override { print("Erro", text); }
     int question(const QString& text, DialogType, QList<Button>) override {
         print("Pergunta sem resposta", text);
@@ -40,7 +40,7 @@ public:
                      .arg(code));
     }
 
-private:
+  private:
     static void print(const char* what, const QString& text) {
         std::fprintf(stderr, "%s: %s\n", what, text.toLocal8Bit().constData());
     }
@@ -53,16 +53,26 @@ ConsoleUi& consoleUi() {
 
 UiServices* current = nullptr;
 
-}  // namespace
+} // namespace
 
-UiServices& ui() { return current ? *current : consoleUi(); }
+UiServices& ui() {
+    return current ? *current : consoleUi();
+}
 
-void setUi(UiServices* services) { current = services; }
+void setUi(UiServices* services) {
+    current = services;
+}
 
-UiServices* installedUi() { return current; }
+UiServices* installedUi() {
+    return current;
+}
 
-void ActiveShowAvi(int kind) { ui().busyOn(kind); }
+void ActiveShowAvi(int kind) {
+    ui().busyOn(kind);
+}
 
-void DeactiveShowAvi() { ui().busyOff(); }
+void DeactiveShowAvi() {
+    ui().busyOff();
+}
 
-}  // namespace eventos::client
+} // namespace eventos::client

@@ -17,9 +17,12 @@ using namespace eventos::client;
 namespace {
 
 const QStringList kVdTipoEvento = {
-    QStringLiteral("SELECT "),      QStringLiteral("   CDTIPOEVENTO,"),
-    QStringLiteral("   NMTIPOEVENTO"), QStringLiteral("FROM "),
-    QStringLiteral("   TIPOEVENTO"),   QStringLiteral("WHERE"),
+    QStringLiteral("SELECT "),
+    QStringLiteral("   CDTIPOEVENTO,"),
+    QStringLiteral("   NMTIPOEVENTO"),
+    QStringLiteral("FROM "),
+    QStringLiteral("   TIPOEVENTO"),
+    QStringLiteral("WHERE"),
     QStringLiteral("   CDTIPOEVENTO = :P_CDTIPOEVENTO"),
 };
 const QList<LookupField> kTipoEventoFields = {
@@ -29,7 +32,7 @@ const QList<LookupField> kTipoEventoFields = {
 
 // The host's lookup connection, played by a real SQLite file.
 class LookupQueryTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "client_lookupquery_test";
@@ -83,20 +86,17 @@ protected:
     QTemporaryDir dir_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LookupQueryTest, ParameterIsBoundAndTheRowFetchedIntoTheSet) {
     TADOIBQuery qry(QStringLiteral("qryVd_TipoEvento"), kVdTipoEvento, kTipoEventoFields);
     struct {
         const char* code;
-        const char* name;  // nullptr: not registered
+        const char* name; // nullptr: not registered
     } cases[] = {
-        {"001", "Casamento"},
-        {"002", "Aniversário"},
-        {"X'1", "Festa; DROP TABLE TIPOEVENTO"},
-        {"1", nullptr},  // padding is the caller's (Ajusta)
-        {"999", nullptr},
-        {"", nullptr},
+        {"001", "Casamento"}, {"002", "Aniversário"}, {"X'1", "Festa; DROP TABLE TIPOEVENTO"},
+        {"1", nullptr}, // padding is the caller's (Ajusta)
+        {"999", nullptr},     {"", nullptr},
     };
     for (const auto& c : cases) {
         qry.Close();
@@ -306,8 +306,9 @@ TEST_F(LookupQueryTest, PickDialogOpensAClosedLookupQuery) {
     eventos::dataset::DataSource source(&qry.dataSet());
     ScriptedUi ui;
     ui.expectPick(1, "Tipo de Evento");
-    EXPECT_TRUE(ui.pesquisar(&source, QStringLiteral("Tipo de Evento|Não há Tipo de Evento "
-                                                     "cadastrado."),
+    EXPECT_TRUE(ui.pesquisar(&source,
+                             QStringLiteral("Tipo de Evento|Não há Tipo de Evento "
+                                            "cadastrado."),
                              false, true));
     EXPECT_TRUE(qry.Active());
     EXPECT_EQ(QStringLiteral("002"), qry.FieldByName("CDTIPOEVENTO").asString());

@@ -35,7 +35,7 @@ const QStringList kLines = {
     QStringLiteral("VAZIO|"),
 };
 
-}  // namespace
+} // namespace
 
 TEST(Messages, MsgFindsTheTextOfTheWholeKey) {
     const TMessages msg(kLines);
@@ -112,10 +112,10 @@ TEST(Messages, ShowMsgAlertCaptionsButtonsInOrderAndSecondReturnsEleven) {
         ScriptedUi ui;
         ui.expectChoice(c.userChoice,
                         "Deseja definir a mesma quantidade de convidados para todos os itens?");
-        EXPECT_EQ(c.expected, msg.ShowMsgAlert(QStringLiteral("alt_qtde"), DialogType::Information,
-                                               {QStringLiteral("mant_qtde_atual"),
-                                                QStringLiteral("s_atualiza")},
-                                               0));
+        EXPECT_EQ(
+            c.expected,
+            msg.ShowMsgAlert(QStringLiteral("alt_qtde"), DialogType::Information,
+                             {QStringLiteral("mant_qtde_atual"), QStringLiteral("s_atualiza")}, 0));
         ui.verify();
         ASSERT_EQ(1, ui.shown().size());
         EXPECT_EQ(QStringList({QStringLiteral("Não"), QStringLiteral("Sim")}),
@@ -168,8 +168,7 @@ TEST(Guard, ShowsAnyOtherExceptionAsAnError) {
     } cases[] = {
         {"runtime_error", [] { throw std::runtime_error("Conexão perdida com o banco."); },
          "Conexão perdida com o banco."},
-        {"programming error",
-         [] { TMessages(kLines).Msg(QStringLiteral("NAO_EXISTE")); },
+        {"programming error", [] { TMessages(kLines).Msg(QStringLiteral("NAO_EXISTE")); },
          "Mensagem não cadastrada na tabela: NAO_EXISTE"},
         {"unknown", [] { throw 42; }, "Ocorreu um erro inesperado."},
         {"empty what", [] { throw std::runtime_error(""); }, "Ocorreu um erro inesperado."},

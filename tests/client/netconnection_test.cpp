@@ -45,7 +45,7 @@ QJsonObject resultFor(const QJsonObject& request, const QJsonValue& result) {
 // A JSON-RPC peer on a loopback port chosen by the system; each test says how
 // it answers.
 class NetConnectionTest : public testing::Test {
-protected:
+  protected:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     void SetUp() override {
@@ -123,7 +123,7 @@ protected:
     int beforeConnectRuns_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(NetConnectionTest, CallPostsAJsonRpcRequestAndReturnsTheResult) {
     answer([](const httplib::Request& req, httplib::Response& res) {
@@ -164,7 +164,7 @@ TEST_F(NetConnectionTest, CallsShareOneKeptAliveConnection) {
 
 TEST_F(NetConnectionTest, BeforeConnectRunsBeforeEveryConnectionWithTheCurrentValues) {
     answerResult(QStringLiteral("0000000001"));
-    setWebPort(1);  // nothing listens there
+    setWebPort(1); // nothing listens there
     const ServerReply refused = net_.call(QStringLiteral("GetPrxOrcamento"), {"0001"});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(1, beforeConnectRuns_);
@@ -336,10 +336,10 @@ TEST_F(NetConnectionTest, CheckResultServShowsTheFailureAndAbortsSilently) {
 }
 
 TEST_F(NetConnectionTest, CheckResultServGivesThePayloadOfASuccess) {
-    const QJsonObject packet{{"fields", QJsonArray{QJsonObject{
-                                            {"name", "CDTPRECEOREV"}, {"type", "string"},
-                                            {"size", 2}}}},
-                             {"rows", QJsonArray{QJsonArray{"01"}, QJsonArray{"02"}}}};
+    const QJsonObject packet{
+        {"fields",
+         QJsonArray{QJsonObject{{"name", "CDTPRECEOREV"}, {"type", "string"}, {"size", 2}}}},
+        {"rows", QJsonArray{QJsonArray{"01"}, QJsonArray{"02"}}}};
     answerResult(QJsonArray{packet, QJsonValue::Null});
     ScriptedUi ui;
     const QJsonValue payload = CheckResultServ(net_.call(QStringLiteral("GetTipo"), {""}), true, 0);
@@ -353,18 +353,18 @@ TEST_F(NetConnectionTest, CheckResultServGivesThePayloadOfASuccess) {
 }
 
 TEST(PacketAt, TakesPacketsByPosition) {
-    const QJsonObject a{{"fields", QJsonArray{QJsonObject{{"name", "A"}, {"type", "string"},
-                                                          {"size", 3}}}},
-                        {"rows", QJsonArray{QJsonArray{"x"}}}};
+    const QJsonObject a{
+        {"fields", QJsonArray{QJsonObject{{"name", "A"}, {"type", "string"}, {"size", 3}}}},
+        {"rows", QJsonArray{QJsonArray{"x"}}}};
     const QJsonObject b{{"fields", QJsonArray{QJsonObject{{"name", "B"}, {"type", "float"}}}},
                         {"rows", QJsonArray{QJsonArray{1.5}, QJsonArray{QJsonValue::Null}}}};
     const QJsonArray reply{a, b, QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, a};
     struct {
         int position;
-        const char* field;  // "" for an empty packet
+        const char* field; // "" for an empty packet
         int rows;
-    } cases[] = {{0, "A", 1}, {1, "B", 2}, {2, "", 0}, {4, "", 0}, {5, "A", 1}, {6, "", 0},
-                 {-1, "", 0}};
+    } cases[] = {{0, "A", 1}, {1, "B", 2}, {2, "", 0}, {4, "", 0},
+                 {5, "A", 1}, {6, "", 0},  {-1, "", 0}};
     for (const auto& c : cases) {
         const auto p = packetAt(reply, c.position);
         EXPECT_EQ(QString::fromUtf8(c.field), p.fields.isEmpty() ? QString() : p.fields[0].name)
