@@ -8,13 +8,19 @@ namespace eventos::widgets {
 namespace {
 QPointer<QMainWindow> g_mainWindow;
 QPointer<QMdiArea> g_mdiArea;
-}  // namespace
+} // namespace
 
-void setMainWindow(QMainWindow* window) { g_mainWindow = window; }
+void setMainWindow(QMainWindow* window) {
+    g_mainWindow = window;
+}
 
-QMainWindow* mainWindow() { return g_mainWindow; }
+QMainWindow* mainWindow() {
+    return g_mainWindow;
+}
 
-void setMdiArea(QMdiArea* area) { g_mdiArea = area; }
+void setMdiArea(QMdiArea* area) {
+    g_mdiArea = area;
+}
 
 QMdiArea* mdiArea() {
     if (g_mdiArea)
@@ -45,4 +51,4 @@ QMdiSubWindow* showAsMdiChild(QWidget* screen) {
     return sub;
 }
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

@@ -7,7 +7,7 @@
 namespace eventos::widgets {
 
 void setMainWindow(QMainWindow* window);
-QMainWindow* mainWindow();  // nullptr until the host sets it
+QMainWindow* mainWindow(); // nullptr until the host sets it
 // The MDI area: the main window's central widget when it is one, else the one
 // given here (nullptr when neither).
 void setMdiArea(QMdiArea* area);
@@ -17,4 +17,4 @@ QMdiArea* mdiArea();
 // when there is none) and returns the sub-window (nullptr without an area).
 QMdiSubWindow* showAsMdiChild(QWidget* screen);
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

@@ -16,7 +16,7 @@ namespace eventos::widgets {
 
 class TBtnPesquisa : public QToolButton {
     Q_OBJECT
-public:
+  public:
     explicit TBtnPesquisa(QWidget* parent = nullptr);
     ~TBtnPesquisa() override;
 
@@ -39,13 +39,13 @@ public:
     // was picked.
     bool pesquisar();
 
-signals:
+  signals:
     void picked();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QPointer<QWidget> associate_;
     QPointer<eventos::dataset::DataSource> source_;
     eventos::client::TADOIBQuery* query_ = nullptr;
@@ -64,4 +64,4 @@ void PesquisaLista(eventos::dataset::DataSource* source, const QString& codeFiel
 // Procura over a set (the find dialog moves its current record).
 void Procura(eventos::dataset::DataSet* set);
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

@@ -13,7 +13,7 @@ namespace eventos::widgets {
 
 class BusyIndicator : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit BusyIndicator(QObject* parent = nullptr);
     ~BusyIndicator() override;
 
@@ -27,10 +27,10 @@ public:
     // Text shown under "Aguarde..." for a kind.
     static QString textForKind(int kind);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     int depth_ = 0;
     QPointer<QWidget> window_;
     QLabel* label_ = nullptr;
@@ -38,4 +38,4 @@ private:
     int frame_ = 0;
 };
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

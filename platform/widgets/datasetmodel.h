@@ -14,12 +14,12 @@ namespace eventos::widgets {
 // One grid column: the field it shows and how.
 struct ColumnDef {
     QString fieldName;
-    QString title;        // empty: the field's label (or its name)
-    int width = 0;        // pixels; 0: from the field's display width
+    QString title; // empty: the field's label (or its name)
+    int width = 0; // pixels; 0: from the field's display width
     bool readOnly = false;
     bool visible = true;
     Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    bool button = false;  // the cell shows an edit button ("...")
+    bool button = false; // the cell shows an edit button ("...")
 
     static ColumnDef of(const QString& field, const QString& title = {}, int width = 0) {
         ColumnDef c;
@@ -28,10 +28,22 @@ struct ColumnDef {
         c.width = width;
         return c;
     }
-    ColumnDef& readOnlyColumn(bool on = true) { readOnly = on; return *this; }
-    ColumnDef& withButton(bool on = true) { button = on; return *this; }
-    ColumnDef& hidden(bool on = true) { visible = !on; return *this; }
-    ColumnDef& titleAligned(Qt::Alignment a) { titleAlignment = a; return *this; }
+    ColumnDef& readOnlyColumn(bool on = true) {
+        readOnly = on;
+        return *this;
+    }
+    ColumnDef& withButton(bool on = true) {
+        button = on;
+        return *this;
+    }
+    ColumnDef& hidden(bool on = true) {
+        visible = !on;
+        return *this;
+    }
+    ColumnDef& titleAligned(Qt::Alignment a) {
+        titleAlignment = a;
+        return *this;
+    }
 };
 
 // The columns of a set's visible (not hidden) fields with their labels and widths.
@@ -41,7 +53,7 @@ int columnPixelWidth(const eventos::dataset::FieldDef& def, int averageCharWidth
 
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit DataSetModel(QObject* parent = nullptr);
 
     // The set is reached through the source (it may change); with no columns
@@ -52,8 +64,10 @@ public:
 
     void setColumns(const QList<ColumnDef>& columns);
     const QList<ColumnDef>& columns() const { return columns_; }
+    // For changes of titles and read-only flags in place (views repaint on their own).
+    QList<ColumnDef>& mutableColumns() { return columns_; }
     bool hasExplicitColumns() const { return explicitColumns_; }
-    int columnOfField(const QString& fieldName) const;  // -1 when absent
+    int columnOfField(const QString& fieldName) const; // -1 when absent
     // The field of a column, nullptr when the set lacks it.
     eventos::dataset::Field* fieldAt(int column) const;
 
@@ -78,7 +92,7 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-private:
+  private:
     void attach();
     void reset();
     QPointer<eventos::dataset::DataSource> source_;
@@ -91,4 +105,4 @@ private:
     QList<QMetaObject::Connection> links_;
 };
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

@@ -23,7 +23,7 @@ namespace eventos::widgets {
 // What a bound control shares: its data source, its field and the hooks the
 // screen attaches (plain members; detach by assigning nullptr).
 class DataLink {
-public:
+  public:
     virtual ~DataLink() = default;
     eventos::dataset::DataSource* dataSource() const { return source_; }
     QString dataField() const { return fieldName_; }
@@ -38,10 +38,10 @@ public:
     bool isModified() const { return modified_; }
 
     std::function<void()> onEnter;
-    std::function<void()> onExit;    // after the text was written; may MensErro
-    std::function<void()> onChange;  // the user changed the text
+    std::function<void()> onExit;   // after the text was written; may MensErro
+    std::function<void()> onChange; // the user changed the text
 
-protected:
+  protected:
     void bind(eventos::dataset::DataSource* source, const QString& field, QObject* context);
     // Auto-edit before the user's first change; false when the set is not editable.
     bool beginUserEdit();
@@ -50,7 +50,7 @@ protected:
     QPointer<eventos::dataset::DataSource> source_;
     QString fieldName_;
     bool modified_ = false;
-    bool loading_ = false;  // while the control shows the field, changes are not the user's
+    bool loading_ = false; // while the control shows the field, changes are not the user's
     bool inOwnEdit_ = false;
     QList<QMetaObject::Connection> links_;
 };
@@ -58,7 +58,7 @@ protected:
 // Line edit bound to a field (TDBEdit).
 class TDBEdit : public QLineEdit, public DataLink {
     Q_OBJECT
-public:
+  public:
     explicit TDBEdit(QWidget* parent = nullptr);
     ~TDBEdit() override;
     void setDataSource(eventos::dataset::DataSource* source);
@@ -70,13 +70,13 @@ public:
     void updateRecord() override;
     void refresh() override;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
-private:
+  private:
     void rebind();
     void onTextEdited(const QString& text);
     bool upperCase_ = false;
@@ -85,7 +85,7 @@ private:
 // Rich-text memo bound to a blob field holding the document as HTML bytes (TDBRichEdit).
 class TDBRichEdit : public QTextEdit, public DataLink {
     Q_OBJECT
-public:
+  public:
     explicit TDBRichEdit(QWidget* parent = nullptr);
     ~TDBRichEdit() override;
     void setDataSource(eventos::dataset::DataSource* source);
@@ -97,13 +97,13 @@ public:
     void updateRecord() override;
     void refresh() override;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
-private:
+  private:
     void rebind();
     void onContentsChanged();
 };
@@ -116,7 +116,7 @@ private:
 // blank character; a mask edit nobody typed in gives "".
 class TMaskEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit TMaskEdit(QWidget* parent = nullptr);
     void setEditMask(const QString& mask);
     QString editMask() const { return mask_; }
@@ -131,13 +131,13 @@ public:
     static QString toQtMask(const QString& mask);
 
     std::function<void()> onEnter;
-    std::function<void()> onExit;  // may MensErro: the focus stays
+    std::function<void()> onExit; // may MensErro: the focus stays
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     struct Slot {
         bool literal;
         QChar ch;
@@ -152,7 +152,7 @@ private:
 // accepts only digits, one comma and a leading minus.
 class TNumberEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit TNumberEdit(QWidget* parent = nullptr);
     int Decimals() const { return decimals_; }
     void setDecimals(int d);
@@ -166,11 +166,11 @@ public:
 
     std::function<void()> onExit;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     int decimals_ = 2;
     bool thousands_ = false;
 };
@@ -178,7 +178,7 @@ private:
 // Record navigator: first, prior, next, last on a data source's set.
 class TDBNavigator : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum class Button { First, Prior, Next, Last };
     explicit TDBNavigator(QWidget* parent = nullptr);
     void setDataSource(eventos::dataset::DataSource* source);
@@ -187,15 +187,15 @@ public:
     // Moves the set as the button says, then emits clicked (under the guard).
     void press(Button b);
 
-signals:
+  signals:
     // The set has already moved when this is emitted.
     void clicked(eventos::widgets::TDBNavigator::Button button);
 
-private:
+  private:
     void updateButtons();
     QPointer<eventos::dataset::DataSource> source_;
     QToolButton* buttons_[4] = {};
     QList<QMetaObject::Connection> links_;
 };
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

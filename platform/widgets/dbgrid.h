@@ -19,7 +19,7 @@ namespace eventos::widgets {
 
 class TDBGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
 
@@ -31,7 +31,7 @@ public:
     // With no columns the set's visible fields are shown.
     void setColumns(const QList<ColumnDef>& columns);
     const QList<ColumnDef>& columns() const;
-    ColumnDef& column(const QString& fieldName);  // throws ProgrammingError when absent
+    ColumnDef& column(const QString& fieldName); // throws ProgrammingError when absent
     void setColumnVisible(const QString& fieldName, bool visible);
     void setGridReadOnly(bool on);
     bool isGridReadOnly() const;
@@ -67,12 +67,12 @@ public:
     // Clicks the edit button of the selected column (also Ctrl+Enter or F9 there).
     void clickEditButton();
 
-signals:
+  signals:
     void editButtonClicked(const QString& fieldName);
     void titleClicked(int column, const QString& fieldName);
     void cellDoubleClicked(const QString& fieldName);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -80,17 +80,19 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
-private:
+  private:
     friend class GridDelegate;
     friend QString GridText(TDBGrid& grid, const QString& fieldName, bool flag);
-    bool handleKey(QKeyEvent* event);  // true: consumed
+    bool handleKey(QKeyEvent* event); // true: consumed
     void syncToSet();
     void applyColumns();
     void appendRecord();
+    void leaveGrid(Qt::FocusReason reason);
+    bool entered_ = false; // the focus is in the grid or its cell editor
     DataSetModel* model_ = nullptr;
     class GridDelegate* delegate_ = nullptr;
     int selected_ = -1;
-    bool syncing_ = false;  // moving the view to follow the set, or restoring after a veto
+    bool syncing_ = false; // moving the view to follow the set, or restoring after a veto
     QPointer<QLineEdit> editor_;
 };
 
@@ -100,4 +102,4 @@ private:
 // a closed cell replaces the value, so "" then).
 QString GridText(TDBGrid& grid, const QString& fieldName, bool flag);
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

@@ -10,7 +10,9 @@ namespace {
 int g_running = 0;
 }
 
-bool exitCheckRunning() { return g_running > 0; }
+bool exitCheckRunning() {
+    return g_running > 0;
+}
 
 bool isLeavingControl(Qt::FocusReason reason) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
@@ -28,4 +30,4 @@ bool runExitCheck(QWidget* control, const std::function<void()>& check) {
     return ok;
 }
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

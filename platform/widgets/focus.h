@@ -21,4 +21,4 @@ bool exitCheckRunning();
 // loses activation or a popup opens (the user did not leave the control).
 bool isLeavingControl(Qt::FocusReason reason);
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

@@ -15,7 +15,7 @@ namespace eventos::widgets {
 
 class TFormatPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TFormatPanel(QWidget* parent = nullptr);
     void setEditor(QTextEdit* editor);
     QTextEdit* editor() const { return editor_; }
@@ -37,7 +37,7 @@ public:
     // Applies a colour to the selection (the colour button asks for one).
     void applyColor(const QColor& color);
 
-private:
+  private:
     void mergeFormat(const QTextCharFormat& format);
     void followCursor();
     void setAlignment(Qt::Alignment a);
@@ -46,4 +46,4 @@ private:
     QList<QMetaObject::Connection> links_;
 };
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

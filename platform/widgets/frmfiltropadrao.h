@@ -21,17 +21,17 @@ namespace eventos::widgets {
 
 class TfrmFiltroPadrao : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TfrmFiltroPadrao(const QString& screenCode, QWidget* parent = nullptr);
     ~TfrmFiltroPadrao() override;
 
     QString screenCode() const { return screenCode_; }
-    void create();  // runs FormCreate once; also done on the first show
+    void create(); // runs FormCreate once; also done on the first show
 
     QGroupBox* grbFiltroPadrao;
     QPushButton* sbtConfirma;
     QPushButton* sbtCancel;
-    QComboBox* cbxOpcoes;  // saved names; editable to type a new one
+    QComboBox* cbxOpcoes; // saved names; editable to type a new one
     QToolButton* btfSaveOpc;
     QToolButton* btfLoadOpc;
     QToolButton* btfDeleteOpc;
@@ -63,12 +63,12 @@ public:
     void done(int result) override;
     void reject() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void reloadNames(const QString& select = {});
     QString settingsKey() const;
     QString screenCode_;
@@ -76,4 +76,4 @@ private:
     int modalResult_ = 0;
 };
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

@@ -33,7 +33,7 @@ namespace eventos::widgets {
 
 class TfrmPadrao : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmPadrao(const QString& screenCode, QWidget* parent = nullptr);
     ~TfrmPadrao() override;
 
@@ -81,9 +81,9 @@ public:
 
     // --- pages ----------------------------------------------------------------
     QTabWidget* pgcPadrao;
-    QWidget* tshFolhaDados;  // "Consulta"
-    QWidget* tshFormulario;  // "Formulário"
-    TDBGrid* dbgPadrao;      // on tshFolhaDados, read-only, on dtsPadrao
+    QWidget* tshFolhaDados; // "Consulta"
+    QWidget* tshFormulario; // "Formulário"
+    TDBGrid* dbgPadrao;     // on tshFolhaDados, read-only, on dtsPadrao
     // Adds a page after the existing ones; returns it.
     QWidget* addPage(const QString& objectName, const QString& caption);
     // Shows a page (SetActivePage); pgcPadraoChange runs as for a user's change.
@@ -94,13 +94,17 @@ public:
     QWidget* panNavegador;
     QLabel* lblNavegador;
     TDBNavigator* dbnPadrao;
-    QLabel* lblCodigoTela;  // the screen code shown in the toolbar
+    QLabel* lblCodigoTela; // the screen code shown in the toolbar
 
     // --- data and messages --------------------------------------------------------
     eventos::dataset::DataSource* dtsPadrao;
-    eventos::client::TMessages msgPadrao;  // the screen's table
+    eventos::client::TMessages msgPadrao; // the screen's table
     // The base form's own table: keys "Canc" and "Excl".
     eventos::client::TMessages msgFormPadrao;
+
+    // A screen that must not react to state changes for a while (while it
+    // cancels several sets) clears this and sets it again afterwards.
+    bool dtsPadraoStateChangeAttached = true;
 
     // --- handlers (see the header comment for the calling order) -----------------
     virtual void FormCreate();
@@ -108,6 +112,7 @@ public:
     // Asked before closing; false keeps the screen open. Base: with the main
     // set editing, asks "Canc"; Yes cancels the edit.
     virtual bool FormCloseQuery();
+    // Base: the screen is released once the close has completed.
     virtual void FormClose();
     virtual void pgcPadraoChange();
     // Base: confirm and cancel enabled only while the set is editing or inserting.
@@ -136,10 +141,10 @@ public:
     // Focuses the first focusable control of a page.
     static void focusFirstControl(QWidget* page);
 
-signals:
+  signals:
     void screenClosed();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -147,13 +152,15 @@ protected:
     // Wires a command to its handler under the guard.
     void connectCommand(QAction* action, void (TfrmPadrao::*handler)());
 
-private:
+  private:
     void mirror(QAction* button, QAction* entry);
+    eventos::dataset::DataSet* mainSet() const;
     QString screenCode_;
     bool created_ = false;
     bool closing_ = false;
     QAction* screenButtonsEnd_ = nullptr;
-    QVBoxLayout* pageLayout(QWidget* page);
+    QAction* screenEntriesEnd_ = nullptr;
+    bool activationHooked_ = false;
 };
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

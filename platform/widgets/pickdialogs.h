@@ -18,10 +18,10 @@ std::pair<QString, QString> splitPickTitle(const QString& title);
 // Pick one row of a set. Typing searches incrementally in the search column
 // (the first column; a click on a title chooses another), Enter picks, Esc
 // cancels. With no rows the empty text is shown instead of the grid. The set
-// moves only when a row is picked.
+// moves only when a row is picked (by the caller, after the dialog closed).
 class PickDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     PickDialog(eventos::dataset::DataSource* source, const QString& title,
                QWidget* parent = nullptr);
     QTableView* grid() const { return grid_; }
@@ -35,12 +35,15 @@ public:
     // Moves to the first row whose search-column text starts with text
     // (case-insensitive); false when none does.
     bool incrementalSearch(const QString& text);
+    // Closes picking the row under the cursor; the caller moves the set to it.
     void accept() override;
+    int pickedRow() const { return pickedRow_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
+    int pickedRow_ = -1;
     DataSetModel* model_;
     eventos::dataset::DataSource* source_;
     QTableView* grid_;
@@ -54,7 +57,7 @@ private:
 // in the set's order, joined by commas. Space ticks the current row.
 class ListPickDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     ListPickDialog(eventos::dataset::DataSet* set, const QString& title, const QString& codeField,
                    const QString& preselected, QWidget* parent = nullptr);
     QTableView* grid() const { return grid_; }
@@ -62,10 +65,10 @@ public:
     QString joinedCodes() const;
     void setAllChecked(bool on);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     eventos::dataset::DataSource source_;
     DataSetModel* model_;
     QTableView* grid_;
@@ -76,7 +79,7 @@ private:
 // first record whose text in that column contains it (case-insensitive).
 class FindDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit FindDialog(eventos::dataset::DataSet* set, QWidget* parent = nullptr);
     QComboBox* columnCombo() const { return columns_; }
     QLineEdit* textEdit() const { return text_; }
@@ -85,7 +88,7 @@ public:
     // the set and returns true when found.
     bool findNext();
 
-private:
+  private:
     eventos::dataset::DataSet* set_;
     QComboBox* columns_;
     QLineEdit* text_;
@@ -93,4 +96,4 @@ private:
     QList<int> fieldIndexes_;
 };
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

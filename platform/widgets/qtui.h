@@ -14,7 +14,7 @@ class QWidget;
 namespace eventos::widgets {
 
 class QtUi : public eventos::client::UiServices {
-public:
+  public:
     using ScreenLoader = std::function<void(const QString& code, const QVariantList& params)>;
 
     QtUi();
@@ -49,10 +49,10 @@ public:
     // Window title of a dialog type: "Atenção", "Erro", "Informação", "Confirmação".
     static QString titleFor(eventos::client::DialogType type);
 
-private:
+  private:
     BusyIndicator busy_;
     ScreenLoader loader_;
     bool lastListCancelled_ = false;
 };
 
-}  // namespace eventos::widgets
+} // namespace eventos::widgets

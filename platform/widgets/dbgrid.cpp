@@ -1,0 +1,621 @@
+#include "platform/widgets/dbgrid.h"
+
+#include "platform/client/abort.h"
+#include "platform/widgets/focus.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+namespace eventos::widgets {
+
+using eventos::client::guard;
+using eventos::dataset::DataSet;
+using eventos::dataset::DataSource;
+using eventos::dataset::Field;
+
+namespace {
+
+bool isTextKey(const QKeyEvent* e) {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+
+bool changesText(const QKeyEvent* e) {
+    return isTextKey(e) || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
+           e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut);
+}
+
+bool isButtonKey(const QKeyEvent* e) {
+    return e->key() == Qt::Key_F9 || ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                                      (e->modifiers() & Qt::ControlModifier));
+}
+
+QRect buttonRect(const QRect& cell) {
+    const int w = std::min(cell.height(), 22);
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+}
+
+} // namespace
+
+// One delegate for every column: a line edit writing through setData, with an
+// edit button for button columns; drawing passes through the grid's hook.
+class GridDelegate : public QStyledItemDelegate {
+  public:
+    explicit GridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    bool forwardingKey = false;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        const ColumnDef& col = grid_->model_->columns().at(index.column());
+        if (Field* f = grid_->model_->fieldAt(index.column())) {
+            if (f->type() == eventos::dataset::FieldType::String ||
+                f->type() == eventos::dataset::FieldType::Fixed)
+                edit->setMaxLength(std::max(1, f->size()));
+            if (f->type() == eventos::dataset::FieldType::Float)
+                edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (col.button) {
+            auto* b = new QToolButton(edit);
+            b->setObjectName(QStringLiteral("btnCelula"));
+            b->setText(QStringLiteral("..."));
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setCursor(Qt::ArrowCursor);
+            edit->setTextMargins(0, 0, 22, 0);
+            QObject::connect(b, &QToolButton::clicked, grid_,
+                             [g = grid_] { g->clickEditButton(); });
+            b->setGeometry(0, 0, 22, 18);
+        }
+        grid_->editor_ = edit;
+        return edit;
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        if (auto* b = editor->findChild<QToolButton*>(QStringLiteral("btnCelula"))) {
+            const QRect r = buttonRect(editor->rect());
+            b->setGeometry(r);
+        }
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* edit = static_cast<QLineEdit*>(editor);
+        // The editor keeps what the user typed when the row repaints.
+        if (edit->isModified())
+            return;
+        edit->setText(index.data(Qt::EditRole).toString());
+        edit->selectAll();
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        auto* edit = static_cast<QLineEdit*>(editor);
+        if (!edit->isModified())
+            return;
+        const QString text = edit->text();
+        if (guard([&] { model->setData(index, text, Qt::EditRole); }))
+            edit->setModified(false);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const ColumnDef& col = grid_->model_->columns().at(index.column());
+        if (grid_->onDrawCell) {
+            auto hook = grid_->onDrawCell;
+            guard([&] { hook(*grid_, index.row(), col, opt); });
+        }
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        if (col.button && index == grid_->currentIndex() && !grid_->isGridReadOnly()) {
+            QStyleOptionButton b;
+            b.rect = buttonRect(option.rect);
+            b.text = QStringLiteral("...");
+            b.state = QStyle::State_Enabled | QStyle::State_Raised;
+            style->drawControl(QStyle::CE_PushButton, &b, painter, w);
+        }
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() == QEvent::MouseButtonPress && index == grid_->currentIndex()) {
+            const ColumnDef& col = grid_->model_->columns().at(index.column());
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (col.button && buttonRect(option.rect).contains(me->position().toPoint())) {
+                grid_->clickEditButton();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(object);
+        if (!edit)
+            return QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // While a cell is being edited these keys belong to the cell, not to
+            // the form's menu shortcuts.
+            auto* ke = static_cast<QKeyEvent*>(event);
+            switch (ke->key()) {
+            case Qt::Key_Escape:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Delete:
+            case Qt::Key_Backspace:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                if (!(ke->modifiers() & Qt::ControlModifier)) {
+                    event->accept();
+                    return true;
+                }
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if (!forwardingKey && grid_->onKeyPress) {
+                bool swallow = false;
+                auto hook = grid_->onKeyPress;
+                guard([&] { swallow = hook(*grid_, ke); });
+                if (swallow)
+                    return true;
+            }
+            if (isButtonKey(ke)) {
+                grid_->clickEditButton();
+                return true;
+            }
+            switch (ke->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                emit commitData(edit);
+                emit closeEditor(edit, QAbstractItemDelegate::NoHint);
+                if (grid_->onEnterKey) {
+                    auto hook = grid_->onEnterKey;
+                    guard([&] { hook(*grid_); });
+                }
+                return true;
+            case Qt::Key_Escape:
+                edit->setModified(false);
+                emit closeEditor(edit, QAbstractItemDelegate::RevertModelCache);
+                return true;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown: {
+                emit commitData(edit);
+                emit closeEditor(edit, QAbstractItemDelegate::NoHint);
+                QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
+                forwardingKey = true;
+                grid_->keyPressEvent(&copy);
+                forwardingKey = false;
+                return true;
+            }
+            default:
+                break;
+            }
+            if (changesText(ke)) {
+                DataSet* set = grid_->dataSet();
+                if (set && !set->isEditing()) {
+                    bool ok = false;
+                    guard([&] { ok = grid_->dataSource()->edit(); });
+                    if (!ok || !set->isEditing())
+                        return true;
+                }
+            }
+            return false;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            const bool handled = QStyledItemDelegate::eventFilter(object, event);
+            grid_->leaveGrid(static_cast<QFocusEvent*>(event)->reason());
+            return handled;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+  private:
+    TDBGrid* grid_;
+};
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
+    model_ = new DataSetModel(this);
+    setModel(model_);
+    delegate_ = new GridDelegate(this);
+    setItemDelegate(delegate_);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+    setTabKeyNavigation(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(16);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const auto& cols = model_->columns();
+        if (section >= 0 && section < cols.size())
+            emit titleClicked(section, cols[section].fieldName);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid())
+            emit cellDoubleClicked(model_->columns().at(i.column()).fieldName);
+    });
+    // After the view's own reset handling: put the cursor back on the set's record.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        syncToSet();
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { syncToSet(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { syncToSet(); });
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::setDataSource(DataSource* source) {
+    if (DataSource* old = model_->dataSource())
+        disconnect(old, nullptr, this, nullptr);
+    model_->setDataSource(source);
+    if (source) {
+        connect(source, &DataSource::dataChange, this, [this](const QString& name) {
+            if (name.isEmpty())
+                syncToSet();
+        });
+        connect(source, &DataSource::stateChange, this, [this] {
+            syncToSet();
+            verticalHeader()->viewport()->update();
+        });
+    }
+    applyColumns();
+    syncToSet();
+}
+
+DataSource* TDBGrid::dataSource() const {
+    return model_->dataSource();
+}
+
+DataSet* TDBGrid::dataSet() const {
+    return model_->dataSet();
+}
+
+void TDBGrid::setColumns(const QList<ColumnDef>& columns) {
+    model_->setColumns(columns);
+    applyColumns();
+    syncToSet();
+}
+
+const QList<ColumnDef>& TDBGrid::columns() const {
+    return model_->columns();
+}
+
+ColumnDef& TDBGrid::column(const QString& fieldName) {
+    const int c = model_->columnOfField(fieldName);
+    if (c < 0)
+        throw eventos::client::ProgrammingError(
+            QStringLiteral("A grade %1 não tem a coluna %2.").arg(objectName(), fieldName));
+    return model_->mutableColumns()[c];
+}
+
+void TDBGrid::setColumnVisible(const QString& fieldName, bool visible) {
+    column(fieldName).visible = visible;
+    applyColumns();
+}
+
+void TDBGrid::setGridReadOnly(bool on) {
+    model_->setReadOnly(on);
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                             QAbstractItemView::EditKeyPressed);
+}
+
+bool TDBGrid::isGridReadOnly() const {
+    return model_->isReadOnly();
+}
+
+QString TDBGrid::selectedField() const {
+    const auto& cols = model_->columns();
+    return selected_ >= 0 && selected_ < cols.size() ? cols[selected_].fieldName : QString();
+}
+
+void TDBGrid::setSelectedField(const QString& fieldName) {
+    const int c = model_->columnOfField(fieldName);
+    if (c < 0)
+        return;
+    int row = model_->currentRow();
+    if (row < 0)
+        row = currentIndex().row();
+    if (row < 0) {
+        selected_ = c;
+        return;
+    }
+    setCurrentIndex(model_->index(row, c));
+}
+
+QLineEdit* TDBGrid::cellEditor() const {
+    return state() == QAbstractItemView::EditingState ? editor_.data() : nullptr;
+}
+
+void TDBGrid::commitCellEditor() {
+    if (QLineEdit* e = cellEditor())
+        if (e->isModified()) {
+            const QModelIndex idx = currentIndex();
+            const QString text = e->text();
+            if (guard([&] { model_->setData(idx, text, Qt::EditRole); }))
+                e->setModified(false);
+        }
+}
+
+void TDBGrid::clickEditButton() {
+    const auto& cols = model_->columns();
+    if (selected_ < 0 || selected_ >= cols.size() || !cols[selected_].button)
+        return;
+    // The search behind the button reads the field: what was typed goes in first.
+    commitCellEditor();
+    emit editButtonClicked(cols[selected_].fieldName);
+}
+
+void TDBGrid::applyColumns() {
+    const auto& cols = model_->columns();
+    const int avg = fontMetrics().averageCharWidth();
+    for (int i = 0; i < cols.size(); ++i) {
+        setColumnHidden(i, !cols[i].visible);
+        int w = cols[i].width;
+        if (w <= 0) {
+            Field* f = model_->fieldAt(i);
+            w = f ? columnPixelWidth(f->def(), avg) : 64;
+        }
+        setColumnWidth(i, w);
+    }
+    if (selected_ >= cols.size())
+        selected_ = -1;
+}
+
+void TDBGrid::syncToSet() {
+    if (syncing_)
+        return;
+    const int row = model_->currentRow();
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    int col = selected_;
+    const auto& cols = model_->columns();
+    if (col < 0 || col >= cols.size() || !cols[col].visible) {
+        col = -1;
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols[i].visible) {
+                col = i;
+                break;
+            }
+        if (col < 0)
+            return;
+    }
+    const QModelIndex target = model_->index(row, col);
+    if (currentIndex() == target)
+        return;
+    syncing_ = true;
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+    selected_ = col;
+    verticalHeader()->viewport()->update();
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // The base commits and closes the editor of the cell being left first.
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || !current.isValid()) {
+        if (current.isValid())
+            selected_ = current.column();
+        return;
+    }
+    const int oldColumn = selected_;
+    DataSet* set = dataSet();
+    bool ok = true;
+    if (set && set->active() && current.row() != model_->currentRow()) {
+        const int target = current.row();
+        syncing_ = true;
+        ok = guard([&] { set->moveTo(target); });
+        syncing_ = false;
+        if (!ok) {
+            // The record could not be left (its checks failed): stay on it.
+            syncToSet();
+            return;
+        }
+    }
+    if (oldColumn >= 0 && current.column() != oldColumn && onColExit) {
+        auto hook = onColExit;
+        if (!runExitCheck(this, [&] { hook(*this); })) {
+            const int row = model_->currentRow() >= 0 ? model_->currentRow() : current.row();
+            syncing_ = true;
+            selectionModel()->setCurrentIndex(model_->index(row, oldColumn),
+                                              QItemSelectionModel::ClearAndSelect);
+            syncing_ = false;
+            selected_ = oldColumn;
+            return;
+        }
+    }
+    const bool columnChanged = current.column() != oldColumn;
+    selected_ = current.column();
+    syncToSet();
+    if (columnChanged && onColEnter) {
+        auto hook = onColEnter;
+        guard([&] { hook(*this); });
+    }
+    verticalHeader()->viewport()->update();
+}
+
+bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger == QAbstractItemView::AnyKeyPressed && index.isValid() &&
+        (model_->flags(index) & Qt::ItemIsEditable)) {
+        DataSet* set = dataSet();
+        if (set && !set->isEditing()) {
+            bool ok = false;
+            guard([&] { ok = dataSource()->edit(); });
+            if (!ok || !set->isEditing())
+                return false;
+        }
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    if (editor == editor_)
+        editor_ = nullptr;
+}
+
+void TDBGrid::appendRecord() {
+    DataSet* set = dataSet();
+    if (!set || !set->active() || isGridReadOnly())
+        return;
+    guard([&] { set->append(); });
+    syncToSet();
+}
+
+bool TDBGrid::handleKey(QKeyEvent* e) {
+    DataSet* set = dataSet();
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (isButtonKey(e)) {
+        clickEditButton();
+        return true;
+    }
+    if (!set || !set->active())
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Insert:
+        if (plain && !isGridReadOnly()) {
+            guard([&] { set->insert(); });
+            syncToSet();
+            return true;
+        }
+        return false;
+    case Qt::Key_Down:
+        if (plain && !isGridReadOnly() &&
+            (set->isEmpty() || model_->currentRow() >= model_->rowCount() - 1)) {
+            // An untouched new record is not followed by another one.
+            if (set->state() == eventos::dataset::State::Insert && !set->modified())
+                return true;
+            appendRecord();
+            return true;
+        }
+        return false;
+    case Qt::Key_Up:
+        if (plain && set->state() == eventos::dataset::State::Insert && !set->modified()) {
+            guard([&] { set->cancel(); });
+            syncToSet();
+            return true;
+        }
+        return false;
+    case Qt::Key_Escape:
+        if (set->isEditing()) {
+            guard([&] { set->cancel(); });
+            syncToSet();
+            return true;
+        }
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (onEnterKey) {
+            auto hook = onEnterKey;
+            guard([&] { hook(*this); });
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    if (!delegate_->forwardingKey && onKeyPress) {
+        bool swallow = false;
+        auto hook = onKeyPress;
+        guard([&] { swallow = hook(*this, event); });
+        if (swallow) {
+            event->accept();
+            return;
+        }
+    }
+    if (handleKey(event)) {
+        event->accept();
+        return;
+    }
+    // A typed key opens the cell editor and is passed on to it; the key hook
+    // has already seen it.
+    const bool wasForwarding = delegate_->forwardingKey;
+    delegate_->forwardingKey = true;
+    QTableView::keyPressEvent(event);
+    delegate_->forwardingKey = wasForwarding;
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    // Focus coming back from the grid's own cell editor is no entry.
+    if (!isLeavingControl(event->reason()) || entered_)
+        return;
+    entered_ = true;
+    if (onEnter) {
+        auto hook = onEnter;
+        guard([&] { hook(*this); });
+    }
+}
+
+void TDBGrid::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    leaveGrid(event->reason());
+}
+
+void TDBGrid::leaveGrid(Qt::FocusReason reason) {
+    QWidget* now = QApplication::focusWidget();
+    if (now && (now == this || isAncestorOf(now)))
+        return; // into our own cell editor
+    if (!isLeavingControl(reason) || !entered_)
+        return;
+    entered_ = false;
+    commitCellEditor();
+    if (onExit) {
+        auto hook = onExit;
+        if (!runExitCheck(this, [&] { hook(*this); }))
+            entered_ = hasFocus();
+    }
+}
+
+QString GridText(TDBGrid& grid, const QString& fieldName, bool flag) {
+    const int col = grid.model_->columnOfField(fieldName);
+    QLineEdit* editor = grid.cellEditor();
+    const bool editing = editor && col >= 0 && grid.currentIndex().column() == col;
+    if (flag) {
+        if (!editing)
+            return {}; // a key typed into a closed cell replaces its value
+        QString text = editor->text();
+        if (editor->hasSelectedText())
+            text.remove(editor->selectionStart(), editor->selectedText().size());
+        return text;
+    }
+    if (editing)
+        return editor->text();
+    DataSet* set = grid.dataSet();
+    Field* f = set ? set->findField(fieldName) : nullptr;
+    if (!f || !set->active() || (set->isEmpty() && !set->isEditing()))
+        return {};
+    return f->displayText();
+}
+
+} // namespace eventos::widgets
