@@ -16,13 +16,12 @@ struct SilentAbort {};
 // A programming error (for instance a message key that a table lacks); shown
 // by the guard like any other unexpected error.
 class ProgrammingError : public std::logic_error {
-public:
-    explicit ProgrammingError(const QString& message)
-        : std::logic_error(message.toStdString()) {}
+  public:
+    explicit ProgrammingError(const QString& message) : std::logic_error(message.toStdString()) {}
 };
 
 // Runs f; swallows SilentAbort, shows any other exception as an error box
 // (its what() text, or a generic Portuguese text) and returns false in both cases.
 bool guard(const std::function<void()>& f) noexcept;
 
-}  // namespace eventos::client
+} // namespace eventos::client

@@ -22,4 +22,4 @@ double parseNumber(const QString& text, bool* ok = nullptr);
 // "0.00", "0.000" (no thousands separator). Empty mask: shortest form with comma.
 QString formatNumber(double value, const QString& mask);
 
-}  // namespace eventos::client
+} // namespace eventos::client

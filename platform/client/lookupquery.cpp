@@ -26,7 +26,7 @@ bool isIdentChar(QChar c) {
 // order and the named parameters (":NAME", not the "::" of a cast).
 struct Scan {
     QStringList words;
-    QStringList params; // upper case, in order of first appearance
+    QStringList spellings; // as written, in order of first appearance
     bool textAfterSemicolon = false;
 };
 
@@ -84,9 +84,9 @@ Scan scanSql(const QString& sql) {
                 int j = i + 1;
                 while (j < n && isIdentChar(sql[j]))
                     ++j;
-                const QString name = sql.mid(i + 1, j - i - 1).toUpper();
-                if (!scan.params.contains(name))
-                    scan.params.append(name);
+                const QString spelled = sql.mid(i + 1, j - i - 1);
+                if (!scan.spellings.contains(spelled))
+                    scan.spellings.append(spelled);
                 i = j;
                 continue;
             }
@@ -124,8 +124,10 @@ TADOIBQuery::TADOIBQuery(const QString& name, const QStringList& sqlLines,
         scan.textAfterSemicolon || scan.words.contains(QLatin1String("INTO")))
         throw ProgrammingError(
             QStringLiteral("A consulta %1 não é um único comando SELECT.").arg(name_));
-    for (const QString& p : scan.params)
-        params_.insert(p, Param{});
+    for (const QString& spelled : scan.spellings) {
+        params_.insert(spelled.toUpper(), Param{});
+        spellings_[spelled.toUpper()].append(spelled);
+    }
     set_.setProperty(kOwnerProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
     if (!fields_.isEmpty()) {
         QList<eventos::dataset::FieldDef> defs;
@@ -177,7 +179,8 @@ void TADOIBQuery::Open() {
         throw std::runtime_error(dbError(name_, query.lastError()).toStdString());
     // Values travel as bound parameters, never as part of the statement text.
     for (auto it = params_.cbegin(); it != params_.cend(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), it.value().value());
+        for (const QString& spelled : spellings_.value(it.key()))
+            query.bindValue(QLatin1Char(':') + spelled, it.value().value());
     if (!query.exec())
         throw std::runtime_error(dbError(name_, query.lastError()).toStdString());
 

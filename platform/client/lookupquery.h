@@ -24,7 +24,7 @@ struct LookupField {
 };
 
 class TADOIBQuery {
-public:
+  public:
     // sqlLines joined by line breaks make the statement; it must be one SELECT
     // (anything else throws ProgrammingError here, before it can ever run).
     TADOIBQuery(const QString& name, const QStringList& sqlLines,
@@ -34,11 +34,12 @@ public:
     QString sql() const;
 
     class Param {
-    public:
+      public:
         void setValue(const QVariant& v) { value_ = v; }
         void setAsString(const QString& s) { value_ = s; }
         QVariant value() const { return value_; }
-    private:
+
+      private:
         QVariant value_;
     };
     // Throws ProgrammingError for a parameter the statement does not name.
@@ -60,12 +61,13 @@ public:
     // closed lookup query it was handed through a data source.
     static TADOIBQuery* of(const eventos::dataset::DataSet* set);
 
-private:
+  private:
     QString name_;
     QStringList lines_;
     QList<LookupField> fields_;
-    QMap<QString, Param> params_;
+    QMap<QString, Param> params_;          // by upper-case name
+    QMap<QString, QStringList> spellings_; // upper-case name -> as written in the text
     eventos::dataset::DataSet set_;
 };
 
-}  // namespace eventos::client
+} // namespace eventos::client

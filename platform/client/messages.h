@@ -1,9 +1,9 @@
 #pragma once
 // Message tables: ordered KEY|TEXT lines owned by a form; code refers to a text
 // only by its key. Keys are compared in full and case-sensitively.
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QList>
 #include <utility>
 
 namespace eventos::client {
@@ -17,25 +17,26 @@ inline constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
 inline constexpr int mrFirstCaption = 10;
 
 class TMessages {
-public:
+  public:
     TMessages() = default;
-    explicit TMessages(const QStringList& lines);  // "KEY|TEXT" lines
-    void setLines(const QStringList& lines);       // text is everything after the first '|'
+    explicit TMessages(const QStringList& lines); // "KEY|TEXT" lines
+    void setLines(const QStringList& lines);      // text is everything after the first '|'
     const QStringList& lines() const { return lines_; }
     bool contains(const QString& key) const;
 
     // The text of the key; a missing key throws ProgrammingError naming it.
     QString Msg(const QString& key) const;
     // Question with the given buttons; returns the modal result (mrYes consents).
-    int ShowMsg(const QString& key, DialogType type, QList<Button> buttons, int helpContext = 0) const;
+    int ShowMsg(const QString& key, DialogType type, QList<Button> buttons,
+                int helpContext = 0) const;
     // One button per caption key, in order, each captioned by its key's text;
     // returns mrFirstCaption + index of the button chosen, mrNone when closed.
     int ShowMsgAlert(const QString& key, DialogType type, const QStringList& captionKeys,
                      int helpContext = 0) const;
 
-private:
+  private:
     QStringList lines_;
     QList<std::pair<QString, QString>> entries_;
 };
 
-}  // namespace eventos::client
+} // namespace eventos::client

@@ -16,17 +16,17 @@ namespace eventos::client {
 
 struct ServerReply {
     bool ok = false;
-    QJsonValue result;   // the JSON-RPC "result" when ok
-    int errorCode = 0;   // the JSON-RPC error code, or a transport code (< -33000)
-    QString errorMessage;  // Portuguese
+    QJsonValue result;    // the JSON-RPC "result" when ok
+    int errorCode = 0;    // the JSON-RPC error code, or a transport code (< -33000)
+    QString errorMessage; // Portuguese
 };
 
 class TNetConnection {
-public:
+  public:
     TNetConnection();
     ~TNetConnection();
 
-    QString ServerName;  // "ORE03300.rdmLancPadrao"
+    QString ServerName; // "ORE03300.rdmLancPadrao"
     QString Host;
     int Port = 0;
     bool ThrowException = false;
@@ -34,7 +34,7 @@ public:
     // Runs before every (re)connection; the screen sets Host and Port here.
     std::function<void(TNetConnection&)> BeforeConnect;
 
-    void open();   // runs BeforeConnect, prepares the keep-alive client
+    void open(); // runs BeforeConnect, prepares the keep-alive client
     void close();
     bool connected() const;
 
@@ -42,7 +42,7 @@ public:
     // With ThrowException true a failure throws std::runtime_error instead.
     ServerReply call(const QString& method, const QJsonArray& params);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -56,4 +56,4 @@ QJsonValue CheckResultServ(const ServerReply& reply, bool showError = true, int 
 // with no fields. Throws PacketError for a malformed packet.
 eventos::dataset::DataPacket packetAt(const QJsonValue& payload, int n);
 
-}  // namespace eventos::client
+} // namespace eventos::client

@@ -19,4 +19,4 @@ void setOperador(const QString& code);
 void setDBPict(int kind, const QString& mask);
 void setAccessToken(const QString& token);
 
-}  // namespace eventos::client
+} // namespace eventos::client

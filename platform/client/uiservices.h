@@ -8,12 +8,15 @@
 #include <QStringList>
 #include <QVariantList>
 
-namespace eventos::dataset { class DataSet; class DataSource; }
+namespace eventos::dataset {
+class DataSet;
+class DataSource;
+} // namespace eventos::dataset
 
 namespace eventos::client {
 
 class UiServices {
-public:
+  public:
     virtual ~UiServices() = default;
 
     virtual void showError(const QString& text) = 0;
@@ -28,8 +31,8 @@ public:
     // when the set is a closed lookup query's). title may be "TITLE|EMPTY TEXT":
     // with no rows the empty text is shown instead. True when a row was picked;
     // the set then stands on it.
-    virtual bool pesquisar(eventos::dataset::DataSource* source, const QString& title,
-                           bool flag1, bool flag2) = 0;
+    virtual bool pesquisar(eventos::dataset::DataSource* source, const QString& title, bool flag1,
+                           bool flag2) = 0;
     // Multi-pick; returns the picked values of codeField joined by commas
     // ("001,003"), or "" when cancelled. preselected: such a list to start from.
     virtual QString pesquisaLista(eventos::dataset::DataSet* set, const QString& title,
@@ -50,7 +53,7 @@ public:
 
 // The services in force (set by the host, or by a test). Never null once set.
 UiServices& ui();
-void setUi(UiServices* services);  // nullptr: back to the console fallback
+void setUi(UiServices* services); // nullptr: back to the console fallback
 // The services installed with setUi, or nullptr while the fallback is in force.
 UiServices* installedUi();
 
@@ -59,11 +62,11 @@ UiServices* installedUi();
 void ActiveShowAvi(int kind);
 void DeactiveShowAvi();
 class BusyScope {
-public:
+  public:
     explicit BusyScope(int kind) { ActiveShowAvi(kind); }
     ~BusyScope() { DeactiveShowAvi(); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 };
 
-}  // namespace eventos::client
+} // namespace eventos::client

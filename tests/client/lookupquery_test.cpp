@@ -185,6 +185,22 @@ TEST_F(LookupQueryTest, ParametersAreFoundInTheStatement) {
     }
 }
 
+TEST_F(LookupQueryTest, ParameterNamedInAnyCaseAndUsedTwiceIsBoundEverywhere) {
+    TADOIBQuery qry(QStringLiteral("qryX"),
+                    {QStringLiteral("SELECT CDTIPOEVENTO, NMTIPOEVENTO FROM TIPOEVENTO"),
+                     QStringLiteral("WHERE CDTIPOEVENTO = :p_Codigo OR NMTIPOEVENTO = :P_CODIGO"),
+                     QStringLiteral("   OR NMTIPOEVENTO = :P_NOME"),
+                     QStringLiteral("ORDER BY CDTIPOEVENTO")});
+    qry.ParamByName(QStringLiteral("P_CODIGO")).setAsString(QStringLiteral("001"));
+    qry.ParamByName(QStringLiteral("p_nome")).setAsString(QStringLiteral("Aniversário"));
+    qry.Open();
+    ASSERT_EQ(2, qry.dataSet().recordCount());
+    qry.dataSet().first();
+    EXPECT_EQ(QStringLiteral("001"), qry.FieldByName("CDTIPOEVENTO").asString());
+    qry.dataSet().next();
+    EXPECT_EQ(QStringLiteral("002"), qry.FieldByName("CDTIPOEVENTO").asString());
+}
+
 TEST_F(LookupQueryTest, UnknownParameterIsAProgrammingErrorNamingIt) {
     TADOIBQuery qry(QStringLiteral("qryVd_TipoEvento"), kVdTipoEvento, kTipoEventoFields);
     EXPECT_NO_THROW(qry.ParamByName(QStringLiteral("p_cdtipoevento")));
