@@ -1,0 +1,355 @@
+// Field types, sizes, nulls, formats, data assignment and work copies,
+// calculated and aggregate fields.
+#include "sets.h"
+
+#include <gtest/gtest.h>
+
+using namespace eventos::dataset;
+using namespace eventos::dataset::testing;
+
+TEST(DataSetFields, SizesAreEnforcedAndFixedTextsPadded) {
+    DataSet ds("cdsOrcaFesta", {FieldDef::string("CDFILIAL", 4), FieldDef::fixed("NRSEQORCAEVE", 2),
+                                FieldDef::fixed("IDTPORCAEVEN", 1)});
+    ds.createDataSet();
+    ds.append();
+    ds.fieldByName("CDFILIAL").setAsString("000123");
+    ds.fieldByName("NRSEQORCAEVE").setAsString("0");
+    ds.fieldByName("IDTPORCAEVEN").setAsString("");
+    ds.post();
+    EXPECT_EQ("0001", str(ds.fieldByName("CDFILIAL").asString()));
+    EXPECT_EQ("0 ", str(ds.fieldByName("NRSEQORCAEVE").asString()));
+    EXPECT_EQ(" ", str(ds.fieldByName("IDTPORCAEVEN").asString()));
+}
+
+TEST(DataSetFields, NullIsDistinctFromEmpty) {
+    DataSet ds("cds", {FieldDef::string("A", 10), FieldDef::string("B", 10), FieldDef::number("N")});
+    ds.createDataSet();
+    ds.append();
+    ds.fieldByName("A").setAsString("");
+    ds.fieldByName("N").setAsString("");
+    ds.post();
+    EXPECT_FALSE(ds.fieldByName("A").isNull());
+    EXPECT_TRUE(ds.fieldByName("B").isNull());
+    EXPECT_TRUE(ds.fieldByName("N").isNull());
+    EXPECT_EQ("", str(ds.fieldByName("B").asString()));
+    EXPECT_EQ(0.0, ds.fieldByName("N").asFloat());
+    const DataPacket p = ds.data();
+    EXPECT_TRUE(p.rows[0][0].isValid());
+    EXPECT_FALSE(p.rows[0][1].isValid());
+    ds.edit();
+    ds.fieldByName("A").clear();
+    ds.post();
+    EXPECT_TRUE(ds.fieldByName("A").isNull());
+}
+
+TEST(DataSetFields, ReadAndWriteAsTextNumberDateAndBytes) {
+    DataSet ds("cds", {FieldDef::string("NRITEMORCEVE", 10), FieldDef::number("QT"),
+                       FieldDef::dateTime("DT"), FieldDef::blob("TX")});
+    ds.createDataSet();
+    ds.append();
+    struct Case {
+        const char* field;
+        QString typed;
+        QString asString;
+    } cases[] = {
+        {"QT", "1234,5", "1234.5"},     {"QT", "1.234,56", "1234.56"}, {"QT", "0.25", "0.25"},
+        {"QT", "-2,675", "-2.675"},     {"QT", " 7 ", "7"},            {"NRITEMORCEVE", "0000000007", "0000000007"},
+        {"DT", "18/12/2026 14:05", "2026-12-18T14:05:00"},
+        {"DT", "2026-12-18T14:05:09", "2026-12-18T14:05:09"},
+        {"DT", "18/12/2026", "2026-12-18T00:00:00"},
+        {"TX", "{\\rtf1 ç}", "{\\rtf1 ç}"},
+    };
+    for (const Case& c : cases) {
+        ds.fieldByName(c.field).setAsString(c.typed);
+        EXPECT_EQ(str(c.asString), str(ds.fieldByName(c.field).asString())) << c.field << " "
+                                                                            << str(c.typed);
+    }
+    EXPECT_THROW(ds.fieldByName("QT").setAsString("12a"), DataSetError);
+    EXPECT_THROW(ds.fieldByName("DT").setAsString("32/13/2026"), DataSetError);
+    ds.fieldByName("NRITEMORCEVE").setAsFloat(12);
+    EXPECT_EQ(12.0, ds.fieldByName("NRITEMORCEVE").asFloat());
+    EXPECT_EQ("12", str(ds.fieldByName("NRITEMORCEVE").asString()));
+    ds.fieldByName("NRITEMORCEVE").setAsString("abc");
+    EXPECT_THROW(ds.fieldByName("NRITEMORCEVE").asFloat(), DataSetError);
+    ds.fieldByName("QT").setValue(QString("3,5"));
+    EXPECT_EQ(3.5, ds.fieldByName("QT").asFloat());
+    ds.fieldByName("TX").setAsBytes(QByteArray("\x00\x01", 2));
+    EXPECT_EQ(QByteArray("\x00\x01", 2), ds.fieldByName("TX").asBytes());
+    ds.fieldByName("DT").setAsDateTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678)));
+    EXPECT_EQ(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), ds.fieldByName("DT").asDateTime());
+}
+
+TEST(DataSetFields, NumberFormatsUseBrazilianSeparators) {
+    struct Case {
+        double value;
+        const char* mask;
+        const char* expected;
+    } cases[] = {
+        {1234567.891, "#,##0.00", "1.234.567,89"},
+        {1234.5, "#,##0.000", "1.234,500"},
+        {2.675, "#,##0.00", "2,68"},
+        {1.005, "0.00", "1,01"},
+        {-2.675, "#,##0.00", "-2,68"},
+        {0.006, "0.00", "0,01"},
+        {-0.001, "#,##0.00", "0,00"},
+        {999.995, "#,##0.00", "1.000,00"},
+        {0, "#,##0.00", "0,00"},
+        {1234.5, "0.00", "1234,50"},
+        {1234.5, "0.000", "1234,500"},
+        {100, "#,##0.00", "100,00"},
+        {1234.5, "", "1234,5"},
+        {-0.25, "", "-0,25"},
+        {1e15, "#,##0.00", "1.000.000.000.000.000,00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, str(formatNumber(c.value, c.mask))) << c.value << " " << c.mask;
+    EXPECT_EQ("1234.5", str(plainNumber(1234.5)));
+    EXPECT_EQ("0.1", str(plainNumber(0.1 + 0.2 - 0.2)));
+    EXPECT_EQ("1000000000000000", str(plainNumber(1e15)));
+}
+
+TEST(DataSetFields, DisplayAndEditTextFollowTheFieldFormats) {
+    DataSet ds("cdsItemOrca", lineFields());
+    ds.onCalcFields = lineTotal;
+    ds.createDataSet();
+    addLine(ds, "0000000001", "P1", 1234.5, 10);
+    Field& qty = ds.fieldByName("QTITEMORCEVE");
+    EXPECT_EQ("1.234,500", str(qty.displayText()));
+    EXPECT_EQ("1234,50", str(qty.editText()));
+    EXPECT_EQ("12.345,00", str(ds.fieldByName("ValorTotal").displayText()));
+    EXPECT_EQ("", str(ds.fieldByName("VRDESCITOREV").displayText()));
+    ds.fieldByName("CDARVPROD").onGetText = [](const Field& f) { return "<" + f.asString() + ">"; };
+    EXPECT_EQ("<P1>", str(ds.fieldByName("CDARVPROD").displayText()));
+    EXPECT_EQ("<P1>", str(ds.displayTextAt(0, ds.fieldByName("CDARVPROD").index())));
+    ds.fieldByName("CDARVPROD").onGetText = nullptr;
+    EXPECT_EQ("P1", str(ds.fieldByName("CDARVPROD").displayText()));
+    EXPECT_EQ("Quantidade", str(qty.def().label));
+}
+
+TEST(DataSetFields, DataAssignmentMatchesFieldsByName) {
+    DataSet ds("cdsSalao", hallFields());
+    DataPacket p;
+    p.fields = {{"VRCOBRSALAO", FieldType::Float, 0},
+                {"EXTRA", FieldType::String, 5},
+                {"cdsalaoeven", FieldType::String, 3}};
+    p.rows = {Row{10.0, QString("x"), QString("001")}, Row{QVariant(), QString("y"), QString("002")}};
+    int opens = 0, scrolls = 0;
+    ds.afterOpen = [&](DataSet&) { ++opens; };
+    ds.afterScroll = [&](DataSet&) { ++scrolls; };
+    ds.setData(p);
+    EXPECT_EQ(1, opens);
+    EXPECT_EQ(1, scrolls);
+    EXPECT_EQ(State::Browse, ds.state());
+    EXPECT_EQ(2, ds.recordCount());
+    EXPECT_EQ(0, ds.recNo());
+    EXPECT_EQ("001", str(ds.fieldByName("CDSALAOEVEN").asString()));
+    EXPECT_TRUE(ds.fieldByName("CDFILIAL").isNull());  // not in the packet
+    EXPECT_EQ(nullptr, ds.findField("EXTRA"));         // not in the set
+    EXPECT_EQ(4, ds.fieldCount());
+    // An empty packet opens the set without a current record.
+    p.rows.clear();
+    ds.setData(p);
+    EXPECT_EQ(2, opens);
+    EXPECT_EQ(1, scrolls);
+    EXPECT_TRUE(ds.isEmpty());
+}
+
+TEST(DataSetFields, DataAssignmentRefusesValuesOfTheWrongTypeAndKeepsTheOldRecords) {
+    DataSet ds("cdsSalao", hallFields());
+    ds.setData(hallPacket({{"0001", "001", "Azul", 1.0}}));
+    DataPacket bad;
+    bad.fields = {{"VRCOBRSALAO", FieldType::String, 10}};
+    bad.rows = {Row{QString("1,5")}, Row{QString("muito")}};
+    try {
+        ds.setData(bad);
+        FAIL();
+    } catch (const DataSetError& e) {
+        EXPECT_TRUE(e.message().contains("Linha 2")) << e.what();
+        EXPECT_TRUE(e.message().contains("muito")) << e.what();
+    }
+    EXPECT_EQ(1, ds.recordCount());
+    EXPECT_EQ("Azul", str(ds.fieldByName("NMSALAOEVEN").asString()));
+}
+
+TEST(DataSetFields, ASetWithoutFieldsTakesThePackets) {
+    DataSet ds("cdsPesqProd");
+    DataPacket p;
+    p.fields = {{"CDARVPROD", FieldType::String, 20}, {"VRITEPREBASE", FieldType::Float, 0}};
+    p.rows = {Row{QString("01.001"), 12.5}};
+    ds.setData(p);
+    ASSERT_EQ(2, ds.fieldCount());
+    EXPECT_EQ(FieldType::Float, ds.fieldByName("VRITEPREBASE").type());
+    EXPECT_EQ(12.5, ds.fieldByName("VRITEPREBASE").asFloat());
+    EXPECT_EQ(p.fields, ds.packetFields());
+    // A later packet with another layout brings its own fields.
+    p.fields = {{"CDPRODUTO", FieldType::String, 10}};
+    p.rows = {Row{QString("X")}};
+    ds.setData(p);
+    ASSERT_EQ(1, ds.fieldCount());
+    EXPECT_EQ("X", str(ds.fieldByName("CDPRODUTO").asString()));
+}
+
+TEST(DataSetFields, DataRoundTripsThroughThePacket) {
+    DataSet a("cdsOrcaFesta", {FieldDef::string("CDFILIAL", 4), FieldDef::fixed("NRSEQORCAEVE", 2),
+                               FieldDef::number("QTHREVENTO"), FieldDef::dateTime("DTINCLORCEVE"),
+                               FieldDef::blob("TX")});
+    a.createDataSet();
+    a.append();
+    a.fieldByName("CDFILIAL").setAsString("0001");
+    a.fieldByName("NRSEQORCAEVE").setAsString("0");
+    a.fieldByName("QTHREVENTO").setAsFloat(4.5);
+    a.fieldByName("DTINCLORCEVE").setAsDateTime(QDateTime(QDate(2026, 12, 18), QTime(14, 5)));
+    a.fieldByName("TX").setAsBytes(QByteArray("\xff\x00rtf", 5));
+    a.post();
+    a.append();
+    a.fieldByName("CDFILIAL").setAsString("");
+    a.post();
+    DataSet b("copia", a.fieldDefs());
+    b.setData(decodeDataPacket(encodeDataPacket(a.data())));
+    EXPECT_EQ(a.data().rows, b.data().rows);
+}
+
+TEST(DataSetFields, WorkCopyTakesPendingChangesAndThenFilters) {
+    DataSet lines("cdsItemOrca", lineFields());
+    lines.onCalcFields = lineTotal;
+    lines.createDataSet();
+    addLine(lines, "0000000001", "P1", 2, 10, "0001", "0000000001");
+    addLine(lines, "0000000002", "P2", 3, 10, "0001", "0000000002");
+    addLine(lines, "0000000003", "P3", 4, 10, "0001", "0000000001");
+    lines.mergeChangeLog();
+    lines.first();
+    lines.edit();
+    lines.fieldByName("QTITEMORCEVE").setAsFloat(5);  // posted below, not merged
+    lines.post();
+
+    DataSet aux("cdsItemOrcaAux");
+    QList<FieldDef> auxFields;
+    for (const char* n : {"CDFILIAL", "NRORCAEVENTO", "NRITEMORCEVE", "QTITEMORCEVE",
+                          "VRITEMORCEVE", "VRDESCITOREV", "VRACREITOREV", "NRSEQORCAEVE"})
+        auxFields.append(lines.fieldByName(n).def());
+    auxFields.append(FieldDef::calculated("ValorTotal", FieldType::Float));
+    aux.setFieldDefs(auxFields);
+    aux.onCalcFields = lineTotal;
+    aux.createDataSet();
+    aux.setFilter("CDFILIAL = " + DataSet::quoted("0001") + " AND NRORCAEVENTO = " +
+                  DataSet::quoted("0000000001"));
+    aux.setFiltered(true);
+    aux.copyFrom(lines);
+    EXPECT_EQ(2, aux.recordCount());
+    EXPECT_EQ(0, aux.changeCount());
+    EXPECT_EQ(QStringList({"5", "4"}), column(aux, "QTITEMORCEVE"));
+    EXPECT_EQ(QStringList({"50", "40"}), column(aux, "ValorTotal"));
+    // The source is untouched.
+    EXPECT_EQ(1, lines.changeCount());
+    EXPECT_EQ(3, lines.recordCount());
+}
+
+TEST(DataSetFields, CalculatedFieldFollowsItsInputsOnEveryRow) {
+    DataSet ds("cdsItemOrca", lineFields());
+    ds.onCalcFields = lineTotal;
+    ds.createDataSet();
+    addLine(ds, "0000000001", "P1", 2, 10.006);
+    addLine(ds, "0000000002", "P2", 3, 1);
+    const int total = ds.fieldByName("ValorTotal").index();
+    EXPECT_EQ(20.02, ds.valueAt(0, total).toDouble());  // unit price rounded first
+    EXPECT_EQ(3.0, ds.valueAt(1, total).toDouble());
+    ds.first();
+    ds.edit();
+    ds.fieldByName("VRDESCITOREV").setAsFloat(0.02);
+    EXPECT_EQ(20.0, ds.fieldByName("ValorTotal").asFloat());  // while typing
+    EXPECT_EQ(20.0, ds.valueAt(0, total).toDouble());         // the grid sees the edit
+    ds.cancel();
+    EXPECT_EQ(20.02, ds.fieldByName("ValorTotal").asFloat());
+    ds.append();
+    EXPECT_EQ(0.0, ds.fieldByName("ValorTotal").asFloat());  // nulls count as zero
+    ds.fieldByName("QTITEMORCEVE").setAsFloat(1);
+    ds.fieldByName("VRITEMORCEVE").setAsFloat(7);
+    EXPECT_EQ(7.0, ds.valueAt(ds.insertRow(), total).toDouble());
+    ds.cancel();
+}
+
+TEST(DataSetFields, CalculationMayOnlyWriteCalculatedFields) {
+    DataSet ds("cdsItemOrca", lineFields());
+    ds.createDataSet();
+    addLine(ds, "0000000001", "P1", 2, 10);
+    ds.onCalcFields = [](DataSet& s) { s.fieldByName("NMPRODUTO").setAsString("x"); };
+    EXPECT_THROW(ds.valueAt(0, ds.fieldByName("ValorTotal").index()), DataSetError);
+    ds.onCalcFields = nullptr;
+    EXPECT_FALSE(ds.valueAt(0, ds.fieldByName("ValorTotal").index()).isValid());
+}
+
+TEST(DataSetFields, CaptionCalculatedFromTwoFields) {
+    DataSet ds("cdsOrcaFesta", {FieldDef::string("NRORCAEVENTO", 10),
+                                FieldDef::string("DSTITUORCEVE", 100),
+                                FieldDef::calculated("NRORCADSTITU", FieldType::String, 115)});
+    ds.onCalcFields = [](DataSet& s) {
+        s.fieldByName("NRORCADSTITU")
+            .setAsString(s.fieldByName("NRORCAEVENTO").asString() + " - " +
+                         s.fieldByName("DSTITUORCEVE").asString());
+    };
+    ds.createDataSet();
+    ds.append();
+    ds.fieldByName("DSTITUORCEVE").setAsString("Festa");
+    EXPECT_EQ(" - Festa", str(ds.fieldByName("NRORCADSTITU").asString()));
+    ds.fieldByName("NRORCAEVENTO").setAsString("0000000001");
+    ds.fieldByName("DSTITUORCEVE").clear();
+    EXPECT_EQ("0000000001 - ", str(ds.fieldByName("NRORCADSTITU").asString()));
+}
+
+TEST(DataSetFields, SumAggregateOverVisibleRecordsAndNullWhenEmpty) {
+    QList<FieldDef> fields = hallFields();
+    fields.append(FieldDef::aggregate("TOTALSALAO", "SUM(VRCOBRSALAO)"));
+    DataSet ds("cdsSalaoAux", fields);
+    ds.setAggregatesActive(true);
+    ds.createDataSet();
+    EXPECT_FALSE(ds.aggregateValue("TOTALSALAO").isValid());
+    EXPECT_TRUE(ds.fieldByName("TOTALSALAO").isNull());
+    ds.setData(hallPacket({{"0001", "001", "Azul", 100.25},
+                           {"0001", "002", "Verde", 200.5},
+                           {"0002", "003", "Rosa", 1}}));
+    EXPECT_EQ(301.75, ds.fieldByName("TOTALSALAO").asFloat());
+    ds.setFilter("CDFILIAL = '0002'");
+    ds.setFiltered(true);
+    EXPECT_EQ(1.0, ds.aggregateValue("TOTALSALAO").toDouble());
+    ds.setFiltered(false);
+    ds.setAggregatesActive(false);
+    EXPECT_FALSE(ds.aggregateValue("TOTALSALAO").isValid());
+    ds.setAggregatesActive(true);
+    ds.emptyDataSet();
+    EXPECT_FALSE(ds.aggregateValue("TOTALSALAO").isValid());
+    EXPECT_THROW(ds.aggregateValue("VRCOBRSALAO"), DataSetError);
+    EXPECT_THROW(ds.fieldByName("TOTALSALAO").setAsFloat(1), DataSetError);
+}
+
+TEST(DataSetFields, SumOfACalculatedField) {
+    QList<FieldDef> fields = lineFields();
+    fields.append(FieldDef::aggregate("TOTAL", "sum( ValorTotal )"));
+    DataSet ds("cdsItemOrcaAux", fields);
+    ds.onCalcFields = lineTotal;
+    ds.setAggregatesActive(true);
+    ds.createDataSet();
+    addLine(ds, "0000000001", "P1", 2, 10);
+    addLine(ds, "0000000002", "P2", 1, 0.5);
+    EXPECT_EQ(20.5, ds.aggregateValue("TOTAL").toDouble());
+}
+
+TEST(DataSetFields, UnsupportedAggregateIsRefusedOnOpen) {
+    DataSet ds("cds", {FieldDef::number("V"), FieldDef::aggregate("T", "AVG(V)")});
+    EXPECT_THROW(ds.createDataSet(), DataSetError);
+    DataSet ds2("cds", {FieldDef::string("V", 3), FieldDef::aggregate("T", "SUM(V)")});
+    EXPECT_THROW(ds2.createDataSet(), DataSetError);
+}
+
+TEST(DataSetFields, FieldListIsValidated) {
+    DataSet ds("cds");
+    EXPECT_THROW(ds.setFieldDefs({FieldDef::string("A", 1), FieldDef::string("a", 1)}),
+                 DataSetError);
+    EXPECT_THROW(ds.setFieldDefs({FieldDef::fixed("A", 0)}), DataSetError);
+    EXPECT_THROW(ds.setFieldDefs({FieldDef::string("", 1)}), DataSetError);
+    ds.addFieldDef(FieldDef::string("A", 1));
+    ds.addFieldDef(FieldDef::number("B"));
+    EXPECT_EQ(2, ds.fieldCount());
+    EXPECT_EQ(1, ds.fieldByName("B").index());
+    EXPECT_THROW(ds.field(2), DataSetError);
+    EXPECT_EQ("B", str(ds.field(1).name()));
+}
