@@ -1,0 +1,377 @@
+// The budget methods: list, details, receipt types, numbering, saving and
+// deleting. Prices and re-pricing live in pricing.cpp.
+#include "platform/client/helpers.h"
+#include "server/methods/budget_layouts.h"
+#include "server/methods/changes.h"
+#include "server/methods/packets.h"
+#include "server/rpc/registry.h"
+
+#include <QMap>
+#include <QSqlQuery>
+
+namespace eventos::server {
+
+namespace {
+
+bool isAll(const QString& flag) {
+    return flag.trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+}
+
+QString requireBranch(const QString& filial) {
+    const QString f = filial.trimmed();
+    if (f.isEmpty())
+        refuse(QStringLiteral("Filial não informada."));
+    return f;
+}
+
+// A guest bound as the filter types it ("150", "150,5"); empty: no bound.
+std::optional<double> guestBound(const QString& text, const char* which) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        refuse(QStringLiteral("Quantidade de convidados %1 inválida: \"%2\".")
+                   .arg(QLatin1String(which), text.left(30)));
+    return v;
+}
+
+// --- GetOrcamento ----------------------------------------------------------
+
+QJsonValue getOrcamento(CallContext& ctx, const Args& a) {
+    const QString filial = requireBranch(a.text(0));
+    QString sql = QStringLiteral(
+        "SELECT O.CDFILIAL, O.NRORCAEVENTO, O.CDTIPOEVENTO, O.CDTPSERVEVEN, O.QTCONVORCEVE, "
+        "O.CDPRECOBASE, S.NMTPSERVEVEN, E.NMTIPOEVENTO, P.DSPRECOBASE, O.CDPREBAMOBRA, "
+        "O.CDTPRECEOREV, R.NMTPRECEOREV, O.CDPREBAMOBRA, O.NRSEQORCAEVE, O.VRSALAORCEVE, "
+        "O.VRDESCORCEVE, O.IDTPORCAEVEN, O.CDVENDEDOR, O.CDOPEINCOREV, O.DTINCLORCEVE, "
+        "O.CDALTEORCEVE, O.IDORCAPADRAO, O.CDOPEJUSTORC, O.QTHREVENTO, O.DSTITUORCEVE "
+        "FROM ORCAEVENTO O "
+        "LEFT JOIN TIPOSERVEVEN S ON S.CDTPSERVEVEN = O.CDTPSERVEVEN "
+        "LEFT JOIN TIPOEVENTO E ON E.CDTIPOEVENTO = O.CDTIPOEVENTO "
+        "LEFT JOIN PRECOBASE P ON P.CDPRECOBASE = O.CDPRECOBASE "
+        "LEFT JOIN TIPORECEORCEVE R ON R.CDTPRECEOREV = O.CDTPRECEOREV "
+        "WHERE O.CDFILIAL = ?");
+    QVariantList binds{filial};
+    // A restricted choice with no code selects nothing: the user asked for a
+    // list and gave none.
+    auto restrictTo = [&](const char* column, const QString& list) {
+        const QStringList codes = splitCodes(list);
+        if (codes.isEmpty()) {
+            sql += QStringLiteral(" AND 1 = 0");
+            return;
+        }
+        sql += QStringLiteral(" AND O.%1 IN (%2)")
+                   .arg(QLatin1String(column), placeholders(int(codes.size())));
+        for (const QString& c : codes)
+            binds.append(c);
+    };
+    if (!isAll(a.text(2)))
+        restrictTo("CDTPSERVEVEN", a.text(1));
+    if (!isAll(a.text(4)))
+        restrictTo("CDTIPOEVENTO", a.text(3));
+    if (!isAll(a.text(7))) {
+        // Both bounds inclusive.
+        if (const auto from = guestBound(a.text(5), "inicial")) {
+            sql += QStringLiteral(" AND O.QTCONVORCEVE >= ?");
+            binds.append(*from);
+        }
+        if (const auto to = guestBound(a.text(6), "final")) {
+            sql += QStringLiteral(" AND O.QTCONVORCEVE <= ?");
+            binds.append(*to);
+        }
+    }
+    sql += QStringLiteral(" ORDER BY O.NRORCAEVENTO, O.NRSEQORCAEVE");
+    const auto list = queryPacket(ctx.db, sql, binds, layout::orcaFesta());
+    const auto params = queryPacket(
+        ctx.db,
+        QStringLiteral("SELECT A.QTDIAVALORCA, A.CDMODPGMOBRA, A.CDPREBAMOBRA, M.DSPRECOBASE, "
+                       "A.DSMODPGTO, A.CDGRPRODRELORCA, A.CDGRPRODKITORCA, A.CDGROPEPROPRAZO, "
+                       "A.VRPELIMITEOREV, A.IDORIGPRUNITORE, A.IDTPPRODPEDOREV, A.CDTIPOCUSTO, "
+                       "I.DSPRECOBASE, A.CDPBASEITEM FROM PARAMORCA A "
+                       "LEFT JOIN PRECOBASE M ON M.CDPRECOBASE = A.CDPREBAMOBRA "
+                       "LEFT JOIN PRECOBASE I ON I.CDPRECOBASE = A.CDPBASEITEM "
+                       "WHERE A.CDFILIAL = ?"),
+        {filial}, layout::paramOrca());
+    return positions(2, {{0, encode(list)}, {1, encode(params)}});
+}
+
+// --- GetItemProd / GetGeral --------------------------------------------------
+
+struct BudgetKey {
+    QString filial, numero, seq;
+    QVariantList binds() const { return {filial, numero, seq}; }
+};
+
+BudgetKey budgetKey(const Args& a) {
+    BudgetKey k{requireBranch(a.text(0)), a.text(1).trimmed(), a.text(2).trimmed()};
+    if (k.seq.isEmpty())
+        k.seq = QStringLiteral("00");
+    return k;
+}
+
+dataset::DataPacket itemLines(Db& db, const BudgetKey& k) {
+    return queryPacket(
+        db,
+        QStringLiteral(
+            "SELECT I.CDFILIAL, I.NRORCAEVENTO, I.NRITEMORCEVE, I.CDPRODUTO, P.CDARVPROD, "
+            "P.NMPRODUTO, I.CDSUBGRPRODREL, I.QTITEMORCEVE, P.SGUNIDADE, I.QTADICORCEVE, "
+            "I.VRITEMORCEVE, I.VRDESCITOREV, I.VRACREITOREV, I.CDGRTOTAPROD, I.NROPCAITOREV, "
+            "I.IDITOREVPROD, I.CDOPLIBPRORE, I.NRSEQORCAEVE, I.CDGRUPPRODREL, G.NMSUBGRPROD, "
+            "I.NRORDRELORCA, I.IDORCAPADRAO, I.NRORDEMPRODSERV, I.IDTIPOPRODOREV "
+            "FROM ITEMORCAEVENTO I "
+            "LEFT JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO "
+            "LEFT JOIN SUBGRUPPROD G ON G.CDGRUPPROD = I.CDGRUPPRODREL AND "
+            "G.CDSUBGRPROD = I.CDSUBGRPRODREL "
+            "WHERE I.CDFILIAL = ? AND I.NRORCAEVENTO = ? AND I.NRSEQORCAEVE = ? "
+            "ORDER BY I.NRITEMORCEVE"),
+        k.binds(), layout::itemOrca());
+}
+
+dataset::DataPacket labourLines(Db& db, const BudgetKey& k) {
+    return queryPacket(
+        db,
+        QStringLiteral("SELECT M.NRTURNO, T.DSTURNO, P.CDARVPROD, P.NMPRODUTO, M.QTPRODMOBRA, "
+                       "M.CDGRTOTAPROD, M.VRCOBRMOBRA, M.CDFILIAL, M.NRORCAEVENTO, M.NRSEQORCAEVE, "
+                       "M.CDPRODUTO, M.VRPAGOMOBRA FROM MAOOBRAORCAEVE M "
+                       "LEFT JOIN TURNO T ON T.NRTURNO = M.NRTURNO "
+                       "LEFT JOIN PRODUTO P ON P.CDPRODUTO = M.CDPRODUTO "
+                       "WHERE M.CDFILIAL = ? AND M.NRORCAEVENTO = ? AND M.NRSEQORCAEVE = ? "
+                       "ORDER BY M.NRTURNO, P.CDARVPROD"),
+        k.binds(), layout::maoObra());
+}
+
+dataset::DataPacket hallLines(Db& db, const BudgetKey& k) {
+    return queryPacket(
+        db,
+        QStringLiteral("SELECT H.CDFILIAL, H.NRORCAEVENTO, H.NRSEQORCAEVE, H.CDSALAOEVEN, "
+                       "S.NMSALAOEVEN, H.VRCOBRSALAO FROM SALAOORCAEVE H "
+                       "LEFT JOIN SALAOEVEN S ON S.CDSALAOEVEN = H.CDSALAOEVEN "
+                       "WHERE H.CDFILIAL = ? AND H.NRORCAEVENTO = ? AND H.NRSEQORCAEVE = ? "
+                       "ORDER BY H.CDSALAOEVEN"),
+        k.binds(), layout::salao());
+}
+
+QJsonValue getItemProd(CallContext& ctx, const Args& a) {
+    const BudgetKey k = budgetKey(a);
+    const auto lines = itemLines(ctx.db, k);
+    const LineSums sums = sumLines(lines);
+    return positions(6, {{0, encode(lines)},
+                         {1, encode(sums.totalizacao)},
+                         {2, encode(sums.opcao)},
+                         {3, encode(labourLines(ctx.db, k))},
+                         {5, encode(hallLines(ctx.db, k))}});
+}
+
+QJsonValue getGeral(CallContext& ctx, const Args& a) {
+    const BudgetKey k = budgetKey(a);
+    const auto obs = queryPacket(
+        ctx.db,
+        QStringLiteral(
+            "SELECT CDFILIAL, NRORCAEVENTO, NRSEQORCAEVE, TXOBSEXTOREV FROM OBSORCAEVENTO "
+            "WHERE CDFILIAL = ? AND NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"),
+        k.binds(), layout::obsExt());
+    return positions(
+        5,
+        {{0, encode(labourLines(ctx.db, k))}, {3, encode(obs)}, {4, encode(hallLines(ctx.db, k))}});
+}
+
+// --- GetTipo -------------------------------------------------------------------
+
+QJsonValue getTipo(CallContext& ctx, const Args& a) {
+    const QString code = a.text(0).trimmed();
+    if (code.isEmpty())
+        return encode(
+            queryPacket(ctx.db,
+                        QStringLiteral("SELECT CDTPRECEOREV, NMTPRECEOREV FROM TIPORECEORCEVE "
+                                       "ORDER BY CDTPRECEOREV"),
+                        {}, layout::tipo()));
+    return encode(
+        queryPacket(ctx.db,
+                    QStringLiteral("SELECT CDTPRECEOREV, NMTPRECEOREV FROM TIPORECEORCEVE "
+                                   "WHERE CDTPRECEOREV = ? ORDER BY CDTPRECEOREV"),
+                    {code}, layout::tipo()));
+}
+
+// --- GetPrxOrcamento -------------------------------------------------------------
+
+// The counter row is updated in place (UPDATE ... RETURNING), so two callers
+// queue on its row lock (PostgreSQL) or on the write lock (SQLite) and never
+// read the same value, also from two server processes.
+QJsonValue getPrxOrcamento(CallContext& ctx, const Args& a) {
+    Db& db = ctx.db;
+    const QString filial = requireBranch(a.text(0));
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM FILIAL WHERE CDFILIAL = ?"), {filial});
+        const bool found = q.next();
+        q.finish();
+        if (!found)
+            refuse(QStringLiteral("Filial %1 não cadastrada.").arg(filial.left(10)));
+    }
+    auto numberInUse = [&](qlonglong n) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM ORCAEVENTO WHERE CDFILIAL = ? AND "
+                                             "NRORCAEVENTO = ?"),
+                              {filial, QString::number(n).rightJustified(10, QLatin1Char('0'))});
+        const bool used = q.next();
+        q.finish();
+        return used;
+    };
+    // First use for the branch: start after the highest number already stored.
+    {
+        qlonglong highest = 0;
+        QSqlQuery q =
+            db.exec(QStringLiteral("SELECT 1 FROM NUMORCAFILIAL WHERE CDFILIAL = ?"), {filial});
+        const bool hasCounter = q.next();
+        q.finish();
+        if (!hasCounter) {
+            QSqlQuery n = db.exec(
+                QStringLiteral("SELECT NRORCAEVENTO FROM ORCAEVENTO WHERE CDFILIAL = ?"), {filial});
+            while (n.next())
+                highest = std::max(highest, n.value(0).toString().trimmed().toLongLong());
+            n.finish();
+            db.exec(QStringLiteral(
+                        "INSERT INTO NUMORCAFILIAL (CDFILIAL, NRULTORCAEVENTO) VALUES (?, ?) "
+                        "ON CONFLICT (CDFILIAL) DO NOTHING"),
+                    {filial, highest});
+        }
+    }
+    for (;;) {
+        QSqlQuery q =
+            db.exec(QStringLiteral("UPDATE NUMORCAFILIAL SET NRULTORCAEVENTO = NRULTORCAEVENTO + 1 "
+                                   "WHERE CDFILIAL = ? RETURNING NRULTORCAEVENTO"),
+                    {filial});
+        if (!q.next())
+            throw DbError(QStringLiteral("contador de orçamentos da filial sem registro"));
+        const qlonglong n = q.value(0).toLongLong();
+        q.finish();
+        if (n > 9999999999LL)
+            refuse(
+                QStringLiteral("A numeração de orçamentos da filial %1 se esgotou.").arg(filial));
+        // A number typed in by another program is skipped, not handed out twice.
+        if (!numberInUse(n))
+            return QString::number(n).rightJustified(10, QLatin1Char('0'));
+    }
+}
+
+// --- SetConfirmar / SetObsExt / SetDeletar -----------------------------------------
+
+QJsonValue setConfirmar(CallContext& ctx, const Args& a) {
+    // Header first: the details of a new budget need their header stored.
+    const TableSpec* tables[] = {&headerTable(), &itemTable(), &labourTable(), &observationTable(),
+                                 &hallTable()};
+    for (int i = 0; i < 5; ++i)
+        if (const auto& p = a.packet(i))
+            applyChanges(ctx.db, *tables[i], *p);
+    return QJsonValue::Null;
+}
+
+QJsonValue setObsExt(CallContext& ctx, const Args& a) {
+    if (const auto& p = a.packet(0))
+        applyChanges(ctx.db, observationTable(), *p);
+    return QJsonValue::Null;
+}
+
+QJsonValue setDeletar(CallContext& ctx, const Args& a) {
+    // Argument positions: 0 header, 1 lines, 2 kind, 3 labour, 4 unused, 5 halls.
+    const QString kind = a.text(2).trimmed();
+    int position = -1;
+    const TableSpec* table = nullptr;
+    if (kind == QLatin1String("6")) {
+        position = 0;
+        table = &headerTable();
+    } else if (kind == QLatin1String("2")) {
+        position = 1;
+        table = &itemTable();
+    } else if (kind == QLatin1String("3")) {
+        position = 3;
+        table = &labourTable();
+    } else if (kind == QLatin1String("1")) {
+        position = 5;
+        table = &hallTable();
+    } else {
+        badParams(QStringLiteral("Tipo de exclusão desconhecido: \"%1\" (use 6, 2, 3 ou 1).")
+                      .arg(kind.left(10)));
+    }
+    // A packet in another position would be silently dropped; refuse it so the
+    // caller does not take it for stored.
+    for (int i : {0, 1, 3, 4, 5})
+        if (i != position && a.packet(i))
+            badParams(
+                QStringLiteral("SetDeletar do tipo %1 recebe apenas o pacote da posição %2; o "
+                               "argumento %3 deve ser null.")
+                    .arg(kind)
+                    .arg(position + 1)
+                    .arg(i + 1));
+    if (const auto& p = a.packet(position))
+        applyChanges(ctx.db, *table, *p);
+    return QJsonValue::Null;
+}
+
+} // namespace
+
+LineSums sumLines(const dataset::DataPacket& lines) {
+    const int iQt = lines.indexOf(QStringLiteral("QTITEMORCEVE"));
+    const int iVr = lines.indexOf(QStringLiteral("VRITEMORCEVE"));
+    const int iDesc = lines.indexOf(QStringLiteral("VRDESCITOREV"));
+    const int iAcre = lines.indexOf(QStringLiteral("VRACREITOREV"));
+    const int iTot = lines.indexOf(QStringLiteral("CDGRTOTAPROD"));
+    const int iOpc = lines.indexOf(QStringLiteral("NROPCAITOREV"));
+    auto num = [](const dataset::Row& r, int i) -> long double {
+        return i < 0 || r.at(i).isNull() ? 0.0L : static_cast<long double>(r.at(i).toDouble());
+    };
+    // Keyed case-insensitively, shown with the spelling of the first line.
+    QMap<QString, std::pair<QString, double>> groups, options;
+    long double common = 0;
+    for (const auto& r : lines.rows) {
+        const double total = lineTotal(num(r, iQt), num(r, iVr), num(r, iDesc), num(r, iAcre));
+        const QString group = iTot < 0 ? QString() : r.at(iTot).toString();
+        auto& g = groups[group.toUpper()];
+        if (g.first.isNull())
+            g.first = group.isNull() ? QLatin1String("") : group;
+        g.second = total + g.second;
+        const QString option = iOpc < 0 ? QString() : r.at(iOpc).toString();
+        if (option.trimmed().isEmpty()) {
+            common += total;
+        } else {
+            auto& o = options[option.toUpper()];
+            if (o.first.isNull())
+                o.first = option;
+            o.second = total + o.second;
+        }
+    }
+    LineSums s;
+    s.totalizacao.fields = layout::totalizacao();
+    s.opcao.fields = layout::opcao();
+    for (const auto& g : groups)
+        s.totalizacao.rows.append({g.first, g.second});
+    for (const auto& o : options)
+        s.opcao.rows.append(
+            {o.first, static_cast<double>(static_cast<long double>(o.second) + common)});
+    return s;
+}
+
+double lineTotal(long double qt, long double vr, long double desc, long double acre) {
+    using eventos::client::RoundDec;
+    return static_cast<double>(RoundDec(qt * RoundDec(vr, 2) - desc + acre, 2));
+}
+
+void registerBudgetMethods(MethodRegistry& r) {
+    using K = ArgKind;
+    r.add(QStringLiteral("GetOrcamento"),
+          {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text}, Access::Read,
+          getOrcamento);
+    r.add(QStringLiteral("GetItemProd"), {K::Text, K::Text, K::Text}, Access::Read, getItemProd);
+    r.add(QStringLiteral("GetGeral"), {K::Text, K::Text, K::Text}, Access::Read, getGeral);
+    r.add(QStringLiteral("GetTipo"), {K::Text}, Access::Read, getTipo);
+    r.add(QStringLiteral("GetPrxOrcamento"), {K::Text}, Access::Write, getPrxOrcamento);
+    r.add(QStringLiteral("SetConfirmar"), {K::Packet, K::Packet, K::Packet, K::Packet, K::Packet},
+          Access::Write, setConfirmar);
+    r.add(QStringLiteral("SetObsExt"), {K::Packet}, Access::Write, setObsExt);
+    r.add(QStringLiteral("SetDeletar"),
+          {K::Packet, K::Packet, K::Text, K::Packet, K::Packet, K::Packet}, Access::Write,
+          setDeletar);
+}
+
+} // namespace eventos::server

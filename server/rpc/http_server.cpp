@@ -1,0 +1,149 @@
+#include "server/rpc/http_server.h"
+
+#include <httplib.h>
+
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace eventos::server {
+
+bool isLoopbackAddress(const QString& host) {
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1") ||
+        host == QLatin1String("[::1]"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+        return false;
+    for (const QString& p : parts) {
+        bool ok = false;
+        const int v = p.toInt(&ok);
+        if (!ok || v < 0 || v > 255)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Compares without an early exit, so the time taken says nothing about how
+// much of a guessed token was right.
+bool sameToken(const std::string& a, const std::string& b) {
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
+void setJson(httplib::Response& res, int status, const QByteArray& body) {
+    res.status = status;
+    res.set_content(body.toStdString(), "application/json; charset=utf-8");
+}
+
+} // namespace
+
+struct HttpServer::Impl {
+    Impl(const MethodRegistry& registry, ServerOptions o)
+        : options(std::move(o)), service(registry, options.database) {}
+    ServerOptions options;
+    RpcService service;
+    httplib::Server server;
+};
+
+HttpServer::HttpServer(const MethodRegistry& registry, ServerOptions options)
+    : d(std::make_unique<Impl>(registry, std::move(options))) {
+    auto& svr = d->server;
+    const int threads = std::max(1, d->options.threads);
+    svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    svr.set_payload_max_length(d->options.maxBodyBytes);
+    svr.set_keep_alive_max_count(1000);
+    svr.set_read_timeout(60, 0);
+    svr.set_write_timeout(60, 0);
+
+    const std::string token = d->options.accessToken.toStdString();
+    svr.Post(kRpcPath, [this, token](const httplib::Request& req, httplib::Response& res) {
+        if (!token.empty()) {
+            const std::string auth = req.get_header_value("Authorization");
+            const std::string prefix = "Bearer ";
+            if (auth.compare(0, prefix.size(), prefix) != 0 ||
+                !sameToken(auth.substr(prefix.size()), token)) {
+                res.set_header("WWW-Authenticate", "Bearer");
+                setJson(res, 401,
+                        RpcService::errorBody(rpc_code::Unauthorized,
+                                              QStringLiteral("Acesso negado: chave de acesso ao "
+                                                             "servidor ausente ou inválida.")));
+                return;
+            }
+        }
+        const RpcReply reply =
+            d->service.handle(QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())));
+        if (reply.body.isEmpty())
+            res.status = reply.httpStatus;
+        else
+            setJson(res, reply.httpStatus, reply.body);
+    });
+    // Failures httplib finds itself (body over the limit, unknown path) get a
+    // JSON-RPC error body too, so a client always has a message to show.
+    svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
+                                                                  httplib::Response& res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        int code = rpc_code::InvalidRequest;
+        QString message;
+        switch (res.status) {
+        case 413:
+            code = rpc_code::TooLarge;
+            message = QStringLiteral("A requisição excede o tamanho máximo aceito pelo servidor.");
+            break;
+        case 404:
+            message =
+                QStringLiteral("Endereço desconhecido: use POST %1.").arg(QLatin1String(kRpcPath));
+            break;
+        case 405:
+            message = QStringLiteral("Use o método HTTP POST.");
+            break;
+        default:
+            message = QStringLiteral("Requisição HTTP inválida (%1).").arg(res.status);
+        }
+        res.set_content(RpcService::errorBody(code, message).toStdString(),
+                        "application/json; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::bind() {
+    const auto& o = d->options;
+    if (!isLoopbackAddress(o.host) && o.accessToken.isEmpty())
+        throw std::runtime_error(
+            "recusado escutar em um endereço que não é local sem chave de acesso: defina "
+            "EVENTOS_SERVER_TOKEN ou a chave \"token\" do arquivo de configuração");
+    std::string host = o.host.toStdString();
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    int port = o.port;
+    if (port == 0) {
+        port = d->server.bind_to_any_port(host);
+        if (port < 0)
+            throw std::runtime_error("não foi possível abrir uma porta em " + host);
+    } else if (!d->server.bind_to_port(host, port)) {
+        throw std::runtime_error("não foi possível escutar em " + host + ":" +
+                                 std::to_string(port));
+    }
+    return port;
+}
+
+void HttpServer::run() {
+    d->server.listen_after_bind();
+}
+
+void HttpServer::stop() {
+    d->server.stop();
+}
+
+} // namespace eventos::server

@@ -1,0 +1,164 @@
+#include "server/rpc/jsonrpc.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace eventos::server {
+
+namespace {
+
+QJsonObject errorObject(const QJsonValue& id, int code, const QString& message) {
+    return QJsonObject{{"jsonrpc", "2.0"},
+                       {"id", id},
+                       {"error", QJsonObject{{"code", code}, {"message", message}}}};
+}
+
+QByteArray toBody(const QJsonValue& v) {
+    return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                       : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+bool isValidUtf8(const QByteArray& bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        unsigned cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+QByteArray RpcService::errorBody(int code, const QString& message) {
+    return toBody(errorObject(QJsonValue::Null, code, message));
+}
+
+RpcReply RpcService::handle(const QByteArray& body) const {
+    if (!isValidUtf8(body))
+        return {200, errorBody(rpc_code::ParseError,
+                               QStringLiteral("A requisição não está em UTF-8 válido."))};
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        // A lone scalar is valid JSON (RFC 8259) but no request.
+        QJsonParseError wrapped;
+        QJsonDocument::fromJson("[" + body + "]", &wrapped);
+        if (wrapped.error == QJsonParseError::NoError)
+            return {200,
+                    errorBody(rpc_code::InvalidRequest,
+                              QStringLiteral("A requisição deve ser um objeto JSON-RPC 2.0."))};
+    }
+    if (parseError.error != QJsonParseError::NoError)
+        return {200, errorBody(rpc_code::ParseError,
+                               QStringLiteral("A requisição não é um JSON válido (posição %1).")
+                                   .arg(parseError.offset))};
+    if (doc.isArray()) {
+        // JSON-RPC 2.0 batch: one reply per request that is not a notification.
+        const QJsonArray batch = doc.array();
+        if (batch.isEmpty())
+            return {200,
+                    errorBody(rpc_code::InvalidRequest, QStringLiteral("Lote de chamadas vazio."))};
+        QJsonArray replies;
+        for (const QJsonValue& r : batch) {
+            bool notification = false;
+            QJsonObject reply = handleOne(r, &notification);
+            if (!notification)
+                replies.append(reply);
+        }
+        if (replies.isEmpty())
+            return {204, {}};
+        return {200, toBody(replies)};
+    }
+    bool notification = false;
+    const QJsonObject reply = handleOne(doc.object(), &notification);
+    if (notification)
+        return {204, {}};
+    return {200, toBody(reply)};
+}
+
+QJsonObject RpcService::handleOne(const QJsonValue& request, bool* notification) const {
+    *notification = false;
+    if (!request.isObject())
+        return errorObject(QJsonValue::Null, rpc_code::InvalidRequest,
+                           QStringLiteral("A requisição deve ser um objeto JSON-RPC 2.0."));
+    const QJsonObject req = request.toObject();
+    const QJsonValue id = req.value(QLatin1String("id"));
+    const bool hasId = req.contains(QLatin1String("id"));
+    // An id must be a string, a number or null (JSON-RPC 2.0, section 4).
+    if (hasId && !id.isString() && !id.isDouble() && !id.isNull())
+        return errorObject(QJsonValue::Null, rpc_code::InvalidRequest,
+                           QStringLiteral("O campo \"id\" deve ser texto, número ou null."));
+    const QJsonValue replyId = hasId ? id : QJsonValue(QJsonValue::Null);
+    if (req.value(QLatin1String("jsonrpc")) != QJsonValue(QStringLiteral("2.0")))
+        return errorObject(replyId, rpc_code::InvalidRequest,
+                           QStringLiteral("O campo \"jsonrpc\" deve ser \"2.0\"."));
+    const QJsonValue methodValue = req.value(QLatin1String("method"));
+    if (!methodValue.isString())
+        return errorObject(replyId, rpc_code::InvalidRequest,
+                           QStringLiteral("O campo \"method\" deve ser um texto."));
+    const QJsonValue paramsValue = req.value(QLatin1String("params"));
+    if (!paramsValue.isUndefined() && !paramsValue.isArray())
+        return errorObject(replyId, rpc_code::InvalidParams,
+                           QStringLiteral("Os argumentos (\"params\") devem vir em uma lista, na "
+                                          "ordem do método."));
+    *notification = !hasId;
+
+    const QString name = methodValue.toString();
+    const Method* method = registry_.find(name);
+    if (!method)
+        return errorObject(replyId, rpc_code::MethodNotFound,
+                           QStringLiteral("Método desconhecido: %1.").arg(name.left(100)));
+    try {
+        // Arguments first: a malformed call never costs a database connection.
+        const Args args(paramsValue.toArray(), method->params);
+        Db& db = Db::forThread(database_);
+        const QJsonValue result = invoke(*method, db, args);
+        return QJsonObject{{"jsonrpc", "2.0"}, {"id", replyId}, {"result", result}};
+    } catch (const RpcError& e) {
+        return errorObject(replyId, e.code(), e.message());
+    } catch (const DbError& e) {
+        // Connection failures happen before a method runs.
+        std::fprintf(stderr, "eventos-server: %s: %s\n", qPrintable(name), e.what());
+        Db::closeForThread();
+        return errorObject(replyId, rpc_code::DatabaseError,
+                           QStringLiteral("O servidor não conseguiu acessar o banco de dados."));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "eventos-server: %s: erro interno: %s\n", qPrintable(name), e.what());
+        return errorObject(replyId, rpc_code::InternalError,
+                           QStringLiteral("Erro interno do servidor ao executar %1.").arg(name));
+    }
+}
+
+} // namespace eventos::server

@@ -1,0 +1,40 @@
+#pragma once
+// JSON-RPC 2.0 over one HTTP request body: envelope checks, dispatch to the
+// registry, and the reply body. Independent of the HTTP library so it can be
+// tested on its own.
+#include "server/rpc/registry.h"
+#include "server/storage/database.h"
+
+#include <QByteArray>
+
+namespace eventos::server {
+
+struct RpcReply {
+    int httpStatus = 200;
+    QByteArray body; // empty for a notification (no reply is due)
+};
+
+class RpcService {
+  public:
+    RpcService(const MethodRegistry& registry, DatabaseConfig database)
+        : registry_(registry), database_(std::move(database)) {}
+
+    // One request body (a request object or a batch array).
+    RpcReply handle(const QByteArray& body) const;
+
+    // An error reply with a null id, for failures found before the body is read
+    // (size limit, access token).
+    static QByteArray errorBody(int code, const QString& message);
+
+  private:
+    QJsonObject handleOne(const QJsonValue& request, bool* notification) const;
+
+    const MethodRegistry& registry_;
+    DatabaseConfig database_;
+};
+
+// True when the bytes are well-formed UTF-8 (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool isValidUtf8(const QByteArray& bytes);
+
+} // namespace eventos::server

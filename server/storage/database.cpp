@@ -1,0 +1,238 @@
+#include "server/storage/database.h"
+
+#include <QAtomicInteger>
+#include <QHash>
+#include <QSqlError>
+#include <QUrl>
+
+#include <memory>
+
+namespace eventos::server {
+
+DatabaseConfig DatabaseConfig::parse(const QString& url, QString* error) {
+    DatabaseConfig c;
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return DatabaseConfig{};
+    };
+    if (error)
+        error->clear();
+    if (url.startsWith(QLatin1String("sqlite:"))) {
+        c.backend = Backend::Sqlite;
+        c.path = url.mid(7);
+        if (c.path.startsWith(QLatin1String("//")))
+            c.path = c.path.mid(2);
+        if (c.path.isEmpty())
+            return fail(QStringLiteral("Informe o arquivo do banco SQLite: sqlite:CAMINHO"));
+        return c;
+    }
+    if (url.startsWith(QLatin1String("postgresql://")) ||
+        url.startsWith(QLatin1String("postgres://"))) {
+        const QUrl u(url, QUrl::StrictMode);
+        if (!u.isValid() || u.host().isEmpty())
+            return fail(QStringLiteral(
+                "Endereço PostgreSQL inválido: use postgresql://USUARIO@MAQUINA:PORTA/BANCO"));
+        if (!u.password().isEmpty())
+            return fail(
+                QStringLiteral("A senha do banco não pode ir na linha de comando; "
+                               "use a variável EVENTOS_DB_PASSWORD, PGPASSWORD ou ~/.pgpass"));
+        c.backend = Backend::Postgres;
+        c.host = u.host();
+        c.port = u.port(5432);
+        c.user = u.userName();
+        c.name = u.path().mid(1);
+        if (c.name.isEmpty())
+            return fail(QStringLiteral(
+                "Informe o nome do banco PostgreSQL: postgresql://USUARIO@MAQUINA:PORTA/BANCO"));
+        c.password = qEnvironmentVariable("EVENTOS_DB_PASSWORD");
+        return c;
+    }
+    return fail(QStringLiteral("Banco de dados desconhecido: use sqlite:CAMINHO ou "
+                               "postgresql://USUARIO@MAQUINA:PORTA/BANCO"));
+}
+
+QString DatabaseConfig::describe() const {
+    if (backend == Backend::Sqlite)
+        return QStringLiteral("sqlite:%1").arg(path);
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(name);
+}
+
+namespace {
+
+QAtomicInteger<int> connectionCounter;
+
+struct ThreadConnection {
+    std::unique_ptr<Db> db;
+};
+thread_local ThreadConnection threadConnection;
+
+[[noreturn]] void throwError(const QSqlError& e, const QString& sql);
+
+QString errorText(const QSqlError& e) {
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.driverText();
+    if (!e.nativeErrorCode().isEmpty())
+        t += QStringLiteral(" [%1]").arg(e.nativeErrorCode());
+    return t;
+}
+
+void throwError(const QSqlError& e, const QString& sql) {
+    throw DbError(errorText(e) + QStringLiteral(" — ") + sql.simplified(), e.nativeErrorCode());
+}
+
+} // namespace
+
+bool DbError::isUniqueViolation() const {
+    return nativeCode_ == QLatin1String("23505") || nativeCode_ == QLatin1String("19") ||
+           nativeCode_ == QLatin1String("1555") || nativeCode_ == QLatin1String("2067");
+}
+
+Db& Db::forThread(const DatabaseConfig& config) {
+    if (!threadConnection.db)
+        threadConnection.db = std::make_unique<Db>(config);
+    return *threadConnection.db;
+}
+
+void Db::closeForThread() {
+    threadConnection.db.reset();
+}
+
+Db::Db(const DatabaseConfig& config)
+    : config_(config),
+      connectionName_(
+          QStringLiteral("eventos-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        config.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
+        connectionName_);
+    if (config.backend == Backend::Sqlite) {
+        db.setDatabaseName(config.path);
+        // Writers wait for each other instead of failing with "database is locked".
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    } else {
+        db.setHostName(config.host);
+        db.setPort(config.port);
+        db.setUserName(config.user);
+        db.setDatabaseName(config.name);
+        if (!config.password.isEmpty())
+            db.setPassword(config.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    }
+    if (!db.open()) {
+        const QString text = errorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw DbError(QStringLiteral("não foi possível abrir %1: %2").arg(config.describe(), text));
+    }
+    if (config.backend == Backend::Sqlite) {
+        // WAL lets readers go on while one writer commits.
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    } else {
+        exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    }
+}
+
+Db::~Db() {
+    statements_.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        if (db.isOpen()) {
+            if (inTransaction_)
+                db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QSqlDatabase Db::handle() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+QVariant Db::toStorage(const QVariant& value) {
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+        return value;
+    }
+}
+
+QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
+    if (binds.isEmpty()) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throwError(q.lastError(), sql);
+        return q;
+    }
+    auto& cache = statements_;
+    auto it = cache.find(sql);
+    if (it == cache.end()) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throwError(q.lastError(), sql);
+        it = cache.insert(sql, q);
+    }
+    QSqlQuery& q = it.value();
+    q.finish();
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, toStorage(binds.at(i)));
+    if (!q.exec())
+        throwError(q.lastError(), sql);
+        // The copy shares the cached statement (Qt's queries are implicitly
+        // shared); the cache keeps it prepared for the next call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return q;
+#pragma GCC diagnostic pop
+}
+
+int Db::execAffected(const QString& sql, const QVariantList& binds) {
+    QSqlQuery q = exec(sql, binds);
+    return q.numRowsAffected();
+}
+
+void Db::begin(bool write) {
+    if (inTransaction_)
+        throw DbError(QStringLiteral("transação já aberta"));
+    if (config_.backend == Backend::Sqlite)
+        exec(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    else
+        exec(QStringLiteral("BEGIN"));
+    inTransaction_ = true;
+}
+
+void Db::finishStatements() {
+    for (auto& q : statements_)
+        q.finish();
+}
+
+void Db::commit() {
+    // Finished statements hold no locks the commit would wait for.
+    finishStatements();
+    exec(QStringLiteral("COMMIT"));
+    inTransaction_ = false;
+}
+
+void Db::rollback() noexcept {
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    try {
+        for (auto& q : statements_)
+            q.finish();
+        exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // A connection lost mid-transaction rolls back on the server anyway.
+    }
+}
+
+} // namespace eventos::server

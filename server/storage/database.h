@@ -1,0 +1,118 @@
+#pragma once
+// Storage access of the application server: which database to use, one Qt SQL
+// connection per thread (QSqlDatabase handles must not cross threads), and
+// parameterised statements that throw instead of returning false.
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <stdexcept>
+
+namespace eventos::server {
+
+enum class Backend { Sqlite, Postgres };
+
+struct DatabaseConfig {
+    Backend backend = Backend::Sqlite;
+    QString path; // SQLite file
+    QString host; // PostgreSQL
+    int port = 5432;
+    QString user;
+    QString name;
+    // Taken from the environment (EVENTOS_DB_PASSWORD, else libpq's own
+    // PGPASSWORD / ~/.pgpass); never part of the URL and never printed.
+    QString password;
+
+    // "sqlite:PATH" or "postgresql://USER@HOST:PORT/DB". A password inside the
+    // URL is refused: command lines are visible to every user of the machine.
+    static DatabaseConfig parse(const QString& url, QString* error);
+    QString describe() const; // for messages: no password
+};
+
+// A statement or connection failure. what() holds the driver's text, which is
+// written to the server's log; clients get a Portuguese summary.
+class DbError : public std::runtime_error {
+  public:
+    explicit DbError(const QString& text, QString nativeCode = {})
+        : std::runtime_error(text.toStdString()), nativeCode_(std::move(nativeCode)) {}
+    QString text() const { return QString::fromStdString(what()); }
+    // SQLSTATE on PostgreSQL, the SQLite result code on SQLite.
+    const QString& nativeCode() const { return nativeCode_; }
+    // A primary-key or unique constraint refused the row.
+    bool isUniqueViolation() const;
+
+  private:
+    QString nativeCode_;
+};
+
+class Db {
+  public:
+    // The connection of the calling thread, opened on first use.
+    static Db& forThread(const DatabaseConfig& config);
+    // Closes and forgets the calling thread's connection (tests, shutdown).
+    static void closeForThread();
+
+    explicit Db(const DatabaseConfig& config);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    Backend backend() const { return config_.backend; }
+    const DatabaseConfig& config() const { return config_; }
+    QSqlDatabase handle() const;
+
+    // Runs one statement with positional "?" parameters. Dates and times are
+    // bound in one text form on both back ends (see toStorage).
+    QSqlQuery exec(const QString& sql, const QVariantList& binds = {});
+    // Rows affected by a data-changing statement.
+    int execAffected(const QString& sql, const QVariantList& binds = {});
+
+    // A write transaction takes the SQLite write lock at once (BEGIN
+    // IMMEDIATE), so two writers queue on the busy timeout instead of one of
+    // them failing when it upgrades a read lock.
+    void begin(bool write);
+    void commit();
+    void rollback() noexcept;
+    bool inTransaction() const { return inTransaction_; }
+    // Resets every cached statement, so no finished read keeps a snapshot
+    // (and, on SQLite, the WAL from being checkpointed) between calls.
+    void finishStatements();
+
+    // Storage form of a value: QDateTime as "yyyy-MM-ddTHH:mm:ss", QDate as
+    // "yyyy-MM-dd"; everything else unchanged.
+    static QVariant toStorage(const QVariant& value);
+
+  private:
+    DatabaseConfig config_;
+    QString connectionName_;
+    // Prepared statements by text: on PostgreSQL a prepare is a round trip of
+    // its own, which would double the cost of every statement.
+    QHash<QString, QSqlQuery> statements_;
+    bool inTransaction_ = false;
+};
+
+// Begins on construction, rolls back on destruction unless committed.
+class Transaction {
+  public:
+    Transaction(Db& db, bool write) : db_(db) { db_.begin(write); }
+    ~Transaction() {
+        if (!done_)
+            db_.rollback();
+    }
+    void commit() {
+        db_.commit();
+        done_ = true;
+    }
+
+  private:
+    Db& db_;
+    bool done_ = false;
+};
+
+} // namespace eventos::server

@@ -1,0 +1,139 @@
+// The JSON-RPC layer on its own: envelope and encoding checks happen before any
+// database is touched, so these run without one.
+#include "server/rpc/http_server.h"
+#include "server/rpc/jsonrpc.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace eventos::server;
+
+namespace {
+
+QJsonObject replyOf(const RpcService& s, const QByteArray& body) {
+    return QJsonDocument::fromJson(s.handle(body).body).object();
+}
+
+} // namespace
+
+TEST(Utf8, AcceptsWellFormedAndRefusesMalformed) {
+    struct {
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {"plain ascii", true},
+        {"Or\xc3\xa7"
+         "amento",
+         true},                      // ç
+        {"\xe2\x82\xac", true},      // €
+        {"\xf0\x9f\x8e\x89", true},  // 🎉
+        {"\xc3", false},             // cut sequence
+        {"\xc0\xaf", false},         // overlong "/"
+        {"\xed\xa0\x80", false},     // surrogate
+        {"\xf4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xff", false},
+        {"abc\x80", false}, // stray continuation byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.valid, isValidUtf8(c.bytes)) << c.bytes.toHex().constData();
+}
+
+TEST(JsonRpc, MalformedEnvelopesGetTheirErrorCodes) {
+    MethodRegistry registry;
+    registerAllMethods(registry);
+    const RpcService service(registry, DatabaseConfig::parse("sqlite:/nonexistent/x.db", nullptr));
+    struct {
+        QByteArray body;
+        int code;
+    } cases[] = {
+        {"{not json", -32700},
+        {"\"just a string\"", -32600},
+        {"{\"jsonrpc\":\"1.0\",\"id\":1,\"method\":\"GetTipo\",\"params\":[\"\"]}", -32600},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"params\":[]}", -32600},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":5,\"params\":[]}", -32600},
+        {"{\"jsonrpc\":\"2.0\",\"id\":{},\"method\":\"GetTipo\",\"params\":[\"\"]}", -32600},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"GetTipo\",\"params\":{\"a\":1}}", -32602},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"DropTables\",\"params\":[]}", -32601},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"GetTipo\",\"params\":[\"\\u00e7\"]}\xff",
+         -32700},
+        {"[]", -32600},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject reply = replyOf(service, c.body);
+        EXPECT_EQ(c.code, reply.value("error").toObject().value("code").toInt())
+            << c.body.constData();
+        EXPECT_FALSE(reply.value("error").toObject().value("message").toString().isEmpty());
+        EXPECT_EQ("2.0", reply.value("jsonrpc").toString());
+    }
+}
+
+TEST(JsonRpc, WrongArgumentsAreRefusedBeforeTheDatabaseIsOpened) {
+    MethodRegistry registry;
+    registerAllMethods(registry);
+    // The database path does not exist: a check that reached it would answer
+    // a database error instead of -32602.
+    const RpcService service(registry, DatabaseConfig::parse("sqlite:/nonexistent/x.db", nullptr));
+    const char* bodies[] = {
+        R"({"jsonrpc":"2.0","id":7,"method":"GetTipo","params":[]})",
+        R"({"jsonrpc":"2.0","id":7,"method":"GetTipo","params":["", ""]})",
+        R"({"jsonrpc":"2.0","id":7,"method":"GetTipo","params":[12]})",
+        R"({"jsonrpc":"2.0","id":7,"method":"GetItemProd","params":["0001", "0000000001", {"x":1}]})",
+        R"({"jsonrpc":"2.0","id":7,"method":"SetObsExt","params":["not a packet"]})",
+        R"({"jsonrpc":"2.0","id":7,"method":"SetObsExt","params":[{"fields":"x","changes":[]}]})",
+        R"({"jsonrpc":"2.0","id":7,"method":"SetObsExt","params":[{"fields":[{"name":"A","type":"zzz"}],"changes":[]}]})",
+    };
+    for (const char* body : bodies) {
+        const QJsonObject reply = replyOf(service, body);
+        EXPECT_EQ(-32602, reply.value("error").toObject().value("code").toInt()) << body;
+        EXPECT_EQ(7, reply.value("id").toInt()) << body;
+    }
+}
+
+TEST(JsonRpc, NotificationsGetNoReplyBody) {
+    MethodRegistry registry;
+    registerAllMethods(registry);
+    const RpcService service(registry, DatabaseConfig::parse("sqlite:/nonexistent/x.db", nullptr));
+    const RpcReply r = service.handle(R"({"jsonrpc":"2.0","method":"NoSuchMethod","params":[]})");
+    EXPECT_EQ(204, r.httpStatus);
+    EXPECT_TRUE(r.body.isEmpty());
+}
+
+TEST(JsonRpc, EveryMethodOfTheContractIsRegistered) {
+    MethodRegistry registry;
+    registerBudgetMethods(registry);
+    for (const char* name : {"GetOrcamento", "GetItemProd", "GetGeral", "GetTipo",
+                             "GetPrxOrcamento", "SetConfirmar", "SetObsExt", "SetDeletar"})
+        EXPECT_NE(nullptr, registry.find(name)) << name;
+}
+
+TEST(Listen, OnlyLoopbackAddressesCountAsLocal) {
+    struct {
+        const char* host;
+        bool loopback;
+    } cases[] = {{"127.0.0.1", true},  {"127.1.2.3", true},    {"localhost", true},
+                 {"::1", true},        {"0.0.0.0", false},     {"10.0.0.5", false},
+                 {"128.0.0.1", false}, {"127.0.0.256", false}, {"example.com", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.loopback, isLoopbackAddress(c.host)) << c.host;
+}
+
+TEST(DatabaseUrl, PasswordsOnTheCommandLineAreRefused) {
+    QString error;
+    const auto pg = DatabaseConfig::parse("postgresql://ana@db.local:5433/eventos", &error);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(Backend::Postgres, pg.backend);
+    EXPECT_EQ("ana", pg.user);
+    EXPECT_EQ("db.local", pg.host);
+    EXPECT_EQ(5433, pg.port);
+    EXPECT_EQ("eventos", pg.name);
+    DatabaseConfig::parse("postgresql://ana:segredo@db.local:5433/eventos", &error);
+    EXPECT_TRUE(error.contains("senha")) << error.toStdString();
+    EXPECT_FALSE(error.contains("segredo"));
+    const auto lite = DatabaseConfig::parse("sqlite:/tmp/a b.db", &error);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ("/tmp/a b.db", lite.path);
+    DatabaseConfig::parse("mysql://x", &error);
+    EXPECT_FALSE(error.isEmpty());
+}
