@@ -1,0 +1,497 @@
+// The entry screen with real widgets (offscreen): entry points, creation and
+// close, the unit state, pages and commands by mode, the search buttons and
+// the padded lookups.
+#include "contracts/message_catalogue.h"
+#include "platform/client/abort.h"
+#include "platform/client/scripted_ui.h"
+#include "platform/client/session.h"
+#include "screen/shell/frm_lanc_padrao.h"
+#include "tests/screen/screen_support.h"
+
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace eventos::screen;
+using eventos::client::ScriptedUi;
+using eventos::client::SilentAbort;
+using eventos::dataset::DataPacket;
+using eventos::dataset::DataSet;
+using eventos::dataset::State;
+
+namespace {
+
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// A packet for the set with the given records (field name -> value).
+DataPacket packetFor(const DataSet& set, const QList<QVariantMap>& records) {
+    DataPacket p;
+    p.fields = set.packetFields();
+    for (const QVariantMap& r : records) {
+        eventos::dataset::Row row;
+        for (const auto& f : p.fields)
+            row << r.value(f.name);
+        p.rows << row;
+    }
+    return p;
+}
+
+QVariantMap budget(const char* number, const char* title) {
+    return {{"CDFILIAL", "0001"},      {"NRORCAEVENTO", number}, {"NRSEQORCAEVE", "00"},
+            {"CDTIPOEVENTO", "001"},   {"NMTIPOEVENTO", "Casamento"},
+            {"CDTPSERVEVEN", "001"},   {"NMTPSERVEVEN", "Buffet completo"},
+            {"QTCONVORCEVE", 150.0},   {"DSTITUORCEVE", title},
+            {"CDPRECOBASE", "01"},     {"CDPREBAMOBRA", "01"}};
+}
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eventos::testing::app();
+        resetUnitState();
+        db_ = std::make_unique<eventos::testing::LookupDb>();
+        ui_ = std::make_unique<ScriptedUi>();
+        CriaLancamento();
+        frm = unit().frmLancPadrao;
+        ASSERT_NE(nullptr, frm.data());
+    }
+    void TearDown() override {
+        if (frm) {
+            if (frm->sets.cdsOrcaFesta.isEditing())
+                frm->sets.cdsOrcaFesta.cancel();
+            frm->close();
+        }
+        flushDeletes();
+        ui_.reset();
+        db_.reset();
+        resetUnitState();
+    }
+    // The list fetched with these budgets, as the loading would leave it.
+    void withList(const QList<QVariantMap>& budgets) {
+        frm->sets.cdsOrcaFesta.setData(packetFor(frm->sets.cdsOrcaFesta, budgets));
+        frm->HabilitaBotoes();
+    }
+    ScriptedUi& ui() { return *ui_; }
+
+    QPointer<TfrmLancPadrao> frm;
+    std::unique_ptr<eventos::testing::LookupDb> db_;
+    std::unique_ptr<ScriptedUi> ui_;
+};
+
+}  // namespace
+
+// --- entry points and lifecycle -------------------------------------------------
+
+TEST_F(ScreenTest, CallingTheEntryPointTwiceShowsTheSameScreen) {
+    EXPECT_TRUE(frm->isVisible());
+    frm->showMinimized();
+    CriaLancamento();
+    EXPECT_EQ(frm.data(), unit().frmLancPadrao.data());
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_FALSE(frm->isMinimized());
+    IniProc();
+    EXPECT_EQ(frm.data(), unit().frmLancPadrao.data());
+    EXPECT_TRUE(unit().boStCriado);
+}
+
+TEST_F(ScreenTest, AfterCloseTheNextCallCreatesAFreshScreenWithTheFilterDueAgain) {
+    withList({budget("0000000007", "Casamento")});
+    unit().boFiltro = false;
+    QPointer<TfrmLancPadrao> first = frm;
+    frm->close();
+    flushDeletes();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(unit().boStCriado);
+    EXPECT_FALSE(unit().boFiltro);
+    EXPECT_TRUE(unit().stFilial.isEmpty());
+
+    CriaLancamento();
+    frm = unit().frmLancPadrao;
+    ASSERT_FALSE(frm.isNull());
+    EXPECT_TRUE(unit().boStCriado);
+    EXPECT_TRUE(unit().boFiltro);
+    EXPECT_FALSE(frm->sets.cdsOrcaFesta.active() && !frm->sets.cdsOrcaFesta.isEmpty());
+    EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
+}
+
+TEST_F(ScreenTest, AGuestRangeOutlivesTheScreenWhileTypeChoicesGoBackToAll) {
+    TFiltro& f = unit().Filtro;
+    f.Quantidade = {false, QStringLiteral("50"), QStringLiteral("80")};
+    f.Servico = {false, QStringLiteral("001,007")};
+    f.Evento = {false, QStringLiteral("002")};
+    frm->close();
+    flushDeletes();
+    CriaLancamento();
+    frm = unit().frmLancPadrao;
+    EXPECT_FALSE(f.Quantidade.Todos);
+    EXPECT_EQ(QStringLiteral("50"), f.Quantidade.De);
+    EXPECT_EQ(QStringLiteral("80"), f.Quantidade.Ate);
+    EXPECT_TRUE(f.Servico.Todos);
+    EXPECT_TRUE(f.Servico.Lista.isEmpty());
+    EXPECT_TRUE(f.Evento.Todos);
+    EXPECT_TRUE(f.Evento.Lista.isEmpty());
+}
+
+TEST_F(ScreenTest, ActivationTakesTheBranchAsTypedAndTheCodeMask) {
+    eventos::client::setDBPict(0, QStringLiteral("9.99.9999;0; "));
+    frm->medCdFilial->setValue(QStringLiteral("0002"));
+    EXPECT_TRUE(unit().stFilial.isEmpty());
+    frm->FormActivate();
+    EXPECT_EQ(QStringLiteral("0002"), unit().stFilial);
+    EXPECT_EQ(QStringLiteral("9.99.9999;0; "),
+              frm->sets.cdsItemOrca.fieldByName("CDARVPROD").editMask);
+    EXPECT_EQ(QStringLiteral("9.99.9999;0; "),
+              frm->sets.cdsCustoPesqProd.fieldByName("CDARVPROD").editMask);
+    EXPECT_EQ(1, frm->sets.cdsItemOrca.fieldByName("VRITEMORCEVE").tag);
+    EXPECT_EQ(1, frm->sets.cdsMaoObra.fieldByName("CDARVPROD").tag);
+}
+
+TEST_F(ScreenTest, ConnectionTakesHostAndPortFromTheSessionAtEveryConnect) {
+    eventos::client::setWebURL(QStringLiteral("127.0.0.1"));
+    eventos::client::setWebPort(8311);
+    frm->netLancPadrao.close();
+    frm->netLancPadrao.open();
+    EXPECT_EQ(QStringLiteral("ORE03300.rdmLancPadrao"), frm->netLancPadrao.ServerName);
+    EXPECT_FALSE(frm->netLancPadrao.ThrowException);
+    EXPECT_EQ(QStringLiteral("127.0.0.1"), frm->netLancPadrao.Host);
+    EXPECT_EQ(8311, frm->netLancPadrao.Port);
+}
+
+TEST_F(ScreenTest, CreatedScreenShowsTheEmptyListWithOnlyTheListPageEnabled) {
+    EXPECT_EQ(TfrmLancPadrao::caption(), frm->windowTitle());
+    EXPECT_EQ(QStringLiteral("ORE03300"), frm->screenCode());
+    EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
+    EXPECT_TRUE(frm->isPageEnabled(frm->tshFolhaDados));
+    for (QWidget* p : {frm->tshFormulario, frm->tshItens, frm->tshMaoObra, frm->tshDadosAdic,
+                       frm->tshObservacao})
+        EXPECT_FALSE(frm->isPageEnabled(p)) << p->objectName().toStdString();
+    QStringList captions;
+    for (int i = 0; i < frm->pgcPadrao->count(); ++i)
+        captions << frm->pgcPadrao->tabText(i);
+    ASSERT_EQ(6, captions.size());
+    EXPECT_EQ((QStringList{"Itens", "Mão de Obra", "Dados Adicionais", "Observação Externa"}),
+              captions.mid(2));
+    EXPECT_TRUE(frm->sbtFiltro->isEnabled());
+    EXPECT_FALSE(frm->sbtParamOrcPadrao->isEnabled());
+    EXPECT_FALSE(frm->spbConsSalPreItens->isEnabled());
+    EXPECT_FALSE(frm->sbtImprimir->isEnabled());
+    EXPECT_FALSE(frm->sbtIncluir->isEnabled());
+    EXPECT_FALSE(frm->mnuImprimir->isEnabled());
+    EXPECT_FALSE(frm->mnuAjuda->isEnabled());
+    for (DataSet* set : frm->sets.createdAtCreation())
+        EXPECT_TRUE(set->active()) << set->name().toStdString();
+    EXPECT_EQ(QStringLiteral("N"), unit().stAltQtde);
+    EXPECT_TRUE(unit().boFiltro);
+}
+
+TEST_F(ScreenTest, ToolbarHintsMenuEntriesAndShortcuts) {
+    EXPECT_EQ(QStringLiteral("Filtrar"), frm->sbtFiltro->toolTip());
+    EXPECT_EQ(QStringLiteral("Parâmetros do Orçamento Padrão"),
+              frm->sbtParamOrcPadrao->toolTip());
+    EXPECT_EQ(QStringLiteral("Valor do salão compõe valor unitário dos itens"),
+              frm->spbConsSalPreItens->toolTip());
+    EXPECT_EQ(QStringLiteral("&Filtrar"), frm->mnuFiltrar->text());
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_L), frm->mnuFiltrar->shortcut());
+    EXPECT_EQ(QStringLiteral("Parâmetros do &Orçamento Padrão"), frm->mnuParamOrcPadrao->text());
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_O), frm->mnuParamOrcPadrao->shortcut());
+    EXPECT_EQ(QStringLiteral("Marcador"), frm->fmpObsExt->btnMarcador->toolTip());
+    EXPECT_EQ(QStringLiteral("Alinhar centralizado"), frm->fmpObsExt->btnCentro->toolTip());
+}
+
+TEST_F(ScreenTest, TheBranchComesFirstInTheTabOrder) {
+    EXPECT_EQ(QStringLiteral(">aaaa;0; "), frm->medCdFilial->editMask());
+    EXPECT_EQ(frm->pgcPadrao, frm->medCdFilial->nextInFocusChain() == frm->pgcPadrao
+                                  ? frm->pgcPadrao
+                                  : frm->medCdFilial->nextInFocusChain());
+    frm->medCdFilial->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frm->panFilial->isAncestorOf(frm->medCdFilial));
+}
+
+TEST_F(ScreenTest, ListGridColumns) {
+    const auto& cols = frm->dbgPadrao->columns();
+    ASSERT_EQ(6, cols.size());
+    struct {
+        const char* field;
+        int width;
+    } expected[] = {{"NMTIPOEVENTO", 147}, {"NMTPSERVEVEN", 199}, {"QTCONVORCEVE", 88},
+                    {"DSTITUORCEVE", 300}, {"NMTPRECEOREV", 112}, {"NRORCAEVENTO", 0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(QString::fromLatin1(expected[i].field), cols.at(i).fieldName);
+        EXPECT_EQ(expected[i].width, cols.at(i).width) << expected[i].field;
+    }
+    EXPECT_EQ(QStringLiteral("Qt. Convidados"), cols.at(2).title);
+    EXPECT_TRUE(cols.at(2).titleAlignment & Qt::AlignRight);
+    EXPECT_TRUE(frm->dbgPadrao->isGridReadOnly());
+}
+
+// --- modes and enabling ------------------------------------------------------------
+
+TEST_F(ScreenTest, AFetchedListEnablesEveryPageAndTheListCommands) {
+    withList({budget("0000000007", "Casamento"), budget("0000000008", "Formatura")});
+    for (QWidget* p : {frm->tshFolhaDados, frm->tshFormulario, frm->tshItens, frm->tshMaoObra,
+                       frm->tshDadosAdic, frm->tshObservacao})
+        EXPECT_TRUE(frm->isPageEnabled(p)) << p->objectName().toStdString();
+    for (QAction* a : {frm->sbtIncluir, frm->sbtAlterar, frm->sbtExcluir, frm->sbtProcurar,
+                       frm->sbtVerificar, frm->sbtFiltro, frm->sbtParamOrcPadrao})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    // Each menu entry copies its button.
+    EXPECT_TRUE(frm->mnuAlterar->isEnabled());
+    EXPECT_TRUE(frm->mnuParamOrcPadrao->isEnabled());
+    EXPECT_FALSE(frm->spbConsSalPreItens->isEnabled());
+}
+
+TEST_F(ScreenTest, AnEmptyListOffersOnlyInsertAndFilter) {
+    withList({});
+    frm->dtsPadraoDataChange(QString());
+    EXPECT_TRUE(frm->sbtIncluir->isEnabled());
+    EXPECT_TRUE(frm->sbtFiltro->isEnabled());
+    for (QAction* a : {frm->sbtAlterar, frm->sbtExcluir, frm->sbtProcurar, frm->sbtVerificar,
+                       frm->sbtParamOrcPadrao})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(frm->mnuAlterar->isEnabled());
+    EXPECT_TRUE(frm->isPageEnabled(frm->tshFolhaDados));
+    EXPECT_FALSE(frm->isPageEnabled(frm->tshItens));
+}
+
+TEST_F(ScreenTest, ItensPageOffersEditAndHallSpreadOnlyWithLines) {
+    withList({budget("0000000007", "Casamento")});
+    frm->SetActivePage(frm->tshItens);
+    frm->HabilitaBotoes();
+    EXPECT_FALSE(frm->sbtAlterar->isEnabled());
+    EXPECT_FALSE(frm->sbtExcluir->isEnabled());
+    EXPECT_FALSE(frm->spbConsSalPreItens->isEnabled());
+    DataSet& items = frm->sets.cdsItemOrca;
+    items.setData(packetFor(items, {{{"CDFILIAL", "0001"},
+                                     {"NRORCAEVENTO", "0000000007"},
+                                     {"NRITEMORCEVE", "0000000001"},
+                                     {"CDARVPROD", "1.01.0003"},
+                                     {"QTITEMORCEVE", 10.0},
+                                     {"VRITEMORCEVE", 2.5}}}));
+    frm->HabilitaBotoes();
+    EXPECT_TRUE(frm->sbtAlterar->isEnabled());
+    EXPECT_TRUE(frm->sbtExcluir->isEnabled());
+    EXPECT_TRUE(frm->spbConsSalPreItens->isEnabled());
+    EXPECT_DOUBLE_EQ(25.0, items.fieldByName("ValorTotal").asFloat());
+}
+
+TEST_F(ScreenTest, ObservationPageOffersInsertButNoEditWhileTheEditorIsEmpty) {
+    withList({budget("0000000007", "Casamento")});
+    frm->SetActivePage(frm->tshObservacao);
+    frm->HabilitaBotoes();
+    EXPECT_TRUE(frm->sbtIncluir->isEnabled());
+    EXPECT_FALSE(frm->sbtAlterar->isEnabled());
+    EXPECT_FALSE(frm->sbtExcluir->isEnabled());
+    EXPECT_FALSE(frm->sbtProcurar->isEnabled());
+    frm->memObsExt->setPlainText(QStringLiteral("Decoração em branco e dourado."));
+    EXPECT_TRUE(frm->sbtAlterar->isEnabled());
+}
+
+TEST_F(ScreenTest, AChangeToADetailPutsTheBudgetIntoEditing) {
+    struct {
+        const char* name;
+        std::function<DataSet&(TfrmLancPadrao&)> detail;
+    } cases[] = {
+        {"cdsItemOrca", [](TfrmLancPadrao& f) -> DataSet& { return f.sets.cdsItemOrca; }},
+        {"cdsMaoObra", [](TfrmLancPadrao& f) -> DataSet& { return f.sets.cdsMaoObra; }},
+        {"cdsSalao", [](TfrmLancPadrao& f) -> DataSet& { return f.sets.cdsSalao; }},
+        {"cdsObsExt", [](TfrmLancPadrao& f) -> DataSet& { return f.sets.cdsObsExt; }},
+    };
+    for (const auto& c : cases) {
+        withList({budget("0000000007", "Casamento")});
+        ASSERT_EQ(State::Browse, frm->sets.cdsOrcaFesta.state()) << c.name;
+        DataSet& detail = c.detail(*frm);
+        detail.append();
+        EXPECT_EQ(State::Edit, frm->sets.cdsOrcaFesta.state()) << c.name;
+        EXPECT_FALSE(frm->isPageEnabled(frm->tshFolhaDados)) << c.name;
+        EXPECT_TRUE(frm->isPageEnabled(frm->tshItens)) << c.name;
+        for (QAction* a : {frm->sbtFiltro, frm->sbtParamOrcPadrao, frm->sbtProcurar,
+                           frm->sbtVerificar, frm->mnuFiltrar})
+            EXPECT_FALSE(a->isEnabled()) << c.name << ": " << a->objectName().toStdString();
+        detail.cancel();
+        frm->sets.cdsOrcaFesta.cancel();
+    }
+}
+
+// --- commands of the list -----------------------------------------------------------
+
+TEST_F(ScreenTest, ParametersAreBlockedWhenUnitPricesComeFromTheCost) {
+    withList({budget("0000000007", "Casamento")});
+    DataSet& param = frm->sets.cdsParamOrca;
+    param.setData(packetFor(param, {{{"IDORIGPRUNITORE", "C"}}}));
+    ui().expectError(QStringLiteral(
+        "Operação Bloqueada. Parâmetros do Orçamento Padrão não pode ser utilizado quando o "
+        "sistema está parametrizado para usar o custo do produto."));
+    EXPECT_THROW(frm->sbtParamOrcPadraoClick(), SilentAbort);
+    ui().verify();
+}
+
+TEST_F(ScreenTest, ParametersScreenReceivesTheBudgetKey) {
+    withList({budget("0000000007", "Casamento")});
+    DataSet& param = frm->sets.cdsParamOrca;
+    param.setData(packetFor(param, {{{"IDORIGPRUNITORE", "P"}}}));
+    QVariantList got;
+    ui().expectLoadBPL(QStringLiteral("ORE03302"), [&](const QVariantList& p) { got = p; });
+    frm->sbtParamOrcPadraoClick();
+    ui().verify();
+    EXPECT_EQ((QVariantList{"0001", "0000000007", "00"}), got);
+}
+
+TEST_F(ScreenTest, ATitleClickOrdersTheListByThatColumn) {
+    withList({budget("0000000009", "Bodas"), budget("0000000007", "Casamento"),
+              budget("0000000008", "Aniversário")});
+    frm->dbgPadraoTitleClick(QStringLiteral("DSTITUORCEVE"));
+    frm->sets.cdsOrcaFesta.first();
+    EXPECT_EQ(QStringLiteral("Aniversário"),
+              frm->sets.cdsOrcaFesta.fieldByName("DSTITUORCEVE").asString());
+    frm->dbgPadraoTitleClick(QStringLiteral("NRORCAEVENTO"));
+    frm->sets.cdsOrcaFesta.first();
+    EXPECT_EQ(QStringLiteral("0000000007"),
+              frm->sets.cdsOrcaFesta.fieldByName("NRORCAEVENTO").asString());
+}
+
+// --- messages ------------------------------------------------------------------------
+
+TEST_F(ScreenTest, TheScreensTableAnswersByKey) {
+    EXPECT_EQ(58, frm->msgPadrao.lines().size());
+    EXPECT_EQ(QStringLiteral("Turno"), frm->msgPadrao.Msg(QStringLiteral("TURNO")));
+    EXPECT_EQ(QStringLiteral("Quantidade do item deve ser maior que zero."),
+              frm->msgPadrao.Msg(QStringLiteral("QTITEM")));
+}
+
+// --- search buttons and lookups ---------------------------------------------------------
+
+TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
+    withList({budget("0000000007", "Casamento")});
+    struct {
+        const char* button;
+        std::function<TBtnPesquisa*(TfrmLancPadrao&)> get;
+        int row;
+        const char* field;  // header field written, or "" for the branch edit
+        const char* code;
+        std::function<QString(TfrmLancPadrao&)> name;
+        const char* expectedName;
+    } cases[] = {
+        {"btpTpEvento", [](auto& f) { return f.btpTpEvento; }, 1, "CDTIPOEVENTO", "002",
+         [](auto& f) { return f.edtTpEvento->text(); }, "Aniversário"},
+        {"btpTpServ", [](auto& f) { return f.btpTpServ; }, 1, "CDTPSERVEVEN", "007",
+         [](auto& f) { return f.edtTpServ->text(); }, "Coquetel"},
+        {"btnPrecoBase", [](auto& f) { return f.btnPrecoBase; }, 1, "CDPRECOBASE", "02",
+         [](auto& f) { return f.edtPrecoBase->text(); }, "Tabela de verão"},
+        {"sbtPreBase", [](auto& f) { return f.sbtPreBase; }, 0, "CDPREBAMOBRA", "01",
+         [](auto& f) { return f.edtPreBase->text(); }, "Tabela padrão"},
+        {"btnPesqFilial", [](auto& f) { return f.btnPesqFilial; }, 1, "", "0002",
+         [](auto& f) { return f.edtNmFilial->text(); }, "Filial Centro"},
+    };
+    for (const auto& c : cases) {
+        ui().expectPick(c.row);
+        EXPECT_TRUE(c.get(*frm)->pesquisar()) << c.button;
+        ui().verify();
+        if (*c.field) {
+            EXPECT_EQ(State::Edit, frm->sets.cdsOrcaFesta.state()) << c.button;
+            EXPECT_EQ(QString::fromLatin1(c.code),
+                      frm->sets.cdsOrcaFesta.fieldByName(QString::fromLatin1(c.field)).asString())
+                << c.button;
+        } else {
+            EXPECT_EQ(QString::fromLatin1(c.code), frm->medCdFilial->Text()) << c.button;
+        }
+        EXPECT_EQ(QString::fromUtf8(c.expectedName), c.name(*frm)) << c.button;
+        ui_ = std::make_unique<ScriptedUi>();
+    }
+}
+
+TEST_F(ScreenTest, ACancelledSearchChangesNothing) {
+    withList({budget("0000000007", "Casamento")});
+    ui().expectPickCancel();
+    EXPECT_FALSE(frm->btpTpEvento->pesquisar());
+    ui().verify();
+    EXPECT_EQ(State::Browse, frm->sets.cdsOrcaFesta.state());
+    EXPECT_TRUE(frm->edtTpEvento->text().isEmpty());
+}
+
+TEST_F(ScreenTest, LookupCodesArePaddedBeforeTheyAreLookedUp) {
+    struct {
+        std::function<TADOIBQuery&(TfrmLancPadrao&)> query;
+        const char* param;
+        const char* typed;
+        int width;
+        bool found;
+        const char* field;
+        const char* stored;
+    } cases[] = {
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoEvento; }, "P_CDTIPOEVENTO", "1", 3,
+         true, "CDTIPOEVENTO", "001"},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoServ; }, "P_CDTPSERVEVEN", "7", 3,
+         true, "NMTPSERVEVEN", "Coquetel"},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_PrcBase; }, "P_CDPRECOBASE", "2", 2, true,
+         "CDPRECOBASE", "02"},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_PrcBaseMO; }, "P_CDPRECOBASE", " 1 ", 2,
+         true, "DSPRECOBASE", "Tabela padrão"},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_Equipe; }, "P_NRTURNO", "2", 2, true,
+         "DSTURNO", "Noite"},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVdGrTotaProd; }, "P_CDGRTOTAPROD", "2", 3,
+         true, nullptr, nullptr},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_Filial; }, "P_CDFILIAL", "1", 4, true,
+         "NMFILIAL", "Matriz"},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoEvento; }, "P_CDTIPOEVENTO", "9", 3,
+         false, nullptr, nullptr},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoEvento; }, "P_CDTIPOEVENTO", "  ", 3,
+         false, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        TADOIBQuery& q = c.query(*frm);
+        EXPECT_EQ(c.found, TfrmLancPadrao::lookupCode(q, QString::fromLatin1(c.param),
+                                                      QString::fromUtf8(c.typed), c.width))
+            << q.name().toStdString() << " '" << c.typed << "'";
+        if (c.field)
+            EXPECT_EQ(QString::fromUtf8(c.stored), q.FieldByName(QString::fromLatin1(c.field)).asString())
+                << q.name().toStdString();
+    }
+}
+
+TEST_F(ScreenTest, BranchIsPaddedLookedUpAndShownAsStored) {
+    struct {
+        const char* typed;
+        const char* shown;
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"1", "0001", "Matriz", nullptr},
+        {"2", "0002", "Filial Centro", nullptr},
+        {"9", "0009", "", "Filial não cadastrada."},
+        {"", "", "", "Filial deve ser informada."},
+    };
+    for (const auto& c : cases) {
+        ui_ = std::make_unique<ScriptedUi>();
+        frm->edtNmFilial->clear();
+        frm->medCdFilial->setValue(QString::fromLatin1(c.typed));
+        if (c.error) {
+            ui().expectError(QString::fromUtf8(c.error));
+            EXPECT_THROW(frm->Vd_Filial(), SilentAbort) << c.typed;
+        } else {
+            frm->Vd_Filial();
+        }
+        ui().verify();
+        EXPECT_EQ(QString::fromLatin1(c.shown), frm->medCdFilial->Text()) << c.typed;
+        EXPECT_EQ(QString::fromUtf8(c.name), frm->edtNmFilial->text()) << c.typed;
+    }
+}
+
+TEST_F(ScreenTest, EnteringTheBranchClosesTheListAndLocksTheDetailPages) {
+    withList({budget("0000000007", "Casamento")});
+    frm->SetActivePage(frm->tshFormulario);
+    frm->medCdFilialEnter();
+    EXPECT_FALSE(frm->sets.cdsOrcaFesta.active());
+    EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
+    for (QWidget* p : {frm->tshItens, frm->tshMaoObra, frm->tshObservacao, frm->tshFormulario})
+        EXPECT_FALSE(frm->isPageEnabled(p)) << p->objectName().toStdString();
+    EXPECT_FALSE(frm->sbtAlterar->isEnabled());
+    frm->panFilialEnter();
+    EXPECT_TRUE(unit().boFiltro);
+}
