@@ -1,0 +1,256 @@
+// Data-aware edits, the masked edit, the number edit and the navigator, typed
+// into as a user would.
+#include "platform/client/abort.h"
+#include "platform/client/scripted_ui.h"
+#include "platform/widgets/dbcontrols.h"
+#include "widgets_test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace eventos::widgets;
+using namespace eventos::widgets::testing;
+using eventos::client::ScriptedUi;
+using eventos::dataset::DataSet;
+using eventos::dataset::DataSource;
+using eventos::dataset::FieldDef;
+using eventos::dataset::State;
+
+namespace {
+
+// A window with a bound edit and a plain edit to tab to.
+class BoundEdit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        set = makeTypes();
+        src = std::make_unique<DataSource>(set.get());
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        edit = new TDBEdit(window.get());
+        edit->setDataSource(src.get());
+        edit->setDataField("NOME");
+        other = new QLineEdit(window.get());
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        showActive(window.get());
+        edit->setFocus();
+        QApplication::processEvents();
+    }
+    void typeInto(QWidget* w, const QString& text) {
+        w->setFocus();
+        QTest::keyClicks(w, text);
+    }
+    std::unique_ptr<DataSet> set;
+    std::unique_ptr<DataSource> src;
+    std::unique_ptr<QWidget> window;
+    TDBEdit* edit = nullptr;
+    QLineEdit* other = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BoundEdit, ShowsTheCurrentRecordAndFollowsMoves) {
+    EXPECT_EQ("Casamento", edit->text());
+    set->next();
+    EXPECT_EQ("Aniversário", edit->text());
+    EXPECT_EQ(30, edit->maxLength());
+}
+
+TEST_F(BoundEdit, TypingIntoABrowsingSetPutsItIntoEdit) {
+    ASSERT_EQ(State::Browse, set->state());
+    edit->selectAll();
+    QTest::keyClicks(edit, "Noivado");
+    EXPECT_EQ(State::Edit, set->state());
+    EXPECT_EQ("Noivado", edit->text());
+}
+
+TEST_F(BoundEdit, WritesTheTypedTextBeforeBeforePostRuns) {
+    QString seenInBeforePost;
+    set->beforePost = [&](DataSet& s) { seenInBeforePost = s.fieldByName("NOME").asString(); };
+    edit->selectAll();
+    QTest::keyClicks(edit, "Noivado");
+    // The focus is still in the edit: the post itself asks for the pending text.
+    set->post();
+    EXPECT_EQ("Noivado", seenInBeforePost);
+    EXPECT_EQ("Noivado", set->fieldByName("NOME").asString());
+}
+
+TEST_F(BoundEdit, LeavingTheEditWritesTheFieldWithoutPosting) {
+    edit->selectAll();
+    QTest::keyClicks(edit, "Noivado");
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(State::Edit, set->state());
+    EXPECT_EQ("Noivado", set->fieldByName("NOME").asString());
+}
+
+TEST_F(BoundEdit, WithoutAutoEditTypingIsRefused) {
+    src->autoEdit = false;
+    QTest::keyClicks(edit, "zz");
+    EXPECT_EQ(State::Browse, set->state());
+    EXPECT_EQ("Casamento", edit->text());
+}
+
+TEST_F(BoundEdit, UpperCaseEditStoresUpperCaseWithinTheFieldSize) {
+    edit->setDataField("CODIGO");
+    edit->setUpperCase(true);
+    EXPECT_EQ(3, edit->maxLength());
+    edit->selectAll();
+    QTest::keyClicks(edit, "abcd");
+    EXPECT_EQ("ABC", edit->text());
+    other->setFocus();
+    EXPECT_EQ("ABC", set->fieldByName("CODIGO").asString());
+}
+
+TEST_F(BoundEdit, AFailingExitCheckKeepsTheFocusInTheEdit) {
+    ScriptedUi ui;
+    ui.expectError("Nome inválido.");
+    int checks = 0;
+    edit->onExit = [&] {
+        ++checks;
+        EXPECT_EQ("X", set->fieldByName("NOME").asString());  // written before the check
+        eventos::client::MensErro("Nome inválido.");
+    };
+    edit->selectAll();
+    QTest::keyClicks(edit, "X");
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(1, checks);
+    EXPECT_TRUE(edit->hasFocus());
+    ui.verify();
+}
+
+TEST(RichEdit, TypingStartsAnEditAndThePostStoresTheDocument) {
+    app();
+    DataSet set("cdsObsExt", {FieldDef::string("NRORCAEVENTO", 10), FieldDef::blob("TXOBS")});
+    set.createDataSet();
+    set.append();
+    set.fieldByName("NRORCAEVENTO").setAsString("0000000001");
+    set.fieldByName("TXOBS").setAsBytes("<p>Inicial</p>");
+    set.post();
+    DataSource src(&set);
+    QWidget window;
+    auto* memo = new TDBRichEdit(&window);
+    memo->setDataSource(&src);
+    memo->setDataField("TXOBS");
+    showActive(&window);
+    memo->setFocus();
+    EXPECT_EQ("Inicial", memo->toPlainText());
+    EXPECT_TRUE(memo->hasText());
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, " e final");
+    EXPECT_EQ(State::Edit, set.state());
+    set.post();
+    const QString stored = QString::fromUtf8(set.fieldByName("TXOBS").asBytes());
+    EXPECT_TRUE(stored.contains("Inicial e final")) << stored.toStdString();
+    memo->selectAll();
+    QTest::keyClick(memo, Qt::Key_Delete);
+    EXPECT_FALSE(memo->hasText());
+    set.post();
+    EXPECT_TRUE(set.fieldByName("TXOBS").isNull());
+}
+
+TEST(MaskEdit, TextLeavesOutLiteralsAndKeepsBlanks) {
+    app();
+    struct {
+        const char* mask;
+        const char* typed;
+        const char* text;
+        const char* editText;
+    } cases[] = {
+        {"99:99;0; ", "1230", "1230", "12:30"}, {"99:99;0; ", "12", "12  ", "12:  "},
+        {"99:99;0; ", "", "", "  :  "},         {">aaaa;0; ", "ab1", "AB1 ", "AB1 "},
+        {"99:99;1; ", "0845", "08:45", "08:45"}, {">LL;0;_", "sp", "SP", "SP"},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* edit = new TMaskEdit(&window);
+        edit->setEditMask(QString::fromUtf8(c.mask));
+        showActive(&window);
+        edit->setFocus();
+        edit->setCursorPosition(0);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(QString::fromUtf8(c.text), edit->Text()) << c.mask << " " << c.typed;
+        EXPECT_EQ(QString::fromUtf8(c.editText), edit->editText()) << c.mask << " " << c.typed;
+    }
+}
+
+TEST(MaskEdit, SetValueFillsTheInputPositions) {
+    app();
+    TMaskEdit edit;
+    edit.setEditMask("99:99;0; ");
+    edit.setValue("0830");
+    EXPECT_EQ("0830", edit.Text());
+    EXPECT_EQ("08:30", edit.editText());
+    edit.setValue("");
+    EXPECT_EQ("", edit.Text());
+    EXPECT_EQ("99:99; ", TMaskEdit::toQtMask("00:00;0; "));
+    EXPECT_EQ(">NNNN; ", TMaskEdit::toQtMask(">AAAA;0; "));
+}
+
+TEST(NumberEdit, SetNumberShowsTheEditsDecimalsWithTheDecimalComma) {
+    app();
+    struct {
+        int decimals;
+        bool thousands;
+        double value;
+        const char* shown;
+    } cases[] = {
+        {2, false, 2.675, "2,68"},     {2, false, 1234.5, "1234,50"},
+        {0, false, 2.5, "3"},          {3, false, -1.0005, "-1,001"},
+        {2, false, -0.001, "0,00"},    {2, false, 0, "0,00"},
+        {2, true, 1234567.891, "1.234.567,89"},
+    };
+    for (const auto& c : cases) {
+        TNumberEdit edit;
+        edit.setDecimals(c.decimals);
+        edit.setThousands(c.thousands);
+        edit.SetNumber(c.value);
+        EXPECT_EQ(QString::fromUtf8(c.shown), edit.text()) << c.value;
+    }
+}
+
+TEST(NumberEdit, AcceptsDigitsOneCommaAndALeadingMinus) {
+    app();
+    struct {
+        int decimals;
+        const char* typed;
+        const char* shown;
+        double number;
+    } cases[] = {
+        {2, "12a,3,4", "12,34", 12.34}, {2, "-5.5", "-5,5", -5.5},
+        {0, "7,5", "75", 75},           {2, "1-2", "12", 12},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* edit = new TNumberEdit(&window);
+        edit->setDecimals(c.decimals);
+        showActive(&window);
+        edit->setFocus();
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(QString::fromUtf8(c.shown), edit->text()) << c.typed;
+        EXPECT_DOUBLE_EQ(c.number, edit->Number()) << c.typed;
+    }
+}
+
+TEST(Navigator, MovesTheSetThenReportsTheClick) {
+    app();
+    auto set = makeTypes();
+    DataSource src(set.get());
+    TDBNavigator nav;
+    nav.setDataSource(&src);
+    QList<int> rowsAtClick;
+    QObject::connect(&nav, &TDBNavigator::clicked, [&] { rowsAtClick << set->recNo(); });
+    EXPECT_FALSE(nav.button(TDBNavigator::Button::Prior)->isEnabled());
+    nav.button(TDBNavigator::Button::Next)->click();
+    nav.button(TDBNavigator::Button::Last)->click();
+    EXPECT_FALSE(nav.button(TDBNavigator::Button::Next)->isEnabled());
+    nav.button(TDBNavigator::Button::Prior)->click();
+    nav.button(TDBNavigator::Button::First)->click();
+    EXPECT_EQ((QList<int>{1, 4, 3, 0}), rowsAtClick);
+}
