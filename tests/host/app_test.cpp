@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QString err;
 };
@@ -33,7 +33,7 @@ class EventosProgram : public ::testing::Test {
         QSqlDatabase::removeDatabase(name);
     }
 
-    Run run(const QStringList& args) {
+    Outcome run(const QStringList& args) {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -42,7 +42,7 @@ class EventosProgram : public ::testing::Test {
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(EVENTOS_BINARY_DIR "/bin/eventos"), args);
-        Run r;
+        Outcome r;
         if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
@@ -69,8 +69,8 @@ int distinctColours(const QImage& image) {
 
 TEST_F(EventosProgram, ScreenshotSavesThePictureAndExits) {
     const QString png = dir.filePath(QStringLiteral("shot.png"));
-    const Run r = run({QStringLiteral("--database"), QStringLiteral("sqlite:") + db,
-                       QStringLiteral("--screenshot"), png});
+    const Outcome r = run({QStringLiteral("--database"), QStringLiteral("sqlite:") + db,
+                           QStringLiteral("--screenshot"), png});
     ASSERT_EQ(0, r.exitCode) << r.err.toStdString();
     QFile f(png);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -88,7 +88,7 @@ TEST_F(EventosProgram, ScreenshotShowsAModalScreenOpenedAtStart) {
     ASSERT_EQ(0, run({QStringLiteral("--database"), QStringLiteral("sqlite:") + db,
                       QStringLiteral("--screenshot"), plain})
                      .exitCode);
-    const Run r =
+    const Outcome r =
         run({QStringLiteral("--database"), QStringLiteral("sqlite:") + db, QStringLiteral("--open"),
              QStringLiteral("ORE03302"), QStringLiteral("--screenshot"), withDialog});
     ASSERT_EQ(0, r.exitCode) << r.err.toStdString();
@@ -101,8 +101,8 @@ TEST_F(EventosProgram, ScreenshotShowsAModalScreenOpenedAtStart) {
 TEST_F(EventosProgram, MissingDatabaseIsReportedButTheWindowStillOpens) {
     const QString png = dir.filePath(QStringLiteral("shot.png"));
     const QString missing = dir.filePath(QStringLiteral("nenhum.db"));
-    const Run r = run({QStringLiteral("--database"), QStringLiteral("sqlite:") + missing,
-                       QStringLiteral("--screenshot"), png});
+    const Outcome r = run({QStringLiteral("--database"), QStringLiteral("sqlite:") + missing,
+                           QStringLiteral("--screenshot"), png});
     EXPECT_EQ(0, r.exitCode);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Banco de dados não encontrado: ") + missing))
         << r.err.toStdString();
@@ -124,7 +124,7 @@ TEST_F(EventosProgram, BadOptionsEndWithAPortugueseMessage) {
         {{QStringLiteral("--password"), QStringLiteral("s3nh4")}, "Opção não reconhecida"},
     };
     for (const auto& c : cases) {
-        const Run r = run(c.args);
+        const Outcome r = run(c.args);
         EXPECT_EQ(2, r.exitCode) << c.message;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("s3nh4"))) << r.err.toStdString();
@@ -136,13 +136,13 @@ TEST_F(EventosProgram, BadOptionsEndWithAPortugueseMessage) {
 // scripts/run.sh, the script behind `make run`.
 class RunScript : public ::testing::Test {
   protected:
-    Run run(const QProcessEnvironment& env, int timeoutMs = 120000) {
+    Outcome run(const QProcessEnvironment& env, int timeoutMs = 120000) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
         p.start(QStringLiteral("bash"), {QStringLiteral(EVENTOS_SOURCE_DIR "/scripts/run.sh"),
                                          QStringLiteral(EVENTOS_BINARY_DIR)});
-        Run r;
+        Outcome r;
         if (!p.waitForStarted(10000) || !p.waitForFinished(timeoutMs)) {
             p.kill();
             p.waitForFinished();
@@ -169,7 +169,7 @@ class RunScript : public ::testing::Test {
 };
 
 TEST_F(RunScript, WithoutADisplayExplainsHowToRunHeadless) {
-    const Run r = run(baseEnv());
+    const Outcome r = run(baseEnv());
     EXPECT_NE(0, r.exitCode);
     EXPECT_TRUE(r.err.contains(QStringLiteral("não há tela gráfica"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("xvfb-run -a make run"))) << r.err.toStdString();
@@ -186,7 +186,7 @@ TEST_F(RunScript, FirstRunCreatesTheDemoDatabaseOpensTheScreenAndStopsTheServer)
     env.insert(QStringLiteral("EVENTOS_ARGS"), QStringLiteral("--screenshot ") + png);
     const QString db = dir.filePath(QStringLiteral("data/eventos/eventos.db"));
 
-    Run r = run(env);
+    Outcome r = run(env);
     ASSERT_EQ(0, r.exitCode) << r.err.toStdString() << out.toStdString();
     EXPECT_TRUE(QFile::exists(db));
     EXPECT_FALSE(QImage(png).isNull());
