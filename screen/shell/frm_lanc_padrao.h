@@ -263,6 +263,8 @@ public:
     /// @}
 
 private:
+    // The base form reports data-link changes while the layout is still being built.
+    bool layoutBuilt_ = false;
     void buildLayout();
     void buildToolbarAndMenu();
     void buildBranchPanel();

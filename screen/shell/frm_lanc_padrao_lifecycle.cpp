@@ -62,6 +62,7 @@ TfrmLancPadrao::TfrmLancPadrao(QWidget* parent)
     buildLayout();
     wireDataSets();
     wireSearchButtons();
+    layoutBuilt_ = true;
 }
 
 TfrmLancPadrao::~TfrmLancPadrao() {

@@ -58,6 +58,8 @@ EnablingInputs TfrmLancPadrao::enablingInputs() const {
 }
 
 void TfrmLancPadrao::HabilitaBotoes() {
+    if (!layoutBuilt_)
+        return;
     const CommandEnabling on = computeEnabling(enablingInputs());
     // The menu mirrors copy each button's state.
     sbtIncluir->setEnabled(on.insert);
@@ -81,6 +83,8 @@ void TfrmLancPadrao::dtsPadraoStateChange() {
     if (!dtsPadrao->dataSet())
         return;
     TfrmPadrao::dtsPadraoStateChange();
+    if (!layoutBuilt_)
+        return;
     const DataSet& header = sets.cdsOrcaFesta;
     const bool hasList = header.active() && header.recordCount() > 0;
     if (header.state() == State::Browse && hasList) {
@@ -98,7 +102,7 @@ void TfrmLancPadrao::dtsPadraoStateChange() {
 
 void TfrmLancPadrao::dtsPadraoDataChange(const QString& fieldName) {
     TfrmPadrao::dtsPadraoDataChange(fieldName);
-    if (!dtsPadrao->dataSet())
+    if (!layoutBuilt_ || !dtsPadrao->dataSet())
         return;
     const DataSet& header = sets.cdsOrcaFesta;
     if (header.active() && header.recordCount() > 0)

@@ -206,12 +206,12 @@ TEST_F(ScreenTest, ToolbarHintsMenuEntriesAndShortcuts) {
 
 TEST_F(ScreenTest, TheBranchComesFirstInTheTabOrder) {
     EXPECT_EQ(QStringLiteral(">aaaa;0; "), frm->medCdFilial->editMask());
-    EXPECT_EQ(frm->pgcPadrao, frm->medCdFilial->nextInFocusChain() == frm->pgcPadrao
-                                  ? frm->pgcPadrao
-                                  : frm->medCdFilial->nextInFocusChain());
-    frm->medCdFilial->setFocus();
+    EXPECT_EQ(frm->pgcPadrao, frm->medCdFilial->nextInFocusChain());
     QCoreApplication::processEvents();
+    EXPECT_EQ(frm->medCdFilial, frm->focusWidget());
     EXPECT_TRUE(frm->panFilial->isAncestorOf(frm->medCdFilial));
+    EXPECT_TRUE(frm->panFilial->isAncestorOf(frm->btnPesqFilial));
+    EXPECT_TRUE(frm->edtNmFilial->isReadOnly());
 }
 
 TEST_F(ScreenTest, ListGridColumns) {
