@@ -66,7 +66,7 @@ void DataSetModel::attach() {
     if (set_) {
         links_ << connect(set_, &DataSet::rowsReset, this, [this] { reset(); });
         links_ << connect(set_, &DataSet::rowInserted, this, [this](int row) {
-            if (row < 0 || row > checked_.size() || rowCount() != checked_.size() + 1) {
+            if (row < 0 || row > checked_.size() || set_->rowCount() != checked_.size() + 1) {
                 reset();
                 return;
             }
@@ -75,7 +75,7 @@ void DataSetModel::attach() {
             endInsertRows();
         });
         links_ << connect(set_, &DataSet::rowRemoved, this, [this](int row) {
-            if (row < 0 || row >= checked_.size() || rowCount() != checked_.size() - 1) {
+            if (row < 0 || row >= checked_.size() || set_->rowCount() != checked_.size() - 1) {
                 reset();
                 return;
             }
@@ -94,15 +94,14 @@ void DataSetModel::attach() {
                 emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         });
         links_ << connect(set_, &DataSet::destroyed, this, [this] { attach(); });
-        const int rows = rowCount();
-        checked_.fill(false, rows);
+        checked_.fill(false, set_->active() ? set_->rowCount() : 0);
     }
     endResetModel();
 }
 
 void DataSetModel::reset() {
     beginResetModel();
-    checked_.fill(false, set_ ? set_->rowCount() : 0);
+    checked_.fill(false, set_ && set_->active() ? set_->rowCount() : 0);
     endResetModel();
 }
 
@@ -160,9 +159,12 @@ int DataSetModel::currentRow() const {
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !set_ || !set_->active())
+    // The rows the views were told about: the set announces a new record's
+    // state before the record itself, and a view must never see a row before
+    // its insertion.
+    if (parent.isValid() || !set_)
         return 0;
-    return set_->rowCount();
+    return int(checked_.size());
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const {

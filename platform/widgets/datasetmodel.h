@@ -101,7 +101,7 @@ class DataSetModel : public QAbstractTableModel {
     bool explicitColumns_ = false;
     bool readOnly_ = false;
     bool checkable_ = false;
-    QList<bool> checked_;
+    QList<bool> checked_; // one entry per row the views know of: its tick
     QList<QMetaObject::Connection> links_;
 };
 

@@ -24,7 +24,7 @@ namespace {
 
 // A window with a bound edit and a plain edit to tab to.
 class BoundEdit : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         set = makeTypes();
@@ -52,7 +52,7 @@ protected:
     QLineEdit* other = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(BoundEdit, ShowsTheCurrentRecordAndFollowsMoves) {
     EXPECT_EQ("Casamento", edit->text());
@@ -113,7 +113,7 @@ TEST_F(BoundEdit, AFailingExitCheckKeepsTheFocusInTheEdit) {
     int checks = 0;
     edit->onExit = [&] {
         ++checks;
-        EXPECT_EQ("X", set->fieldByName("NOME").asString());  // written before the check
+        EXPECT_EQ("X", set->fieldByName("NOME").asString()); // written before the check
         eventos::client::MensErro("Nome inválido.");
     };
     edit->selectAll();
@@ -163,8 +163,8 @@ TEST(MaskEdit, TextLeavesOutLiteralsAndKeepsBlanks) {
         const char* text;
         const char* editText;
     } cases[] = {
-        {"99:99;0; ", "1230", "1230", "12:30"}, {"99:99;0; ", "12", "12  ", "12:  "},
-        {"99:99;0; ", "", "", "  :  "},         {">aaaa;0; ", "ab1", "AB1 ", "AB1 "},
+        {"99:99;0; ", "1230", "1230", "12:30"},  {"99:99;0; ", "12", "12  ", "12:  "},
+        {"99:99;0; ", "", "", "  :  "},          {">aaaa;0; ", "ab1", "AB1 ", "AB1 "},
         {"99:99;1; ", "0845", "08:45", "08:45"}, {">LL;0;_", "sp", "SP", "SP"},
     };
     for (const auto& c : cases) {
@@ -201,9 +201,12 @@ TEST(NumberEdit, SetNumberShowsTheEditsDecimalsWithTheDecimalComma) {
         double value;
         const char* shown;
     } cases[] = {
-        {2, false, 2.675, "2,68"},     {2, false, 1234.5, "1234,50"},
-        {0, false, 2.5, "3"},          {3, false, -1.0005, "-1,001"},
-        {2, false, -0.001, "0,00"},    {2, false, 0, "0,00"},
+        {2, false, 2.675, "2,68"},
+        {2, false, 1234.5, "1234,50"},
+        {0, false, 2.5, "3"},
+        {3, false, -1.0005, "-1,001"},
+        {2, false, -0.001, "0,00"},
+        {2, false, 0, "0,00"},
         {2, true, 1234567.891, "1.234.567,89"},
     };
     for (const auto& c : cases) {
@@ -223,8 +226,10 @@ TEST(NumberEdit, AcceptsDigitsOneCommaAndALeadingMinus) {
         const char* shown;
         double number;
     } cases[] = {
-        {2, "12a,3,4", "12,34", 12.34}, {2, "-5.5", "-5,5", -5.5},
-        {0, "7,5", "75", 75},           {2, "1-2", "12", 12},
+        {2, "12a,3,4", "12,34", 12.34},
+        {2, "-5.5", "-5,5", -5.5},
+        {0, "7,5", "75", 75},
+        {2, "1-2", "12", 12},
     };
     for (const auto& c : cases) {
         QWidget window;

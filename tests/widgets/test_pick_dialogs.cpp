@@ -23,7 +23,7 @@ using eventos::dataset::DataSource;
 namespace {
 
 class PickDialogs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         eventos::client::setUi(&qtui);
@@ -32,9 +32,11 @@ protected:
     QtUi qtui;
 };
 
-QString code(eventos::dataset::DataSet& set) { return set.fieldByName("CODIGO").asString(); }
+QString code(eventos::dataset::DataSet& set) {
+    return set.fieldByName("CODIGO").asString();
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(PickDialogs, IncrementalSearchFindsTheFirstRowStartingWithTheTypedText) {
     struct {
@@ -42,9 +44,9 @@ TEST_F(PickDialogs, IncrementalSearchFindsTheFirstRowStartingWithTheTypedText) {
         const char* typed;
         const char* expected;
     } cases[] = {
-        {1, "b", "003"},    {1, "bat", "004"}, {1, "A", "002"},   {1, "FORMA", "005"},
-        {1, "xyz", "001"},  // no match: the cursor stays where it was
-        {0, "004", "004"},  {0, "00", "001"},
+        {1, "b", "003"},     {1, "bat", "004"}, {1, "A", "002"},
+        {1, "FORMA", "005"}, {1, "xyz", "001"}, // no match: the cursor stays where it was
+        {0, "004", "004"},   {0, "00", "001"},
     };
     for (const auto& c : cases) {
         auto set = makeTypes();
@@ -58,8 +60,8 @@ TEST_F(PickDialogs, IncrementalSearchFindsTheFirstRowStartingWithTheTypedText) {
             QTest::keyClicks(d->grid(), QString::fromUtf8(c.typed));
             QTest::keyClick(d->grid(), Qt::Key_Return);
         });
-        EXPECT_TRUE(qtui.pesquisar(&src, "Tipo de Evento|Não há Tipo de Evento cadastrado.",
-                                   false, true))
+        EXPECT_TRUE(
+            qtui.pesquisar(&src, "Tipo de Evento|Não há Tipo de Evento cadastrado.", false, true))
             << c.typed;
         EXPECT_EQ(QString::fromUtf8(c.expected), code(*set)) << c.typed;
         EXPECT_EQ("Tipo de Evento", title);
@@ -104,11 +106,11 @@ TEST_F(PickDialogs, AnEmptyListShowsTheTextAfterTheBarInsteadOfAGrid) {
         auto* d = qobject_cast<PickDialog*>(w);
         showingEmpty = d->isShowingEmpty();
         emptyText = d->emptyLabel()->text();
-        QTest::keyClick(d, Qt::Key_Return);  // nothing to pick: stays open
+        QTest::keyClick(d, Qt::Key_Return); // nothing to pick: stays open
         QTimer::singleShot(0, d, [d] { QTest::keyClick(d, Qt::Key_Escape); });
     });
-    EXPECT_FALSE(qtui.pesquisar(&src, "Tipo de Evento|Não há Tipo de Evento cadastrado.", false,
-                                true));
+    EXPECT_FALSE(
+        qtui.pesquisar(&src, "Tipo de Evento|Não há Tipo de Evento cadastrado.", false, true));
     EXPECT_TRUE(showingEmpty);
     EXPECT_EQ("Não há Tipo de Evento cadastrado.", emptyText);
 }
@@ -151,7 +153,7 @@ TEST_F(PickDialogs, PesquisaListaCancelledKeepsTheCurrentChoice) {
         d->accept();
     });
     PesquisaLista(&src, "CODIGO", "Tipo de Evento", false, list);
-    EXPECT_EQ("", list);  // an empty choice confirmed is a choice
+    EXPECT_EQ("", list); // an empty choice confirmed is a choice
 }
 
 TEST_F(PickDialogs, ProcuraMovesTheSetToTheRecordFound) {

@@ -47,8 +47,11 @@ makeSet(const QList<std::pair<QString, QString>>& rows, const QString& name = "c
 }
 
 inline std::unique_ptr<eventos::dataset::DataSet> makeTypes() {
-    return makeSet({{"001", "Casamento"}, {"002", "Aniversário"}, {"003", "Bodas"},
-                    {"004", "Batizado"}, {"005", "Formatura"}});
+    return makeSet({{"001", "Casamento"},
+                    {"002", "Aniversário"},
+                    {"003", "Bodas"},
+                    {"004", "Batizado"},
+                    {"005", "Formatura"}});
 }
 
 // Runs act on the modal dialog once it is up (polling, because a modal
@@ -72,4 +75,4 @@ inline void showActive(QWidget* w) {
     QApplication::processEvents();
 }
 
-}  // namespace eventos::widgets::testing
+} // namespace eventos::widgets::testing
