@@ -2,6 +2,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/host/module_abi.h"
+#include "platform/widgets/qtui.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -108,6 +109,6 @@ extern "C" Q_DECL_EXPORT void RunScreen(const QVariantList* params) {
     const QVariantList p = params ? *params : QVariantList();
     eventos::modules::TfrmSemPreco dialog(eventos::modules::TfrmSemPreco::listFromParams(p),
                                           p.size() > 1 ? p.at(1).toString() : QString(),
-                                          QApplication::activeWindow());
+                                          eventos::widgets::QtUi::dialogParent());
     dialog.exec();
 }

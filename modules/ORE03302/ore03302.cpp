@@ -1,6 +1,7 @@
 #include "modules/ORE03302/ore03302.h"
 
 #include "platform/host/module_abi.h"
+#include "platform/widgets/qtui.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -57,6 +58,6 @@ TfrmParamOrcPadrao::TfrmParamOrcPadrao(const QVariantList& params, QWidget* pare
 extern "C" Q_DECL_EXPORT void RunScreen(const QVariantList* params) {
     static_assert(std::is_same_v<decltype(&RunScreen), RunScreenFn>);
     eventos::modules::TfrmParamOrcPadrao dialog(params ? *params : QVariantList(),
-                                                QApplication::activeWindow());
+                                                eventos::widgets::QtUi::dialogParent());
     dialog.exec();
 }

@@ -6,6 +6,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/host/mainwindow.h"
 #include "platform/host/moduleloader.h"
+#include "platform/widgets/qtui.h"
 
 #include <QAction>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -207,6 +209,53 @@ TEST_F(Loader, MenuEntryOpensTheStandardBudgetScreenAndReportsAMissingModule) {
     EXPECT_EQ(QStringLiteral("Lançamento do Orçamento Padrão"), entry->text());
     entry->trigger(); // no exception may leave a menu action
     EXPECT_EQ(QStringList{QStringLiteral("Módulo ORE03300 não encontrado.")}, scope.ui.errors);
+}
+
+// The road the host wires at start: the Qt UI services with LoadBPL as their
+// screen loader, installed as the services in force.
+class QtUiLoader : public Loader {
+  protected:
+    void SetUp() override {
+        Loader::SetUp();
+        qtUi.setScreenLoader(&eventos::host::LoadBPL);
+        eventos::client::setUi(&qtUi);
+    }
+    void TearDown() override {
+        eventos::client::setUi(nullptr);
+        Loader::TearDown();
+    }
+    eventos::widgets::QtUi qtUi;
+};
+
+TEST_F(QtUiLoader, ScreenOpenedThroughTheUiServicesOverTheMainWindow) {
+    eventos::host::MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QString branch;
+    QWidget* parent = nullptr;
+    whenModal([&](QWidget* w) {
+        parent = w->parentWidget();
+        if (auto* e = w->findChild<QLineEdit*>(QStringLiteral("edtCdFilial")))
+            branch = e->text();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    eventos::client::ui().loadBPL(
+        QStringLiteral("ORE03302"),
+        {QStringLiteral("0003"), QStringLiteral("0000000001"), QStringLiteral("00")});
+    EXPECT_EQ(QStringLiteral("0003"), branch);
+    EXPECT_EQ(&window, parent);
+}
+
+TEST_F(QtUiLoader, MissingModuleShowsAnErrorBoxThenAbortsSilently) {
+    QString text;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(nullptr, box);
+        text = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_THROW(eventos::client::ui().loadBPL(QStringLiteral("ORE12345"), {}), SilentAbort);
+    EXPECT_EQ(QStringLiteral("Módulo ORE12345 não encontrado."), text);
 }
 
 } // namespace
