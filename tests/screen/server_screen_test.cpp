@@ -1,0 +1,130 @@
+// The screen against a real application server: the server's packets fit the
+// screen's record sets, and the receipt-type search reads its list from it.
+#include "platform/client/scripted_ui.h"
+#include "platform/client/session.h"
+#include "screen/shell/frm_lanc_padrao.h"
+#include "tests/screen/screen_support.h"
+#include "tests/screen/server_support.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace eventos::screen;
+using eventos::client::packetAt;
+using eventos::client::ScriptedUi;
+using eventos::dataset::DataSet;
+using eventos::dataset::State;
+
+namespace {
+
+class ScreenOnServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eventos::testing::app();
+        server_ = std::make_unique<eventos::testing::DemoServer>();
+        if (!server_->ready())
+            GTEST_SKIP() << "eventos-server is not built";
+        eventos::client::setWebURL(QStringLiteral("127.0.0.1"));
+        eventos::client::setWebPort(server_->port());
+        resetUnitState();
+        db_ = std::make_unique<eventos::testing::LookupDb>();
+        ui_ = std::make_unique<ScriptedUi>();
+        CriaLancamento();
+        frm = unit().frmLancPadrao;
+        ASSERT_NE(nullptr, frm.data());
+    }
+    void TearDown() override {
+        if (frm) {
+            if (frm->sets.cdsOrcaFesta.isEditing())
+                frm->sets.cdsOrcaFesta.cancel();
+            frm->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ui_.reset();
+        db_.reset();
+        server_.reset();
+        resetUnitState();
+    }
+    // Every field of the packet is one the set holds, with the same type.
+    static void expectFits(const eventos::dataset::DataPacket& packet, const DataSet& set) {
+        for (const auto& f : packet.fields) {
+            const auto* field = const_cast<DataSet&>(set).findField(f.name);
+            ASSERT_NE(nullptr, field) << set.name().toStdString() << " lacks " << f.name.toStdString();
+            EXPECT_EQ(field->type(), f.type) << set.name().toStdString() << "." << f.name.toStdString();
+        }
+    }
+
+    QPointer<TfrmLancPadrao> frm;
+    std::unique_ptr<eventos::testing::DemoServer> server_;
+    std::unique_ptr<eventos::testing::LookupDb> db_;
+    std::unique_ptr<ScriptedUi> ui_;
+};
+
+}  // namespace
+
+TEST_F(ScreenOnServer, TheServersPacketsFitTheScreensSets) {
+    const QJsonValue list = frm->server().GetOrcamento(
+        QStringLiteral("0001"), QString(), QStringLiteral("T"), QString(), QStringLiteral("T"),
+        QString(), QString(), QStringLiteral("T"));
+    const auto headers = packetAt(list, 0);
+    ASSERT_FALSE(headers.isEmpty());
+    expectFits(headers, frm->sets.cdsOrcaFesta);
+    expectFits(packetAt(list, 1), frm->sets.cdsParamOrca);
+    frm->sets.cdsOrcaFesta.setData(headers);
+    frm->sets.cdsParamOrca.setData(packetAt(list, 1));
+    frm->HabilitaBotoes();
+    EXPECT_TRUE(frm->sbtAlterar->isEnabled());
+
+    const DataSet& h = frm->sets.cdsOrcaFesta;
+    const QJsonValue whole = frm->server().GetItemProd(
+        h.fieldByName("CDFILIAL").asString(), h.fieldByName("NRORCAEVENTO").asString(),
+        h.fieldByName("NRSEQORCAEVE").asString());
+    expectFits(packetAt(whole, 0), frm->sets.cdsItemOrca);
+    expectFits(packetAt(whole, 1), frm->sets.cdsTotalizacao);
+    expectFits(packetAt(whole, 2), frm->sets.cdsOpcao);
+    expectFits(packetAt(whole, 3), frm->sets.cdsMaoObra);
+    expectFits(packetAt(whole, 5), frm->sets.cdsSalao);
+    frm->sets.cdsItemOrca.setData(packetAt(whole, 0));
+    // A line total is worked out on every line the server sends.
+    for (frm->sets.cdsItemOrca.first(); !frm->sets.cdsItemOrca.eof(); frm->sets.cdsItemOrca.next()) {
+        DataSet& items = frm->sets.cdsItemOrca;
+        EXPECT_DOUBLE_EQ(valorTotal(items.fieldByName("QTITEMORCEVE").asFloat(),
+                                    items.fieldByName("VRITEMORCEVE").asFloat(),
+                                    items.fieldByName("VRDESCITOREV").asFloat(),
+                                    items.fieldByName("VRACREITOREV").asFloat()),
+                         items.fieldByName("ValorTotal").asFloat());
+    }
+    // Opening the product lines forgets any re-pricing that was agreed.
+    unit().boAlteraPreco = true;
+    unit().stAltQtde = QStringLiteral("S");
+    frm->sets.cdsItemOrca.setData(packetAt(whole, 0));
+    EXPECT_FALSE(unit().boAlteraPreco);
+    EXPECT_EQ(QStringLiteral("N"), unit().stAltQtde);
+
+    const QJsonValue geral = frm->server().GetGeral(
+        h.fieldByName("CDFILIAL").asString(), h.fieldByName("NRORCAEVENTO").asString(),
+        h.fieldByName("NRSEQORCAEVE").asString());
+    expectFits(packetAt(geral, 0), frm->sets.cdsMaoObra);
+    expectFits(packetAt(geral, 3), frm->sets.cdsObsExt);
+    expectFits(packetAt(geral, 4), frm->sets.cdsSalao);
+}
+
+TEST_F(ScreenOnServer, ReceiptTypeSearchListsEveryTypeAndWritesCodeAndName) {
+    const QJsonValue list = frm->server().GetOrcamento(
+        QStringLiteral("0001"), QString(), QStringLiteral("T"), QString(), QStringLiteral("T"),
+        QString(), QString(), QStringLiteral("T"));
+    frm->sets.cdsOrcaFesta.setData(packetAt(list, 0));
+    ASSERT_EQ(State::Browse, frm->sets.cdsOrcaFesta.state());
+    int rows = -1;
+    ui_->expectPick([&](DataSet& set) {
+        rows = set.recordCount();
+        return set.fieldByName("CDTPRECEOREV").asString() == QLatin1String("02");
+    });
+    EXPECT_TRUE(frm->btpTipo->pesquisar());
+    ui_->verify();
+    EXPECT_EQ(3, rows);
+    EXPECT_EQ(State::Edit, frm->sets.cdsOrcaFesta.state());
+    EXPECT_EQ(QStringLiteral("02"), frm->sets.cdsOrcaFesta.fieldByName("CDTPRECEOREV").asString());
+    EXPECT_EQ(QStringLiteral("Parcelado em 3 vezes"), frm->edtTipo->text());
+}
