@@ -122,7 +122,7 @@ QDateTime parseDateText(const QString& input, bool* ok) {
     return dt;
 }
 
-}  // namespace
+} // namespace
 
 QString plainNumber(double value) {
     if (!std::isfinite(value))
@@ -247,16 +247,16 @@ namespace {
 enum class RecStatus : quint8 { Unchanged, Inserted, Modified };
 
 struct Rec {
-    Row values;    // every field, in field order (aggregate slots unused)
-    Row original;  // as read or last merged; kept while the record is modified or deleted
+    Row values;   // every field, in field order (aggregate slots unused)
+    Row original; // as read or last merged; kept while the record is modified or deleted
     RecStatus status = RecStatus::Unchanged;
-    qint64 seq = 0;     // creation order: breaks ties in index order
-    qint64 logSeq = 0;  // order of the record's first change, the order of the delta
+    qint64 seq = 0;    // creation order: breaks ties in index order
+    qint64 logSeq = 0; // order of the record's first change, the order of the delta
 };
 
 struct Deleted {
     std::unique_ptr<Rec> rec;
-    qsizetype naturalIndex = 0;  // where CancelUpdates puts it back
+    qsizetype naturalIndex = 0; // where CancelUpdates puts it back
 };
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -280,8 +280,8 @@ struct Matcher {
     FieldType type = FieldType::String;
     Qt::CaseSensitivity cs = Qt::CaseInsensitive;
     QString text;
-    bool null = false;      // matches a missing value only
-    bool never = false;     // a search value that no record can hold
+    bool null = false;  // matches a missing value only
+    bool never = false; // a search value that no record can hold
     double number = 0;
     QDateTime dateTime;
     QByteArray bytes;
@@ -409,7 +409,7 @@ QStringList splitFieldList(const QString& names) {
 
 struct FilterTerm {
     QString fieldName;
-    QString text;  // the literal, quotes undone
+    QString text; // the literal, quotes undone
 };
 
 // FIELD = 'text' [AND FIELD = 'text' ...]; numbers may stand unquoted. Only this
@@ -496,34 +496,37 @@ QList<FilterTerm> parseFilter(const QString& expr) {
     return terms;
 }
 
-}  // namespace
+} // namespace
 
 struct DataSet::Impl {
     DataSet* q;
     QList<FieldDef> defs;
-    std::vector<std::unique_ptr<Field>> pool;  // never shrinks: Field& handed out stay valid
-    QHash<QString, int> byName;                // upper-case name -> index
-    QList<PacketField> coerceAs;               // per field, named as the user sees it
+    std::vector<std::unique_ptr<Field>> pool; // never shrinks: Field& handed out stay valid
+    QHash<QString, int> byName;               // upper-case name -> index
+    QList<PacketField> coerceAs;              // per field, named as the user sees it
     QList<int> dataFields;
     QList<int> calcFields;
-    QHash<int, int> aggregateSource;  // aggregate field -> summed field
+    QHash<int, int> aggregateSource; // aggregate field -> summed field
     bool defsFromPacket = false;
 
     State state = State::Inactive;
-    std::vector<std::unique_ptr<Rec>> records;  // natural order
-    std::vector<Rec*> view;                     // filtered, ordered
+    std::vector<std::unique_ptr<Rec>> records; // natural order
+    std::vector<Rec*> view;                    // filtered, ordered
     std::vector<Deleted> deleted;
     int cur = -1;
     bool bof = true;
     bool eof = true;
 
-    Row buffer;  // the record in edit or insert
+    Row buffer; // the record in edit or insert
     bool modified = false;
+    // An input of the buffer changed since its calculated fields were computed;
+    // they are computed again when next read, not on every keystroke.
+    bool bufferCalcStale = false;
     Rec* editRec = nullptr;
     int insertRow = -1;
     int curBeforeInsert = -1;
 
-    const Row* readRow = nullptr;  // onCalcFields / onGetText of a row other than the current
+    const Row* readRow = nullptr; // onCalcFields / onGetText of a row other than the current
     Row* calcRow = nullptr;
 
     qint64 nextSeq = 0;
@@ -594,6 +597,7 @@ struct DataSet::Impl {
         for (int i = 0; i < defs.size(); ++i) {
             const FieldDef& f = defs.at(i);
             byName.insert(f.name.toUpper(), i);
+            byName.insert(f.name, i);
             const bool sized = f.type == FieldType::String || f.type == FieldType::Fixed;
             coerceAs.append(PacketField{f.label.isEmpty() ? f.name : f.label, f.type,
                                         sized ? std::max(f.size, 0) : 0});
@@ -624,7 +628,14 @@ struct DataSet::Impl {
         }
     }
 
-    int fieldIndex(const QString& name) const { return byName.value(name.trimmed().toUpper(), -1); }
+    // Hooks look fields up by name on every record: the name as defined is found
+    // without building an upper-case copy.
+    int fieldIndex(const QString& name) const {
+        auto it = byName.constFind(name);
+        if (it != byName.cend())
+            return it.value();
+        return byName.value(name.trimmed().toUpper(), -1);
+    }
 
     int requireField(const QString& name) const {
         const int i = fieldIndex(name);
@@ -649,8 +660,8 @@ struct DataSet::Impl {
         for (const FilterTerm& t : filterTerms) {
             const int i = requireField(t.fieldName);
             if (defs.at(i).kind == FieldKind::Aggregate)
-                throw DataSetError(
-                    QStringLiteral("O campo agregado \"%1\" não pode ser filtrado.").arg(t.fieldName));
+                throw DataSetError(QStringLiteral("O campo agregado \"%1\" não pode ser filtrado.")
+                                       .arg(t.fieldName));
             matchers.append(Matcher::make(i, defs.at(i).type, t.text, Qt::CaseSensitive));
         }
         QHash<int, int> aggregates;
@@ -705,6 +716,8 @@ struct DataSet::Impl {
     }
 
     void calc(Row& row) {
+        if (&row == &buffer)
+            bufferCalcStale = false;
         if (calcFields.isEmpty())
             return;
         for (int i : calcFields)
@@ -814,7 +827,8 @@ struct DataSet::Impl {
     // column of this set's field i (-1: none). All values are converted first, so a
     // bad value leaves the set as it was.
     template <class GetRow>
-    void load(qsizetype count, GetRow get, const QList<int>& src, const QList<FieldType>& srcTypes) {
+    void load(qsizetype count, GetRow get, const QList<int>& src,
+              const QList<FieldType>& srcTypes) {
         std::vector<std::unique_ptr<Rec>> fresh;
         fresh.reserve(count);
         const int nFields = static_cast<int>(defs.size());
@@ -949,7 +963,7 @@ struct DataSet::Impl {
             sigState();
             throw;
         }
-        modified = false;  // defaults of onNewRecord alone do not make the record worth posting
+        modified = false; // defaults of onNewRecord alone do not make the record worth posting
         calc(buffer);
         sigData(QString());
         sigCurrent();
@@ -1055,7 +1069,7 @@ struct DataSet::Impl {
             emit q->updateRecordRequested();
         if (!editing())
             return;
-        run(&DataSet::beforePost);  // a failure here leaves the record as typed
+        run(&DataSet::beforePost); // a failure here leaves the record as typed
         if (!editing())
             return;
         checkRequired();
@@ -1118,14 +1132,15 @@ DataSetError notEditing(const DataSet& set) {
         QStringLiteral("O conjunto \"%1\" não está em edição ou inclusão.").arg(set.name()));
 }
 
-}  // namespace
+} // namespace
 
 const FieldDef& Field::def() const {
     const auto& defs = set_->d->defs;
     if (index_ >= defs.size())
-        throw DataSetError(QStringLiteral("O campo de número %1 não existe mais no conjunto \"%2\".")
-                               .arg(index_ + 1)
-                               .arg(set_->name()));
+        throw DataSetError(
+            QStringLiteral("O campo de número %1 não existe mais no conjunto \"%2\".")
+                .arg(index_ + 1)
+                .arg(set_->name()));
     return defs.at(index_);
 }
 
@@ -1136,11 +1151,15 @@ QVariant Field::value() const {
     DataSet::Impl* d = set_->d.get();
     if (d->readRow)
         return d->readRow->at(index_);
+    if (f.kind == FieldKind::Calculated && d->bufferCalcStale && d->editing())
+        d->calc(d->buffer);
     const Row* row = d->currentRow();
     return row ? row->at(index_) : QVariant();
 }
 
-bool Field::isNull() const { return !value().isValid(); }
+bool Field::isNull() const {
+    return !value().isValid();
+}
 
 void Field::setValue(const QVariant& value) {
     const FieldDef& f = def();
@@ -1167,7 +1186,7 @@ void Field::setValue(const QVariant& value) {
     d->buffer[index_] = std::move(stored);
     if (f.kind == FieldKind::Data) {
         d->modified = true;
-        d->calc(d->buffer);
+        d->bufferCalcStale = !d->calcFields.isEmpty();
     }
     d->sigData(f.name);
     if (f.kind == FieldKind::Data) {
@@ -1177,7 +1196,9 @@ void Field::setValue(const QVariant& value) {
     d->sigChanged(set_->recNo());
 }
 
-void Field::clear() { setValue(QVariant()); }
+void Field::clear() {
+    setValue(QVariant());
+}
 
 QString Field::asString() const {
     const QVariant v = value();
@@ -1333,7 +1354,9 @@ QString Field::editText() const {
     }
 }
 
-void Field::focusControl() { emit set_->focusControlRequested(name()); }
+void Field::focusControl() {
+    emit set_->focusControlRequested(name());
+}
 
 // ===========================================================================
 // DataSet
@@ -1361,7 +1384,8 @@ void DataSet::setFieldDefs(const QList<FieldDef>& fields) {
     d->defsFromPacket = false;
     d->rebuildFieldMaps();
     for (int i = 0; i < fields.size(); ++i) {
-        if (i >= before.size() || before.at(i).name.compare(fields.at(i).name, Qt::CaseInsensitive)) {
+        if (i >= before.size() ||
+            before.at(i).name.compare(fields.at(i).name, Qt::CaseInsensitive)) {
             Field& f = *d->pool[i];
             f.editMask.clear();
             f.tag = 0;
@@ -1376,8 +1400,12 @@ void DataSet::addFieldDef(const FieldDef& field) {
     setFieldDefs(fields);
 }
 
-const QList<FieldDef>& DataSet::fieldDefs() const { return d->defs; }
-int DataSet::fieldCount() const { return static_cast<int>(d->defs.size()); }
+const QList<FieldDef>& DataSet::fieldDefs() const {
+    return d->defs;
+}
+int DataSet::fieldCount() const {
+    return static_cast<int>(d->defs.size());
+}
 
 Field& DataSet::field(int index) {
     if (index < 0 || index >= fieldCount())
@@ -1387,7 +1415,9 @@ Field& DataSet::field(int index) {
     return *d->pool[index];
 }
 
-const Field& DataSet::field(int index) const { return const_cast<DataSet*>(this)->field(index); }
+const Field& DataSet::field(int index) const {
+    return const_cast<DataSet*>(this)->field(index);
+}
 
 Field& DataSet::fieldByName(const QString& fieldName) {
     return *d->pool[d->requireField(fieldName)];
@@ -1440,8 +1470,12 @@ void DataSet::close() {
     d->sigCurrent();
 }
 
-bool DataSet::active() const { return d->state != State::Inactive; }
-State DataSet::state() const { return d->state; }
+bool DataSet::active() const {
+    return d->state != State::Inactive;
+}
+State DataSet::state() const {
+    return d->state;
+}
 
 DataPacket DataSet::data() const {
     DataPacket p;
@@ -1464,7 +1498,8 @@ void DataSet::setData(const DataPacket& packet) {
         }
         if (fields.isEmpty())
             throw DataSetError(
-                QStringLiteral("Os dados recebidos para o conjunto \"%1\" não têm campos.").arg(name()));
+                QStringLiteral("Os dados recebidos para o conjunto \"%1\" não têm campos.")
+                    .arg(name()));
         if (packetFields() != packet.fields) {
             d->validateDefs(fields);
             d->clearRecords();
@@ -1540,8 +1575,12 @@ void DataSet::emptyDataSet() {
 
 // --- record state ---------------------------------------------------------------
 
-void DataSet::insert() { d->startInsert(/*append=*/false); }
-void DataSet::append() { d->startInsert(/*append=*/true); }
+void DataSet::insert() {
+    d->startInsert(/*append=*/false);
+}
+void DataSet::append() {
+    d->startInsert(/*append=*/true);
+}
 
 void DataSet::edit() {
     d->checkActive();
@@ -1556,13 +1595,16 @@ void DataSet::edit() {
         return;
     d->editRec = d->currentRec();
     d->buffer = d->editRec->values;
+    d->bufferCalcStale = false;
     d->modified = false;
     d->state = State::Edit;
     d->sigState();
     d->run(&DataSet::afterEdit);
 }
 
-void DataSet::post() { d->post(/*askControls=*/true); }
+void DataSet::post() {
+    d->post(/*askControls=*/true);
+}
 
 void DataSet::cancel() {
     if (!d->editing())
@@ -1578,9 +1620,9 @@ void DataSet::cancel() {
         d->insertRow = -1;
         d->modified = false;
         d->state = State::Browse;
-        d->cur = d->view.empty() ? -1
-                                 : std::clamp(d->curBeforeInsert, 0,
-                                              static_cast<int>(d->view.size()) - 1);
+        d->cur = d->view.empty()
+                     ? -1
+                     : std::clamp(d->curBeforeInsert, 0, static_cast<int>(d->view.size()) - 1);
         d->bof = d->eof = d->view.empty();
         d->calcCurrent();
         d->sigState();
@@ -1609,7 +1651,8 @@ void DataSet::remove() {
     }
     if (d->view.empty())
         throw DataSetError(
-            QStringLiteral("O conjunto \"%1\" está vazio; não há registro para excluir.").arg(name()));
+            QStringLiteral("O conjunto \"%1\" está vazio; não há registro para excluir.")
+                .arg(name()));
     d->run(&DataSet::beforeDelete);
     d->run(&DataSet::beforeScroll);
     if (d->state == State::Edit) {
@@ -1629,7 +1672,7 @@ void DataSet::remove() {
     std::unique_ptr<Rec> owned = std::move(d->records[nat]);
     d->records.erase(d->records.begin() + nat);
     if (r->status == RecStatus::Inserted) {
-        owned.reset();  // never reached the server: nothing to send
+        owned.reset(); // never reached the server: nothing to send
     } else {
         if (r->status == RecStatus::Unchanged) {
             r->original = r->values;
@@ -1658,7 +1701,9 @@ void DataSet::remove() {
     d->run(&DataSet::afterScroll);
 }
 
-bool DataSet::modified() const { return d->editing() && d->modified; }
+bool DataSet::modified() const {
+    return d->editing() && d->modified;
+}
 
 // --- navigation -------------------------------------------------------------------
 
@@ -1704,10 +1749,16 @@ void DataSet::prior() {
     d->scrollTo(d->cur - 1);
 }
 
-bool DataSet::eof() const { return !active() || d->eof; }
-bool DataSet::bof() const { return !active() || d->bof; }
+bool DataSet::eof() const {
+    return !active() || d->eof;
+}
+bool DataSet::bof() const {
+    return !active() || d->bof;
+}
 
-int DataSet::recordCount() const { return active() ? static_cast<int>(d->view.size()) : 0; }
+int DataSet::recordCount() const {
+    return active() ? static_cast<int>(d->view.size()) : 0;
+}
 
 bool DataSet::isEmpty() const {
     return !active() || (d->view.empty() && d->state != State::Insert);
@@ -1722,9 +1773,8 @@ int DataSet::recNo() const {
 void DataSet::moveTo(int row) {
     d->checkActive();
     if (row < 0 || row >= rowCount())
-        throw DataSetError(QStringLiteral("O conjunto \"%1\" não tem o registro %2.")
-                               .arg(name())
-                               .arg(row + 1));
+        throw DataSetError(
+            QStringLiteral("O conjunto \"%1\" não tem o registro %2.").arg(name()).arg(row + 1));
     if (row == recNo() && d->state != State::Inactive)
         return;
     Row* target = d->rowAt(row);
@@ -1738,7 +1788,7 @@ void DataSet::moveTo(int row) {
     d->checkBrowseMode();
     const int at = rec ? d->viewIndexOf(rec) : -1;
     if (at < 0)
-        return;  // the record went away while the pending one was posted
+        return; // the record went away while the pending one was posted
     d->bof = d->eof = false;
     d->scrollTo(at);
 }
@@ -1748,7 +1798,8 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values) {
     const QStringList keys = splitFieldList(keyFields);
     if (keys.isEmpty())
         throw DataSetError(
-            QStringLiteral("Nenhum campo de pesquisa foi informado ao conjunto \"%1\".").arg(name()));
+            QStringLiteral("Nenhum campo de pesquisa foi informado ao conjunto \"%1\".")
+                .arg(name()));
     if (keys.size() != values.size())
         throw DataSetError(QStringLiteral("A pesquisa no conjunto \"%1\" tem %2 campos e %3 "
                                           "valores.")
@@ -1810,7 +1861,9 @@ void DataSet::setIndexFieldNames(const QString& fields) {
     d->reposition(current, /*scrollEvents=*/false);
 }
 
-QString DataSet::indexFieldNames() const { return d->indexNames; }
+QString DataSet::indexFieldNames() const {
+    return d->indexNames;
+}
 
 void DataSet::setFilter(const QString& expression) {
     const QList<FilterTerm> terms = parseFilter(expression);
@@ -1835,7 +1888,9 @@ void DataSet::setFilter(const QString& expression) {
     }
 }
 
-QString DataSet::filter() const { return d->filterText; }
+QString DataSet::filter() const {
+    return d->filterText;
+}
 
 void DataSet::setFiltered(bool on) {
     if (d->filtered == on)
@@ -1849,7 +1904,9 @@ void DataSet::setFiltered(bool on) {
     }
 }
 
-bool DataSet::filtered() const { return d->filtered; }
+bool DataSet::filtered() const {
+    return d->filtered;
+}
 
 QString DataSet::quoted(const QString& text) {
     QString out = text;
@@ -1876,7 +1933,8 @@ ChangePacket DataSet::delta() const {
     std::vector<Entry> entries;
     for (const auto& r : d->records) {
         if (r->status == RecStatus::Inserted)
-            entries.push_back({r->logSeq, Change{Change::Op::Insert, {}, d->dataValues(r->values)}});
+            entries.push_back(
+                {r->logSeq, Change{Change::Op::Insert, {}, d->dataValues(r->values)}});
         else if (r->status == RecStatus::Modified)
             entries.push_back({r->logSeq, Change{Change::Op::Update, d->dataValues(r->original),
                                                  d->dataValues(r->values)}});
@@ -1955,7 +2013,9 @@ void DataSet::setAggregatesActive(bool on) {
         d->sigData(d->defs.at(it.key()).name);
 }
 
-bool DataSet::aggregatesActive() const { return d->aggregatesActive; }
+bool DataSet::aggregatesActive() const {
+    return d->aggregatesActive;
+}
 
 QVariant DataSet::aggregateValue(const QString& aggregateName) const {
     const int f = d->requireField(aggregateName);
@@ -1984,7 +2044,9 @@ QVariant DataSet::aggregateValue(const QString& aggregateName) const {
 
 // --- bound controls ------------------------------------------------------------------------
 
-void DataSet::disableControls() { ++d->disabled; }
+void DataSet::disableControls() {
+    ++d->disabled;
+}
 
 void DataSet::enableControls() {
     if (d->disabled == 0)
@@ -1998,7 +2060,9 @@ void DataSet::enableControls() {
     emit currentRowChanged(recNo());
 }
 
-bool DataSet::controlsDisabled() const { return d->disabled > 0; }
+bool DataSet::controlsDisabled() const {
+    return d->disabled > 0;
+}
 
 int DataSet::rowCount() const {
     if (!active())
@@ -2038,13 +2102,17 @@ QString DataSet::displayTextAt(int row, int fieldIndex) const {
     return d->pool[fieldIndex]->displayText();
 }
 
-int DataSet::insertRow() const { return d->state == State::Insert ? d->insertRow : -1; }
+int DataSet::insertRow() const {
+    return d->state == State::Insert ? d->insertRow : -1;
+}
 
 // ===========================================================================
 // DataSource
 // ===========================================================================
 
-DataSource::DataSource(DataSet* set, QObject* parent) : QObject(parent) { setDataSet(set); }
+DataSource::DataSource(DataSet* set, QObject* parent) : QObject(parent) {
+    setDataSet(set);
+}
 
 void DataSource::setDataSet(DataSet* set) {
     if (set == set_ && set)
@@ -2064,7 +2132,9 @@ void DataSource::setDataSet(DataSet* set) {
     emit dataSetChanged();
 }
 
-State DataSource::state() const { return set_ ? set_->state() : State::Inactive; }
+State DataSource::state() const {
+    return set_ ? set_->state() : State::Inactive;
+}
 
 bool DataSource::edit() {
     if (!set_ || !set_->active())
@@ -2074,4 +2144,4 @@ bool DataSource::edit() {
     return set_->isEditing();
 }
 
-}  // namespace eventos::dataset
+} // namespace eventos::dataset

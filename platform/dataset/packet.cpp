@@ -116,7 +116,9 @@ QJsonValue encodeValueImpl(const QVariant& value, FieldType type, QString* error
     return QJsonValue::Null;
 }
 
-QString fieldLabel(const PacketField& f) { return QStringLiteral("\"%1\"").arg(f.name); }
+QString fieldLabel(const PacketField& f) {
+    return QStringLiteral("\"%1\"").arg(f.name);
+}
 
 QList<PacketField> decodeFields(const QJsonObject& obj, const QString& prefix) {
     auto it = obj.find(QLatin1String("fields"));
@@ -139,20 +141,21 @@ QList<PacketField> decodeFields(const QJsonObject& obj, const QString& prefix) {
         field.name = name.toString();
         for (const PacketField& other : fields) {
             if (other.name.compare(field.name, Qt::CaseInsensitive) == 0)
-                throw PacketError(prefix + QStringLiteral("o campo %1 aparece mais de uma vez.")
-                                               .arg(fieldLabel(field)));
+                throw PacketError(
+                    prefix +
+                    QStringLiteral("o campo %1 aparece mais de uma vez.").arg(fieldLabel(field)));
         }
         const QJsonValue type = f.value(QLatin1String("type"));
         bool ok = false;
         if (type.isString())
             field.type = fieldTypeFromName(type.toString(), &ok);
         if (!ok)
-            throw PacketError(prefix +
-                              QStringLiteral("o campo %1 tem um tipo desconhecido (%2); os tipos "
-                                             "são string, fixed, float, datetime e blob.")
-                                  .arg(fieldLabel(field),
-                                       type.isString() ? QStringLiteral("\"%1\"").arg(type.toString())
-                                                       : QStringLiteral("ausente")));
+            throw PacketError(
+                prefix + QStringLiteral("o campo %1 tem um tipo desconhecido (%2); os tipos "
+                                        "são string, fixed, float, datetime e blob.")
+                             .arg(fieldLabel(field),
+                                  type.isString() ? QStringLiteral("\"%1\"").arg(type.toString())
+                                                  : QStringLiteral("ausente")));
         const QJsonValue size = f.value(QLatin1String("size"));
         if (!size.isUndefined() && !size.isNull()) {
             const double s = size.toDouble(-1);
@@ -263,7 +266,7 @@ QJsonObject requireObject(const QJsonValue& json, const QString& prefix) {
     return json.toObject();
 }
 
-}  // namespace
+} // namespace
 
 PacketError::PacketError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -298,7 +301,9 @@ FieldType fieldTypeFromName(const QString& name, bool* ok) {
     return FieldType::String;
 }
 
-int DataPacket::indexOf(const QString& fieldName) const { return indexOfField(fields, fieldName); }
+int DataPacket::indexOf(const QString& fieldName) const {
+    return indexOfField(fields, fieldName);
+}
 
 int ChangePacket::indexOf(const QString& fieldName) const {
     return indexOfField(fields, fieldName);
@@ -307,8 +312,8 @@ int ChangePacket::indexOf(const QString& fieldName) const {
 QJsonObject encodeDataPacket(const DataPacket& packet) {
     QJsonArray rows;
     for (qsizetype r = 0; r < packet.rows.size(); ++r)
-        rows.append(encodeRow(packet.rows.at(r), packet.fields,
-                              QStringLiteral("a linha %1").arg(r + 1)));
+        rows.append(
+            encodeRow(packet.rows.at(r), packet.fields, QStringLiteral("a linha %1").arg(r + 1)));
     return QJsonObject{{QStringLiteral("fields"), encodeFields(packet.fields)},
                        {QStringLiteral("rows"), rows}};
 }
@@ -323,8 +328,8 @@ DataPacket decodeDataPacket(const QJsonValue& json) {
     const QJsonArray rows = it->toArray();
     packet.rows.reserve(rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r)
-        packet.rows.append(
-            decodeRow(rows.at(r), packet.fields, kDataPrefix, QStringLiteral("a linha %1").arg(r + 1)));
+        packet.rows.append(decodeRow(rows.at(r), packet.fields, kDataPrefix,
+                                     QStringLiteral("a linha %1").arg(r + 1)));
     return packet;
 }
 
@@ -375,8 +380,9 @@ ChangePacket decodeChangePacket(const QJsonValue& json) {
         auto values = [&](const char* key, const QString& label) {
             const QJsonValue v = o.value(QLatin1String(key));
             if (v.isUndefined())
-                throw PacketError(kChangePrefix + what +
-                                  QStringLiteral(" (%1) não traz os valores \"%2\".").arg(op, label));
+                throw PacketError(
+                    kChangePrefix + what +
+                    QStringLiteral(" (%1) não traz os valores \"%2\".").arg(op, label));
             return decodeRow(v, packet.fields, kChangePrefix,
                              QStringLiteral("%1 (valores \"%2\")").arg(what, label));
         };
@@ -456,7 +462,8 @@ QVariant coerceValue(const QVariant& value, const PacketField& field) {
         } else if (value.canConvert<QString>()) {
             text = value.toString();
         } else {
-            throw PacketError(QStringLiteral("O campo \"%1\" aceita apenas texto.").arg(field.name));
+            throw PacketError(
+                QStringLiteral("O campo \"%1\" aceita apenas texto.").arg(field.name));
         }
         if (text.isNull())
             text = QLatin1String("");
@@ -482,7 +489,8 @@ QVariant coerceValue(const QVariant& value, const PacketField& field) {
                                       .arg(text, field.name));
         } else if (typeId == QMetaType::Bool || typeId == QMetaType::QDateTime ||
                    typeId == QMetaType::QDate || !value.canConvert<double>()) {
-            throw PacketError(QStringLiteral("O campo \"%1\" aceita apenas números.").arg(field.name));
+            throw PacketError(
+                QStringLiteral("O campo \"%1\" aceita apenas números.").arg(field.name));
         } else {
             bool ok = false;
             d = value.toDouble(&ok);
@@ -502,7 +510,7 @@ QVariant coerceValue(const QVariant& value, const PacketField& field) {
         if (typeId == QMetaType::QDateTime) {
             dt = value.toDateTime();
             if (!dt.isValid())
-                return {};  // an unset QDateTime is how callers say "no date"
+                return {}; // an unset QDateTime is how callers say "no date"
         } else if (typeId == QMetaType::QDate) {
             const QDate date = value.toDate();
             if (!date.isValid())
@@ -536,4 +544,4 @@ QVariant coerceValue(const QVariant& value, const PacketField& field) {
     return {};
 }
 
-}  // namespace eventos::dataset
+} // namespace eventos::dataset

@@ -9,7 +9,9 @@
 
 namespace eventos::dataset::testing {
 
-inline double round2(double x) { return std::round(x * 100.0) / 100.0; }
+inline double round2(double x) {
+    return std::round(x * 100.0) / 100.0;
+}
 
 // Product lines with the calculated line total.
 inline QList<FieldDef> lineFields() {
@@ -38,7 +40,8 @@ inline void lineTotal(DataSet& ds) {
 
 // Appends and posts one line.
 inline void addLine(DataSet& ds, const QString& item, const QString& product, double qty,
-                    double price, const QString& branch = "0001", const QString& budget = "0000000001") {
+                    double price, const QString& branch = "0001",
+                    const QString& budget = "0000000001") {
     ds.append();
     ds.fieldByName("CDFILIAL").setAsString(branch);
     ds.fieldByName("NRORCAEVENTO").setAsString(budget);
@@ -76,6 +79,8 @@ inline QStringList column(DataSet& ds, const QString& field) {
     return out;
 }
 
-inline std::string str(const QString& s) { return s.toStdString(); }
+inline std::string str(const QString& s) {
+    return s.toStdString();
+}
 
-}  // namespace eventos::dataset::testing
+} // namespace eventos::dataset::testing

@@ -50,7 +50,7 @@ struct Expected {
     Row newValues;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Halls, AssignedDataHasNoPendingChange) {
     EXPECT_EQ(0, ds.changeCount());
@@ -196,7 +196,7 @@ TEST_F(Halls, CancelUpdatesReturnsToWhatWasRead) {
     ds.remove();
     goTo("003");
     ds.edit();
-    ds.fieldByName("VRCOBRSALAO").setAsFloat(1);  // pending edit: dropped too
+    ds.fieldByName("VRCOBRSALAO").setAsFloat(1); // pending edit: dropped too
     ds.cancelUpdates();
     EXPECT_EQ(State::Browse, ds.state());
     EXPECT_EQ(0, ds.changeCount());

@@ -22,7 +22,8 @@ TEST(DataSetFields, SizesAreEnforcedAndFixedTextsPadded) {
 }
 
 TEST(DataSetFields, NullIsDistinctFromEmpty) {
-    DataSet ds("cds", {FieldDef::string("A", 10), FieldDef::string("B", 10), FieldDef::number("N")});
+    DataSet ds("cds",
+               {FieldDef::string("A", 10), FieldDef::string("B", 10), FieldDef::number("N")});
     ds.createDataSet();
     ds.append();
     ds.fieldByName("A").setAsString("");
@@ -52,8 +53,12 @@ TEST(DataSetFields, ReadAndWriteAsTextNumberDateAndBytes) {
         QString typed;
         QString asString;
     } cases[] = {
-        {"QT", "1234,5", "1234.5"},     {"QT", "1.234,56", "1234.56"}, {"QT", "0.25", "0.25"},
-        {"QT", "-2,675", "-2.675"},     {"QT", " 7 ", "7"},            {"NRITEMORCEVE", "0000000007", "0000000007"},
+        {"QT", "1234,5", "1234.5"},
+        {"QT", "1.234,56", "1234.56"},
+        {"QT", "0.25", "0.25"},
+        {"QT", "-2,675", "-2.675"},
+        {"QT", " 7 ", "7"},
+        {"NRITEMORCEVE", "0000000007", "0000000007"},
         {"DT", "18/12/2026 14:05", "2026-12-18T14:05:00"},
         {"DT", "2026-12-18T14:05:09", "2026-12-18T14:05:09"},
         {"DT", "18/12/2026", "2026-12-18T00:00:00"},
@@ -61,8 +66,8 @@ TEST(DataSetFields, ReadAndWriteAsTextNumberDateAndBytes) {
     };
     for (const Case& c : cases) {
         ds.fieldByName(c.field).setAsString(c.typed);
-        EXPECT_EQ(str(c.asString), str(ds.fieldByName(c.field).asString())) << c.field << " "
-                                                                            << str(c.typed);
+        EXPECT_EQ(str(c.asString), str(ds.fieldByName(c.field).asString()))
+            << c.field << " " << str(c.typed);
     }
     EXPECT_THROW(ds.fieldByName("QT").setAsString("12a"), DataSetError);
     EXPECT_THROW(ds.fieldByName("DT").setAsString("32/13/2026"), DataSetError);
@@ -132,7 +137,8 @@ TEST(DataSetFields, DataAssignmentMatchesFieldsByName) {
     p.fields = {{"VRCOBRSALAO", FieldType::Float, 0},
                 {"EXTRA", FieldType::String, 5},
                 {"cdsalaoeven", FieldType::String, 3}};
-    p.rows = {Row{10.0, QString("x"), QString("001")}, Row{QVariant(), QString("y"), QString("002")}};
+    p.rows = {Row{10.0, QString("x"), QString("001")},
+              Row{QVariant(), QString("y"), QString("002")}};
     int opens = 0, scrolls = 0;
     ds.afterOpen = [&](DataSet&) { ++opens; };
     ds.afterScroll = [&](DataSet&) { ++scrolls; };
@@ -143,8 +149,8 @@ TEST(DataSetFields, DataAssignmentMatchesFieldsByName) {
     EXPECT_EQ(2, ds.recordCount());
     EXPECT_EQ(0, ds.recNo());
     EXPECT_EQ("001", str(ds.fieldByName("CDSALAOEVEN").asString()));
-    EXPECT_TRUE(ds.fieldByName("CDFILIAL").isNull());  // not in the packet
-    EXPECT_EQ(nullptr, ds.findField("EXTRA"));         // not in the set
+    EXPECT_TRUE(ds.fieldByName("CDFILIAL").isNull()); // not in the packet
+    EXPECT_EQ(nullptr, ds.findField("EXTRA"));        // not in the set
     EXPECT_EQ(4, ds.fieldCount());
     // An empty packet opens the set without a current record.
     p.rows.clear();
@@ -219,7 +225,7 @@ TEST(DataSetFields, WorkCopyTakesPendingChangesAndThenFilters) {
     lines.mergeChangeLog();
     lines.first();
     lines.edit();
-    lines.fieldByName("QTITEMORCEVE").setAsFloat(5);  // posted below, not merged
+    lines.fieldByName("QTITEMORCEVE").setAsFloat(5); // posted below, not merged
     lines.post();
 
     DataSet aux("cdsItemOrcaAux");
@@ -231,8 +237,8 @@ TEST(DataSetFields, WorkCopyTakesPendingChangesAndThenFilters) {
     aux.setFieldDefs(auxFields);
     aux.onCalcFields = lineTotal;
     aux.createDataSet();
-    aux.setFilter("CDFILIAL = " + DataSet::quoted("0001") + " AND NRORCAEVENTO = " +
-                  DataSet::quoted("0000000001"));
+    aux.setFilter("CDFILIAL = " + DataSet::quoted("0001") +
+                  " AND NRORCAEVENTO = " + DataSet::quoted("0000000001"));
     aux.setFiltered(true);
     aux.copyFrom(lines);
     EXPECT_EQ(2, aux.recordCount());
@@ -251,17 +257,17 @@ TEST(DataSetFields, CalculatedFieldFollowsItsInputsOnEveryRow) {
     addLine(ds, "0000000001", "P1", 2, 10.006);
     addLine(ds, "0000000002", "P2", 3, 1);
     const int total = ds.fieldByName("ValorTotal").index();
-    EXPECT_EQ(20.02, ds.valueAt(0, total).toDouble());  // unit price rounded first
+    EXPECT_EQ(20.02, ds.valueAt(0, total).toDouble()); // unit price rounded first
     EXPECT_EQ(3.0, ds.valueAt(1, total).toDouble());
     ds.first();
     ds.edit();
     ds.fieldByName("VRDESCITOREV").setAsFloat(0.02);
-    EXPECT_EQ(20.0, ds.fieldByName("ValorTotal").asFloat());  // while typing
-    EXPECT_EQ(20.0, ds.valueAt(0, total).toDouble());         // the grid sees the edit
+    EXPECT_EQ(20.0, ds.fieldByName("ValorTotal").asFloat()); // while typing
+    EXPECT_EQ(20.0, ds.valueAt(0, total).toDouble());        // the grid sees the edit
     ds.cancel();
     EXPECT_EQ(20.02, ds.fieldByName("ValorTotal").asFloat());
     ds.append();
-    EXPECT_EQ(0.0, ds.fieldByName("ValorTotal").asFloat());  // nulls count as zero
+    EXPECT_EQ(0.0, ds.fieldByName("ValorTotal").asFloat()); // nulls count as zero
     ds.fieldByName("QTITEMORCEVE").setAsFloat(1);
     ds.fieldByName("VRITEMORCEVE").setAsFloat(7);
     EXPECT_EQ(7.0, ds.valueAt(ds.insertRow(), total).toDouble());
@@ -279,9 +285,9 @@ TEST(DataSetFields, CalculationMayOnlyWriteCalculatedFields) {
 }
 
 TEST(DataSetFields, CaptionCalculatedFromTwoFields) {
-    DataSet ds("cdsOrcaFesta", {FieldDef::string("NRORCAEVENTO", 10),
-                                FieldDef::string("DSTITUORCEVE", 100),
-                                FieldDef::calculated("NRORCADSTITU", FieldType::String, 115)});
+    DataSet ds("cdsOrcaFesta",
+               {FieldDef::string("NRORCAEVENTO", 10), FieldDef::string("DSTITUORCEVE", 100),
+                FieldDef::calculated("NRORCADSTITU", FieldType::String, 115)});
     ds.onCalcFields = [](DataSet& s) {
         s.fieldByName("NRORCADSTITU")
             .setAsString(s.fieldByName("NRORCAEVENTO").asString() + " - " +

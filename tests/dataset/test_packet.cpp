@@ -36,12 +36,12 @@ DataPacket samplePacket() {
                       QByteArray("{\\rtf1 \x00\xff}", 11)});
     p.rows.append(Row{QString(""), QString("  "), -0.25, QVariant(), QByteArray()});
     p.rows.append(Row{QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
-    p.rows.append(Row{QString("ção"), QString("7 "), 1e15, QDateTime(QDate(1999, 1, 2), QTime(0, 0)),
-                      QByteArray(300, 'x')});
+    p.rows.append(Row{QString("ção"), QString("7 "), 1e15,
+                      QDateTime(QDate(1999, 1, 2), QTime(0, 0)), QByteArray(300, 'x')});
     return p;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PacketCodec, DataPacketRoundTripKeepsEveryTypeAndNull) {
     const DataPacket in = samplePacket();
@@ -147,8 +147,7 @@ TEST(PacketCodec, MalformedDataPacketsGiveAPortugueseReason) {
          "em a linha 1, o valor do campo \"A\" deveria ser um texto"},
         {R"({"fields":[{"name":"A","type":"float"}],"rows":[["1,5"]]})", "deveria ser um número"},
         {R"({"fields":[{"name":"A","type":"float"}],"rows":[[true]]})", "deveria ser um número"},
-        {R"({"fields":[{"name":"A","type":"datetime"}],"rows":[["18/12/2026"]]})",
-         "data e hora"},
+        {R"({"fields":[{"name":"A","type":"datetime"}],"rows":[["18/12/2026"]]})", "data e hora"},
         {R"({"fields":[{"name":"A","type":"datetime"}],"rows":[["2026-13-40T00:00:00"]]})",
          "data e hora"},
         {R"({"fields":[{"name":"A","type":"datetime"}],"rows":[[20261218]]})", "data e hora"},
@@ -156,8 +155,7 @@ TEST(PacketCodec, MalformedDataPacketsGiveAPortugueseReason) {
         {R"({"fields":[{"name":"A","type":"blob"}],"rows":[[[1,2]]]})", "base64"},
         {R"({"fields":[{"name":"A","type":"string","size":2}],"rows":[["abc"]]})",
          "tem 3 caracteres; o máximo é 2"},
-        {R"({"fields":[{"name":"A","type":"fixed","size":2}],"rows":[["abc"]]})",
-         "o máximo é 2"},
+        {R"({"fields":[{"name":"A","type":"fixed","size":2}],"rows":[["abc"]]})", "o máximo é 2"},
     };
     for (const Case& c : cases) {
         const QJsonValue json = parse(c.json);
@@ -276,8 +274,8 @@ TEST(PacketCodec, CoerceValueNormalisesToTheFieldsStorageForm) {
     for (const Case& c : cases) {
         const QVariant out = coerceValue(c.in, c.field);
         EXPECT_EQ(c.expected.isValid(), out.isValid()) << c.in.toString().toStdString();
-        EXPECT_EQ(c.expected, out) << c.in.toString().toStdString() << " -> "
-                                   << out.toString().toStdString();
+        EXPECT_EQ(c.expected, out)
+            << c.in.toString().toStdString() << " -> " << out.toString().toStdString();
         if (c.expected.isValid()) {
             EXPECT_EQ(c.expected.metaType(), out.metaType()) << c.in.toString().toStdString();
         }

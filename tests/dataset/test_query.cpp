@@ -18,7 +18,11 @@ struct Budgets : ::testing::Test {
         DataPacket p;
         p.fields = ds.packetFields();
         auto row = [](const char* b, const char* nr, double guests, const char* title, int day) {
-            return Row{QString(b), QString(nr), QString("00"), guests, QString::fromUtf8(title),
+            return Row{QString(b),
+                       QString(nr),
+                       QString("00"),
+                       guests,
+                       QString::fromUtf8(title),
                        QDateTime(QDate(2026, 12, day), QTime(10, 0))};
         };
         p.rows = {row("0001", "0000000003", 150, "Casamento Silva", 3),
@@ -27,11 +31,13 @@ struct Budgets : ::testing::Test {
                   row("0001", "0000000002", 1500.5, "casamento Souza", 4)};
         ds.setData(p);
     }
-    QString current() { return ds.fieldByName("CDFILIAL").asString() + "/" +
-                               ds.fieldByName("NRORCAEVENTO").asString(); }
+    QString current() {
+        return ds.fieldByName("CDFILIAL").asString() + "/" +
+               ds.fieldByName("NRORCAEVENTO").asString();
+    }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Budgets, LocateFindsByOneOrSeveralKeys) {
     struct Case {
@@ -43,11 +49,13 @@ TEST_F(Budgets, LocateFindsByOneOrSeveralKeys) {
         {"NRORCAEVENTO", {"0000000002"}, true, "0001/0000000002"},
         {"CDFILIAL;NRORCAEVENTO", {"0002", "0000000001"}, true, "0002/0000000001"},
         {"cdfilial ; nrorcaevento", {"0001", "0000000001"}, true, "0001/0000000001"},
-        {"CDFILIAL;NRORCAEVENTO;NRSEQORCAEVE;QTCONVORCEVE", {"0001", "0000000003", "00", 150},
-         true, "0001/0000000003"},
-        {"DSTITUORCEVE", {"CASAMENTO SOUZA"}, true, "0001/0000000002"},  // case-insensitive
-        {"DSTITUORCEVE", {"Casamento"}, false, ""},                      // whole value only
-        {"QTCONVORCEVE", {"1500,5"}, true, "0001/0000000002"},           // text for a number
+        {"CDFILIAL;NRORCAEVENTO;NRSEQORCAEVE;QTCONVORCEVE",
+         {"0001", "0000000003", "00", 150},
+         true,
+         "0001/0000000003"},
+        {"DSTITUORCEVE", {"CASAMENTO SOUZA"}, true, "0001/0000000002"}, // case-insensitive
+        {"DSTITUORCEVE", {"Casamento"}, false, ""},                     // whole value only
+        {"QTCONVORCEVE", {"1500,5"}, true, "0001/0000000002"},          // text for a number
         {"QTCONVORCEVE", {"1500.5"}, true, "0001/0000000002"},
         {"QTCONVORCEVE", {"abc"}, false, ""},
         {"NRSEQORCAEVE", {"00"}, true, "0001/0000000003"},
@@ -87,7 +95,7 @@ TEST_F(Budgets, FilterOnKeyFields) {
         {"cdfilial='0001' and NRSEQORCAEVE='00' AND QTCONVORCEVE = 80", {"0001/0000000001"}},
         {"QTCONVORCEVE = 1500.5", {"0001/0000000002"}},
         {"[DSTITUORCEVE] = 'Formatura O''Neil'", {"0002/0000000001"}},
-        {"DSTITUORCEVE = 'casamento silva'", {}},  // filters compare exactly
+        {"DSTITUORCEVE = 'casamento silva'", {}}, // filters compare exactly
         {"", {"0001/0000000003", "0001/0000000001", "0002/0000000001", "0001/0000000002"}},
     };
     for (const Case& c : cases) {
@@ -129,14 +137,14 @@ TEST_F(Budgets, MalformedFiltersAreRefusedAndTheOldOneStays) {
     ds.setFilter("CDFILIAL = '0002'");
     ds.setFiltered(true);
     const QString bad[] = {
-        "CDFILIAL = '0001",                     // unclosed quote
-        "CDFILIAL = 0001 OR 1 = 1",             // OR is not part of the grammar
-        "CDFILIAL <> '0001'",                   // only equality
-        "CDFILIAL = '0001' AND",                // dangling AND
-        "= '0001'",                             // no field
-        "CDFILIAL = abc",                       // unquoted text
+        "CDFILIAL = '0001",         // unclosed quote
+        "CDFILIAL = 0001 OR 1 = 1", // OR is not part of the grammar
+        "CDFILIAL <> '0001'",       // only equality
+        "CDFILIAL = '0001' AND",    // dangling AND
+        "= '0001'",                 // no field
+        "CDFILIAL = abc",           // unquoted text
         "CDFILIAL = '1'; DROP TABLE ORCAMENTO",
-        "NADA = '1'",                           // unknown field
+        "NADA = '1'", // unknown field
         "CDFILIAL = '1' ANDNRORCAEVENTO = '2'",
     };
     for (const QString& f : bad) {
@@ -200,13 +208,13 @@ TEST_F(Budgets, IndexOrderByNumbersDatesAndTextsWithNullsFirst) {
     EXPECT_EQ(QStringList({"0000000001", "0000000001", "0000000003", "0000000002"}),
               column(ds, "NRORCAEVENTO"));
     ds.setIndexFieldNames("DSTITUORCEVE");
-    EXPECT_EQ(QStringList({"Aniversário", "Casamento Silva", "casamento Souza",
-                           "Formatura O'Neil"}),
-              column(ds, "DSTITUORCEVE"));
+    EXPECT_EQ(
+        QStringList({"Aniversário", "Casamento Silva", "casamento Souza", "Formatura O'Neil"}),
+        column(ds, "DSTITUORCEVE"));
     ds.append();
     ds.fieldByName("CDFILIAL").setAsString("0009");
     ds.post();
-    EXPECT_EQ(0, ds.recNo());  // no title sorts first
+    EXPECT_EQ(0, ds.recNo()); // no title sorts first
     ds.setIndexFieldNames("");
     EXPECT_EQ("0000000003", str(column(ds, "NRORCAEVENTO").first()));
     EXPECT_THROW(ds.setIndexFieldNames("NADA"), DataSetError);

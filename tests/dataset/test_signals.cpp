@@ -13,9 +13,12 @@ namespace {
 struct RowLog {
     QStringList events;
     explicit RowLog(DataSet& ds) {
-        QObject::connect(&ds, &DataSet::rowInserted, [this](int r) { events << QString("+%1").arg(r); });
-        QObject::connect(&ds, &DataSet::rowRemoved, [this](int r) { events << QString("-%1").arg(r); });
-        QObject::connect(&ds, &DataSet::rowChanged, [this](int r) { events << QString("~%1").arg(r); });
+        QObject::connect(&ds, &DataSet::rowInserted,
+                         [this](int r) { events << QString("+%1").arg(r); });
+        QObject::connect(&ds, &DataSet::rowRemoved,
+                         [this](int r) { events << QString("-%1").arg(r); });
+        QObject::connect(&ds, &DataSet::rowChanged,
+                         [this](int r) { events << QString("~%1").arg(r); });
         QObject::connect(&ds, &DataSet::rowsReset, [this] { events << "reset"; });
     }
     QString take() {
@@ -32,16 +35,18 @@ struct HallSignals : ::testing::Test {
     }
 };
 
-}  // namespace
+} // namespace
 
 // A table model mirrors the set by these signals alone; replaying them on a
 // list of rows must give the set's rows.
 TEST_F(HallSignals, RowSignalsLetAModelFollowTheSet) {
     QStringList mirror = column(ds, "CDSALAOEVEN");
     const int code = ds.fieldByName("CDSALAOEVEN").index();
-    QObject::connect(&ds, &DataSet::rowInserted, [&](int r) { mirror.insert(r, ds.valueAt(r, code).toString()); });
+    QObject::connect(&ds, &DataSet::rowInserted,
+                     [&](int r) { mirror.insert(r, ds.valueAt(r, code).toString()); });
     QObject::connect(&ds, &DataSet::rowRemoved, [&](int r) { mirror.removeAt(r); });
-    QObject::connect(&ds, &DataSet::rowChanged, [&](int r) { mirror[r] = ds.valueAt(r, code).toString(); });
+    QObject::connect(&ds, &DataSet::rowChanged,
+                     [&](int r) { mirror[r] = ds.valueAt(r, code).toString(); });
     QObject::connect(&ds, &DataSet::rowsReset, [&] { mirror = column(ds, "CDSALAOEVEN"); });
     auto check = [&](const char* step) { EXPECT_EQ(column(ds, "CDSALAOEVEN"), mirror) << step; };
 
@@ -57,7 +62,7 @@ TEST_F(HallSignals, RowSignalsLetAModelFollowTheSet) {
     ds.append();
     ds.fieldByName("NMSALAOEVEN").setAsString("Amarelo");
     ds.fieldByName("CDSALAOEVEN").setAsString("009");
-    ds.post();  // moves to its place in the order
+    ds.post(); // moves to its place in the order
     check("post in order");
     ASSERT_TRUE(ds.locate("CDSALAOEVEN", {"002"}));
     ds.edit();
@@ -114,7 +119,7 @@ TEST_F(HallSignals, NoNotificationWhileControlsAreDisabledThenOneRefresh) {
     QObject::connect(&ds, &DataSet::rowInserted, [&](int) { ++rowEvents; });
     QObject::connect(&ds, &DataSet::rowChanged, [&](int) { ++rowEvents; });
     int scrolls = 0;
-    ds.afterScroll = [&](DataSet&) { ++scrolls; };  // set events still run
+    ds.afterScroll = [&](DataSet&) { ++scrolls; }; // set events still run
 
     ds.disableControls();
     ds.disableControls();
@@ -124,7 +129,7 @@ TEST_F(HallSignals, NoNotificationWhileControlsAreDisabledThenOneRefresh) {
     ds.post();
     ds.first();
     ds.enableControls();
-    EXPECT_TRUE(ds.controlsDisabled());  // nested: still disabled
+    EXPECT_TRUE(ds.controlsDisabled()); // nested: still disabled
     EXPECT_EQ(0, states + changes + resets + rowEvents);
     EXPECT_EQ(2, scrolls);
     ds.enableControls();
@@ -133,7 +138,7 @@ TEST_F(HallSignals, NoNotificationWhileControlsAreDisabledThenOneRefresh) {
     EXPECT_EQ(1, changes);
     EXPECT_EQ(1, resets);
     EXPECT_EQ(0, rowEvents);
-    ds.enableControls();  // unbalanced: harmless
+    ds.enableControls(); // unbalanced: harmless
     EXPECT_EQ(1, resets);
     // Nothing happened while disabled: nothing to refresh.
     ds.disableControls();
@@ -144,7 +149,8 @@ TEST_F(HallSignals, NoNotificationWhileControlsAreDisabledThenOneRefresh) {
 TEST_F(HallSignals, DataSourceForwardsStateAndFieldChanges) {
     DataSource src(&ds);
     QStringList log;
-    QObject::connect(&src, &DataSource::stateChange, [&] { log << "state:" + QString::number(int(src.state())); });
+    QObject::connect(&src, &DataSource::stateChange,
+                     [&] { log << "state:" + QString::number(int(src.state())); });
     QObject::connect(&src, &DataSource::dataChange, [&](const QString& f) { log << "data:" + f; });
     ds.edit();
     ds.fieldByName("NMSALAOEVEN").setAsString("Azul Claro");
@@ -163,7 +169,7 @@ TEST_F(HallSignals, AutoEditPutsABrowsingSetIntoEdit) {
     EXPECT_FALSE(src.edit());
     EXPECT_EQ(State::Browse, ds.state());
     ds.edit();
-    EXPECT_TRUE(src.edit());  // already editing
+    EXPECT_TRUE(src.edit()); // already editing
     ds.cancel();
     ds.close();
     EXPECT_FALSE(src.edit());
@@ -202,6 +208,6 @@ TEST_F(HallSignals, AfterScrollFollowsEveryNewCurrentRecord) {
     ds.first();
     ds.locate("CDSALAOEVEN", {"008"});
     ds.moveTo(0);
-    ds.moveTo(0);  // already there
+    ds.moveTo(0); // already there
     EXPECT_EQ(QStringList({"007", "008", "007", "008", "007"}), seen);
 }

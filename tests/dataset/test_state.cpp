@@ -24,7 +24,7 @@ struct Lines : ::testing::Test {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Lines, CreatedEmptyAndBrowsing) {
     EXPECT_TRUE(ds.active());
@@ -52,7 +52,7 @@ TEST_F(Lines, RecordBeingInsertedIsNotCounted) {
 TEST_F(Lines, InsertGoesBeforeTheCurrentRecordAndAppendAtTheEnd) {
     fill(3);
     ds.first();
-    ds.next();  // P2
+    ds.next(); // P2
     ds.insert();
     EXPECT_EQ(1, ds.recNo());
     EXPECT_EQ(1, ds.insertRow());
@@ -84,7 +84,7 @@ TEST_F(Lines, EditThenCancelRestoresTheTypedOverValues) {
     ds.cancel();
     EXPECT_EQ(State::Browse, ds.state());
     EXPECT_EQ("P1", str(ds.fieldByName("CDARVPROD").asString()));
-    EXPECT_EQ(1, ds.changeCount());  // only the insert of fill()
+    EXPECT_EQ(1, ds.changeCount()); // only the insert of fill()
 }
 
 // Every operation that starts a record or moves the cursor first posts a
@@ -102,7 +102,11 @@ TEST_F(Lines, MovingAwayPostsAChangedRecordAndDropsAnUntouchedOne) {
         {"append", [](DataSet& s) { s.append(); }},
         {"moveTo", [](DataSet& s) { s.moveTo(0); }},
         {"locate", [](DataSet& s) { s.locate("CDARVPROD", {"P1"}); }},
-        {"filter", [](DataSet& s) { s.setFilter("CDFILIAL = '0001'"); s.setFiltered(true); }},
+        {"filter",
+         [](DataSet& s) {
+             s.setFilter("CDFILIAL = '0001'");
+             s.setFiltered(true);
+         }},
         {"index", [](DataSet& s) { s.setIndexFieldNames("CDARVPROD"); }},
     };
     for (const Case& c : cases) {
@@ -273,9 +277,9 @@ TEST_F(Lines, EventsRunInTheirOrder) {
     ds.afterScroll = rec("afterScroll");
 
     ds.append();
-    EXPECT_EQ(QStringList({"beforeInsert", "beforeScroll", "onNewRecord", "afterInsert",
-                           "afterScroll"}),
-              log);
+    EXPECT_EQ(
+        QStringList({"beforeInsert", "beforeScroll", "onNewRecord", "afterInsert", "afterScroll"}),
+        log);
     log.clear();
     ds.cancel();
     EXPECT_EQ(QStringList({"beforeCancel", "beforeScroll", "afterCancel", "afterScroll"}), log);
@@ -288,7 +292,7 @@ TEST_F(Lines, EventsRunInTheirOrder) {
     ds.remove();
     EXPECT_EQ(QStringList({"beforeDelete", "beforeScroll", "afterDelete", "afterScroll"}), log);
     log.clear();
-    ds.next();  // already on the last record: nothing becomes current
+    ds.next(); // already on the last record: nothing becomes current
     EXPECT_TRUE(log.isEmpty()) << str(log.join(","));
     ds.first();
     EXPECT_EQ(QStringList({"beforeScroll", "afterScroll"}), log);
