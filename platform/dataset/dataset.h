@@ -14,6 +14,15 @@
 //  - the change log keeps one entry per record: insert+edit is an insert,
 //    insert+delete is nothing, edits collapse into one update holding the
 //    original values, edit+delete is a delete of the original values.
+//  - an edit posted without any real change, or edited back to the values
+//    read, leaves nothing in the change log;
+//  - afterScroll runs whenever a record becomes current: first/last/locate/
+//    moveTo, next/prior when they move, insert/append, cancel of an insert,
+//    delete, and opening (setData, copyFrom) unless the set is empty;
+//  - isEmpty() is false while a record is being inserted (recordCount() is 0);
+//  - deleting the last record leaves eof() set, so "delete or next" loops end;
+//  - updateRecordRequested is sent even while controls are disabled: it asks
+//    for typed text, which must not be lost.
 
 #include "platform/dataset/packet.h"
 
@@ -100,7 +109,8 @@ public:
     void setAsBytes(const QByteArray& value);
 
     // Text for display: onGetText when set, else the display format applied
-    // (pt-BR separators), else asString().
+    // (pt-BR separators), else asString(); numbers without a format show the
+    // decimal comma and dates read dd/MM/yyyy [HH:mm:ss].
     QString displayText() const;
     // Text while editing: the edit format applied, else asString().
     QString editText() const;
