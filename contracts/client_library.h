@@ -15,6 +15,8 @@
 namespace eventos::contracts {
 
 // Booleans as the server reads them: false gives "", true gives "T".
-inline QString bost(bool value) { return value ? QStringLiteral("T") : QString(); }
+inline QString bost(bool value) {
+    return value ? QStringLiteral("T") : QString();
+}
 
-}  // namespace eventos::contracts
+} // namespace eventos::contracts

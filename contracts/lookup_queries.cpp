@@ -126,7 +126,7 @@ QList<LookupQueryDef> buildDefs() {
     };
 }
 
-}  // namespace
+} // namespace
 
 const QList<LookupQueryDef>& lookupQueryDefs() {
     static const QList<LookupQueryDef> defs = buildDefs();
@@ -146,24 +146,60 @@ std::unique_ptr<eventos::client::TADOIBQuery> makeLookupQuery(const QString& nam
 }
 
 namespace lookup {
-QueryPtr qryTpEvento() { return makeLookupQuery(QStringLiteral("qryTpEvento")); }
-QueryPtr qryTpServ() { return makeLookupQuery(QStringLiteral("qryTpServ")); }
-QueryPtr qryPrecoBase() { return makeLookupQuery(QStringLiteral("qryPrecoBase")); }
-QueryPtr qryPesqTota() { return makeLookupQuery(QStringLiteral("qryPesqTota")); }
-QueryPtr qryTurno() { return makeLookupQuery(QStringLiteral("qryTurno")); }
-QueryPtr qryVd_TipoEvento() { return makeLookupQuery(QStringLiteral("qryVd_TipoEvento")); }
-QueryPtr qryVd_TipoServ() { return makeLookupQuery(QStringLiteral("qryVd_TipoServ")); }
-QueryPtr qryVd_PrcBaseMO() { return makeLookupQuery(QStringLiteral("qryVd_PrcBaseMO")); }
-QueryPtr qryPreBase() { return makeLookupQuery(QStringLiteral("qryPreBase")); }
-QueryPtr qryVd_PrcBase() { return makeLookupQuery(QStringLiteral("qryVd_PrcBase")); }
-QueryPtr qrySubGrupProd() { return makeLookupQuery(QStringLiteral("qrySubGrupProd")); }
-QueryPtr qryVdSubGrupo() { return makeLookupQuery(QStringLiteral("qryVdSubGrupo")); }
-QueryPtr qryVdGrTotaProd() { return makeLookupQuery(QStringLiteral("qryVdGrTotaProd")); }
-QueryPtr qryVd_Equipe() { return makeLookupQuery(QStringLiteral("qryVd_Equipe")); }
-QueryPtr qryFilial() { return makeLookupQuery(QStringLiteral("qryFilial")); }
-QueryPtr qryVd_Filial() { return makeLookupQuery(QStringLiteral("qryVd_Filial")); }
-QueryPtr qryTipoEvento() { return makeLookupQuery(QStringLiteral("qryTipoEvento")); }
-QueryPtr qryTipoServico() { return makeLookupQuery(QStringLiteral("qryTipoServico")); }
-}  // namespace lookup
+QueryPtr qryTpEvento() {
+    return makeLookupQuery(QStringLiteral("qryTpEvento"));
+}
+QueryPtr qryTpServ() {
+    return makeLookupQuery(QStringLiteral("qryTpServ"));
+}
+QueryPtr qryPrecoBase() {
+    return makeLookupQuery(QStringLiteral("qryPrecoBase"));
+}
+QueryPtr qryPesqTota() {
+    return makeLookupQuery(QStringLiteral("qryPesqTota"));
+}
+QueryPtr qryTurno() {
+    return makeLookupQuery(QStringLiteral("qryTurno"));
+}
+QueryPtr qryVd_TipoEvento() {
+    return makeLookupQuery(QStringLiteral("qryVd_TipoEvento"));
+}
+QueryPtr qryVd_TipoServ() {
+    return makeLookupQuery(QStringLiteral("qryVd_TipoServ"));
+}
+QueryPtr qryVd_PrcBaseMO() {
+    return makeLookupQuery(QStringLiteral("qryVd_PrcBaseMO"));
+}
+QueryPtr qryPreBase() {
+    return makeLookupQuery(QStringLiteral("qryPreBase"));
+}
+QueryPtr qryVd_PrcBase() {
+    return makeLookupQuery(QStringLiteral("qryVd_PrcBase"));
+}
+QueryPtr qrySubGrupProd() {
+    return makeLookupQuery(QStringLiteral("qrySubGrupProd"));
+}
+QueryPtr qryVdSubGrupo() {
+    return makeLookupQuery(QStringLiteral("qryVdSubGrupo"));
+}
+QueryPtr qryVdGrTotaProd() {
+    return makeLookupQuery(QStringLiteral("qryVdGrTotaProd"));
+}
+QueryPtr qryVd_Equipe() {
+    return makeLookupQuery(QStringLiteral("qryVd_Equipe"));
+}
+QueryPtr qryFilial() {
+    return makeLookupQuery(QStringLiteral("qryFilial"));
+}
+QueryPtr qryVd_Filial() {
+    return makeLookupQuery(QStringLiteral("qryVd_Filial"));
+}
+QueryPtr qryTipoEvento() {
+    return makeLookupQuery(QStringLiteral("qryTipoEvento"));
+}
+QueryPtr qryTipoServico() {
+    return makeLookupQuery(QStringLiteral("qryTipoServico"));
+}
+} // namespace lookup
 
-}  // namespace eventos::contracts
+} // namespace eventos::contracts

@@ -16,8 +16,10 @@ const QStringList& lancPadraoMessageLines() {
         QStringLiteral("TipoServ_N_Cad|Tipo de Serviço não cadastrado."),
         QStringLiteral("Pre_Inf|Preço Base deve ser informado."),
         QStringLiteral("Prc_Nao_Cad|Preço Base não cadastrado."),
-        QStringLiteral("M_OBRA_ZERO|Existe mão de obra fora da data de validade ou sem valor cadastrado na tabela de preço base informada."),
-        QStringLiteral("PRECO_ZERO|Existem produtos fora da data de validade ou sem valor cadastrado na tabela de preço base informada."),
+        QStringLiteral("M_OBRA_ZERO|Existe mão de obra fora da data de validade ou sem valor "
+                       "cadastrado na tabela de preço base informada."),
+        QStringLiteral("PRECO_ZERO|Existem produtos fora da data de validade ou sem valor "
+                       "cadastrado na tabela de preço base informada."),
         QStringLiteral("PRODSEMPRECO|Não há preço cadastrado para os seguintes produtos:"),
         QStringLiteral("PRODUTO|Produto"),
         QStringLiteral("GRUPO|Grupo"),
@@ -30,7 +32,8 @@ const QStringList& lancPadraoMessageLines() {
         QStringLiteral("PROD_JA_CAD|Produto já cadastrado."),
         QStringLiteral("QT_NULO|Quantidade do Item deve ser informada."),
         QStringLiteral("QTITEM|Quantidade do item deve ser maior que zero."),
-        QStringLiteral("QTITEM_NEGA|A soma da quantidade do orçamento (%s) com a quantidade informada (%s) deve ser maior ou igual a zero. "),
+        QStringLiteral("QTITEM_NEGA|A soma da quantidade do orçamento (%s) com a quantidade "
+                       "informada (%s) deve ser maior ou igual a zero. "),
         QStringLiteral("GRTOTA_N_INF|Grupo de Totalização deve ser informado."),
         QStringLiteral("GRTOTA_N_CAD|Grupo de Totalização não cadastrado."),
         QStringLiteral("Turno_Inf|Turno deve ser informado."),
@@ -42,16 +45,22 @@ const QStringList& lancPadraoMessageLines() {
         QStringLiteral("QTMAO|Quantidade da mão de obra deve ser maior que zero."),
         QStringLiteral("TOTALIZACAO|Totalização"),
         QStringLiteral("TURNO|Turno"),
-        QStringLiteral("GRREL_N_PARAM|Não há agrupamento para relatório parametrizado na tela de Parâmetros do Orçamento."),
+        QStringLiteral("GRREL_N_PARAM|Não há agrupamento para relatório parametrizado na tela de "
+                       "Parâmetros do Orçamento."),
         QStringLiteral("PRODUTOMAO|Mão de Obra"),
         QStringLiteral("MaoObra_N_Cad|Mão de Obra não cadastrada."),
         QStringLiteral("N_Prod_Nao_Cad|Não há produto cadastrado."),
         QStringLiteral("Custo_Zero|Produto com custo zero."),
-        QStringLiteral("Param_Inv|Operação Bloqueada. Parâmetros do Orçamento Padrão não pode ser utilizado quando o sistema está parametrizado para usar o custo do produto."),
+        QStringLiteral(
+            "Param_Inv|Operação Bloqueada. Parâmetros do Orçamento Padrão não pode ser utilizado "
+            "quando o sistema está parametrizado para usar o custo do produto."),
         QStringLiteral("DUR_INF|Duração deve ser informada."),
-        QStringLiteral("ValCons_Inv|Valor inválido. A quantidade de horas deve estar no formato 'HH:MM'."),
-        QStringLiteral("QT_CONV|A mudança na quantidade de convidados poderá afetar o valor unitário dos itens já cadastrados. Deseja continuar?"),
-        QStringLiteral("QT_CONV_DUR|A mudança na duração do evento poderá afetar o valor unitário dos itens já cadastrados. Deseja continuar?"),
+        QStringLiteral(
+            "ValCons_Inv|Valor inválido. A quantidade de horas deve estar no formato 'HH:MM'."),
+        QStringLiteral("QT_CONV|A mudança na quantidade de convidados poderá afetar o valor "
+                       "unitário dos itens já cadastrados. Deseja continuar?"),
+        QStringLiteral("QT_CONV_DUR|A mudança na duração do evento poderá afetar o valor unitário "
+                       "dos itens já cadastrados. Deseja continuar?"),
         QStringLiteral("FILI_N_CAD|Filial não cadastrada."),
         QStringLiteral("FILIAL|Filial deve ser informada."),
         QStringLiteral("SALAO|Salão"),
@@ -60,10 +69,12 @@ const QStringList& lancPadraoMessageLines() {
         QStringLiteral("CANC_SALAO|Deseja cancelar o salão?"),
         QStringLiteral("SALAO_J_CAD|Salão já cadastrado."),
         QStringLiteral("SUCESS_CALC_VRUNIT|Cálculo do valor unitário realizado com sucesso."),
-        QStringLiteral("alt_qtde|Deseja definir a mesma quantidade de convidados para todos os itens?"),
+        QStringLiteral(
+            "alt_qtde|Deseja definir a mesma quantidade de convidados para todos os itens?"),
         QStringLiteral("s_atualiza|Sim"),
         QStringLiteral("mant_qtde_atual|Não"),
-        QStringLiteral("proporc_qtde|Proporcionalmente"),    };
+        QStringLiteral("proporc_qtde|Proporcionalmente"),
+    };
     return lines;
 }
 
@@ -75,9 +86,11 @@ const QStringList& filtroMessageLines() {
         QStringLiteral("SERVICO|Tipo de Serviço"),
         QStringLiteral("QUANT_INI_INFO|Quantidade inicial deve ser informada."),
         QStringLiteral("QUANT_FIN_INFO|Quantidade final deve ser informada."),
-        QStringLiteral("QUANT_INI<QUANT_FIN|Quantidade inicial deve ser menor que a quantidade final."),
+        QStringLiteral(
+            "QUANT_INI<QUANT_FIN|Quantidade inicial deve ser menor que a quantidade final."),
         QStringLiteral("LEvento|Tipo de evento deve ser informado."),
-        QStringLiteral("LServico|Tipo de serviço deve ser informado."),    };
+        QStringLiteral("LServico|Tipo de serviço deve ser informado."),
+    };
     return lines;
 }
 
@@ -86,4 +99,4 @@ QString searchTitle(const eventos::client::TMessages& table, const QString& titl
     return table.Msg(titleKey) + QLatin1Char('|') + table.Msg(emptyKey);
 }
 
-}  // namespace eventos::contracts
+} // namespace eventos::contracts

@@ -27,6 +27,6 @@ inline const QString tpServ = QStringLiteral("Não há Tipo de Serviço cadastra
 inline const QString tipoRecebimento = QStringLiteral("Não há Tipo de Recebimento cadastrado.");
 inline const QString precoBase = QStringLiteral("Não há preço base cadastrado.");
 inline const QString filial = QStringLiteral("Não há filial cadastrada.");
-}  // namespace empty_error
+} // namespace empty_error
 
-}  // namespace eventos::contracts
+} // namespace eventos::contracts

@@ -21,10 +21,8 @@ QJsonValue LancPadraoServer::call(const QString& method, const QJsonArray& param
 }
 
 QJsonValue LancPadraoServer::GetOrcamento(const QString& filial, const QString& servicoLista,
-                                          const QString& servicoTodos,
-                                          const QString& eventoLista,
-                                          const QString& eventoTodos,
-                                          const QString& quantidadeDe,
+                                          const QString& servicoTodos, const QString& eventoLista,
+                                          const QString& eventoTodos, const QString& quantidadeDe,
                                           const QString& quantidadeAte,
                                           const QString& quantidadeTodos) {
     return call(QStringLiteral("GetOrcamento"),
@@ -60,8 +58,7 @@ QJsonValue LancPadraoServer::GetPrecoBase(const QString& precoBase, const QStrin
                 {precoBase, nrSeq, nrOrcamento, filial, encodeDate(hoje), convidados});
 }
 
-QJsonValue LancPadraoServer::GetMaoObraPrecoBase(const QString& filial,
-                                                 const QString& nrOrcamento,
+QJsonValue LancPadraoServer::GetMaoObraPrecoBase(const QString& filial, const QString& nrOrcamento,
                                                  const QString& nrSeq,
                                                  const QString& precoBaseMaoObra,
                                                  const QDate& hoje) {
@@ -95,8 +92,8 @@ QJsonValue LancPadraoServer::GetPrazoProd(const QString& cdArvProd) {
     return call(QStringLiteral("GetPrazoProd"), {cdArvProd});
 }
 
-QJsonValue LancPadraoServer::GetProdMObra(const QString& precoBaseMaoObra,
-                                          const QString& nrTurno, double convidados) {
+QJsonValue LancPadraoServer::GetProdMObra(const QString& precoBaseMaoObra, const QString& nrTurno,
+                                          double convidados) {
     return call(QStringLiteral("GetProdMObra"), {precoBaseMaoObra, nrTurno, convidados});
 }
 
@@ -110,10 +107,8 @@ void LancPadraoServer::setVrUnitItens(const QString& filial, const QString& nrOr
     call(QStringLiteral("setVrUnitItens"), {filial, nrOrcamento, nrSeq, convidados});
 }
 
-void LancPadraoServer::SetConfirmar(const OptionalChanges& orcamento,
-                                    const OptionalChanges& itens,
-                                    const OptionalChanges& maoObra,
-                                    const OptionalChanges& obsExt,
+void LancPadraoServer::SetConfirmar(const OptionalChanges& orcamento, const OptionalChanges& itens,
+                                    const OptionalChanges& maoObra, const OptionalChanges& obsExt,
                                     const OptionalChanges& salao) {
     call(QStringLiteral("SetConfirmar"),
          {encodeChanges(orcamento), encodeChanges(itens), encodeChanges(maoObra),
@@ -138,4 +133,4 @@ void LancPadraoServer::SetDeletar(const OptionalChanges& orcamento, const Option
           QJsonValue::Null, encodeChanges(salao)});
 }
 
-}  // namespace eventos::contracts
+} // namespace eventos::contracts

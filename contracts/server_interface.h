@@ -33,12 +33,12 @@ inline const QString header = QStringLiteral("6");
 inline const QString lines = QStringLiteral("2");
 inline const QString labour = QStringLiteral("3");
 inline const QString halls = QStringLiteral("1");
-}  // namespace delete_kind
+} // namespace delete_kind
 
 using OptionalChanges = std::optional<eventos::dataset::ChangePacket>;
 
 class LancPadraoServer {
-public:
+  public:
     explicit LancPadraoServer(eventos::client::TNetConnection& net) : net_(net) {}
 
     // [0] cdsOrcaFesta, [1] cdsParamOrca. Flags are "T" or "".
@@ -47,8 +47,7 @@ public:
                             const QString& eventoTodos, const QString& quantidadeDe,
                             const QString& quantidadeAte, const QString& quantidadeTodos);
     // [0] cdsItemOrca, [1] cdsTotalizacao, [2] cdsOpcao, [3] cdsMaoObra, [5] cdsSalao.
-    QJsonValue GetItemProd(const QString& filial, const QString& nrOrcamento,
-                           const QString& nrSeq);
+    QJsonValue GetItemProd(const QString& filial, const QString& nrOrcamento, const QString& nrSeq);
     // [0] cdsMaoObra, [3] cdsObsExt, [4] cdsSalao.
     QJsonValue GetGeral(const QString& filial, const QString& nrOrcamento, const QString& nrSeq);
     // cdsTipo; an empty code gives every receipt type.
@@ -64,8 +63,8 @@ public:
                                    const QString& nrSeq, const QString& precoBaseMaoObra,
                                    const QDate& hoje);
     // kind "P": cdsPesqProd; kind "G": cdsPesqGrupProd.
-    QJsonValue GetProdPreco(const QString& tipo, const QString& precoBase,
-                            const QString& cdArvProd, double convidados);
+    QJsonValue GetProdPreco(const QString& tipo, const QString& precoBase, const QString& cdArvProd,
+                            double convidados);
     // cdsCustoPesqProd.
     QJsonValue GetCustoPesqProd(const QString& filial);
     // cdsValorTot.
@@ -81,8 +80,7 @@ public:
     QJsonValue GetProdMObra(const QString& precoBaseMaoObra, const QString& nrTurno,
                             double convidados);
     // cdsPesqSalao; hall code "T" lists every hall.
-    QJsonValue getPesqSalao(const QString& precoBase, double convidados,
-                            const QString& cdSalao);
+    QJsonValue getPesqSalao(const QString& precoBase, double convidados, const QString& cdSalao);
     void setVrUnitItens(const QString& filial, const QString& nrOrcamento, const QString& nrSeq,
                         double convidados);
     // Change logs of header, product lines, labour, observation and halls.
@@ -90,8 +88,8 @@ public:
                       const OptionalChanges& maoObra, const OptionalChanges& obsExt,
                       const OptionalChanges& salao);
     // answer: "S" gives every item the new guest count, "N" keeps the quantities.
-    void SetAtuValorUni(const QString& filial, const QString& nrOrcamento,
-                        const QString& precoBase, double convidados, const QString& altQtde);
+    void SetAtuValorUni(const QString& filial, const QString& nrOrcamento, const QString& precoBase,
+                        double convidados, const QString& altQtde);
     void SetObsExt(const eventos::dataset::ChangePacket& obsExt);
     // Exactly one packet is given, the others null; the fifth position is
     // always null from this screen.
@@ -102,12 +100,12 @@ public:
     // The raw call, for methods a later screen adds before they get a typed form.
     QJsonValue call(const QString& method, const QJsonArray& params);
 
-private:
+  private:
     eventos::client::TNetConnection& net_;
 };
 
 // Positional-parameter encodings shared with the server.
-QJsonValue encodeDate(const QDate& date);  // "YYYY-MM-DD"; null when invalid
+QJsonValue encodeDate(const QDate& date); // "YYYY-MM-DD"; null when invalid
 QJsonValue encodeChanges(const OptionalChanges& changes);
 
-}  // namespace eventos::contracts
+} // namespace eventos::contracts

@@ -28,7 +28,7 @@ constexpr int kBottomBand = 38;
 bool isEnter(const QKeyEvent* e) {
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
 }
-}  // namespace
+} // namespace
 
 const QString& TfrmErroLanOrca::defaultHeading() {
     static const QString text =
@@ -102,11 +102,17 @@ TfrmErroLanOrca::TfrmErroLanOrca(QWidget* parent)
 
 TfrmErroLanOrca::~TfrmErroLanOrca() = default;
 
-void TfrmErroLanOrca::setList(eventos::dataset::DataSet* list) { dtsProduto.setDataSet(list); }
+void TfrmErroLanOrca::setList(eventos::dataset::DataSet* list) {
+    dtsProduto.setDataSet(list);
+}
 
-void TfrmErroLanOrca::setHeading(const QString& text) { memInforma->setPlainText(text); }
+void TfrmErroLanOrca::setHeading(const QString& text) {
+    memInforma->setPlainText(text);
+}
 
-void TfrmErroLanOrca::btnOKClick() { accept(); }
+void TfrmErroLanOrca::btnOKClick() {
+    accept();
+}
 
 void TfrmErroLanOrca::keyPressEvent(QKeyEvent* event) {
     if (isEnter(event)) {
@@ -144,4 +150,4 @@ void CriaErroProd(eventos::dataset::DataSet* list, const QString& heading) {
     dialog->exec();
 }
 
-}  // namespace eventos::missing_price
+} // namespace eventos::missing_price

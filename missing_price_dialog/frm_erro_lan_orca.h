@@ -20,11 +20,11 @@ namespace eventos::missing_price {
 
 class TfrmErroLanOrca : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TfrmErroLanOrca(QWidget* parent = nullptr);
     ~TfrmErroLanOrca() override;
 
-    static const QString& defaultHeading();  // "Não há preço cadastrado para os seguintes produtos:"
+    static const QString& defaultHeading(); // "Não há preço cadastrado para os seguintes produtos:"
 
     void setList(eventos::dataset::DataSet* list);
     void setHeading(const QString& text);
@@ -40,7 +40,7 @@ public:
 
     void btnOKClick();
 
-protected:
+  protected:
     // Enter anywhere on the form acts as OK.
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,4 +54,4 @@ extern QPointer<TfrmErroLanOrca> frmErroLanOrca;
 // The caller keeps the set.
 void CriaErroProd(eventos::dataset::DataSet* list, const QString& heading);
 
-}  // namespace eventos::missing_price
+} // namespace eventos::missing_price

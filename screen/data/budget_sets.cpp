@@ -26,9 +26,11 @@ FieldDef num(const char* name, const QString& label = {}, const QString& display
 FieldDef when(const char* name, const QString& label = {}) {
     return FieldDef::dateTime(QString::fromLatin1(name), label);
 }
-FieldDef hid(FieldDef def) { return def.asHidden(); }
+FieldDef hid(FieldDef def) {
+    return def.asHidden();
+}
 
-}  // namespace
+} // namespace
 
 double valorTotal(double quantidade, double vrUnitario, double vrDesconto, double vrAcrescimo) {
     using eventos::client::RoundDec;
@@ -236,8 +238,8 @@ QList<FieldDef> salao() {
 
 QList<FieldDef> salaoAux() {
     QList<FieldDef> list = salao();
-    list.append(FieldDef::aggregate(QStringLiteral("TOTALSALAO"),
-                                    QStringLiteral("SUM(VRCOBRSALAO)")));
+    list.append(
+        FieldDef::aggregate(QStringLiteral("TOTALSALAO"), QStringLiteral("SUM(VRCOBRSALAO)")));
     return list;
 }
 
@@ -299,23 +301,23 @@ QList<FieldDef> custoPesqProd() {
 
 QList<FieldDef> itemPrecoBase() {
     return {
-        str("CDFILIAL", 4),       str("NRORCAEVENTO", 10),   str("NRITEMORCEVE", 10),
-        str("CDPRODUTO", 10),     num("QTITEMORCEVE"),       num("VRITEPREBASE"),
-        num("VRDESCITOREV"),      str("IDITOREVPROD", 1),    str("NROPCAITOREV", 2),
-        str("CDGRTOTAPROD", 3),   fixed("NRSEQORCAEVE", 2),  str("CDFORNECED", 21),
-        num("QTADICORCEVE"),      num("VRACREITOREV"),       str("CDGRUPPRODREL", 10),
+        str("CDFILIAL", 4),        str("NRORCAEVENTO", 10),  str("NRITEMORCEVE", 10),
+        str("CDPRODUTO", 10),      num("QTITEMORCEVE"),      num("VRITEPREBASE"),
+        num("VRDESCITOREV"),       str("IDITOREVPROD", 1),   str("NROPCAITOREV", 2),
+        str("CDGRTOTAPROD", 3),    fixed("NRSEQORCAEVE", 2), str("CDFORNECED", 21),
+        num("QTADICORCEVE"),       num("VRACREITOREV"),      str("CDGRUPPRODREL", 10),
         str("CDSUBGRPRODREL", 10), str("CDOPLIBPRORE", 12),  when("DTLIBPRODORE"),
-        num("VRPGFORNOREV"),      when("DTPGFORNOREV"),      str("CDARVPROD", 20),
+        num("VRPGFORNOREV"),       when("DTPGFORNOREV"),     str("CDARVPROD", 20),
         str("NMPRODUTO", 50),
     };
 }
 
 QList<FieldDef> maoObraPrecoBase() {
     return {
-        str("CDFILIAL", 4),    str("NRORCAEVENTO", 10), fixed("NRSEQORCAEVE", 2),
-        str("NRTURNO", 2),     str("CDPRODUTO", 10),    num("QTPRODMOBRA"),
-        num("VRCOBRMOBRA"),    num("VRPAGOMOBRA"),      str("CDGRTOTAPROD", 3),
-        str("NMPRODUTO", 50),  str("DSTURNO", 20),      str("CDARVPROD", 20),
+        str("CDFILIAL", 4),   str("NRORCAEVENTO", 10), fixed("NRSEQORCAEVE", 2),
+        str("NRTURNO", 2),    str("CDPRODUTO", 10),    num("QTPRODMOBRA"),
+        num("VRCOBRMOBRA"),   num("VRPAGOMOBRA"),      str("CDGRTOTAPROD", 3),
+        str("NMPRODUTO", 50), str("DSTURNO", 20),      str("CDARVPROD", 20),
     };
 }
 
@@ -338,11 +340,17 @@ QList<FieldDef> pesqGrupProd() {
     return {str("CDGRUPPROD", 10), str("CDSUBGRPROD", 10), str("NMSUBGRPROD", 40)};
 }
 
-QList<FieldDef> valorTot() { return {num("VRCUSTO")}; }
-QList<FieldDef> verifQtItem() { return {num("QTITEMORCEVE")}; }
-QList<FieldDef> prazoProd() { return {str("HRLIMPRODORE", 5)}; }
+QList<FieldDef> valorTot() {
+    return {num("VRCUSTO")};
+}
+QList<FieldDef> verifQtItem() {
+    return {num("QTITEMORCEVE")};
+}
+QList<FieldDef> prazoProd() {
+    return {str("HRLIMPRODORE", 5)};
+}
 
-}  // namespace fields
+} // namespace fields
 
 namespace {
 
@@ -361,7 +369,7 @@ void calcNrOrcaDsTitu(DataSet& set) {
                      set.fieldByName(QStringLiteral("DSTITUORCEVE")).asString());
 }
 
-}  // namespace
+} // namespace
 
 BudgetSets::BudgetSets() {
     cdsOrcaFesta.onCalcFields = calcNrOrcaDsTitu;
@@ -373,18 +381,36 @@ BudgetSets::BudgetSets() {
 }
 
 QList<DataSet*> BudgetSets::all() {
-    return {&cdsOrcaFesta,     &cdsParamOrca,     &cdsItemOrca,         &cdsItemOrcaAux,
-            &cdsNrItem,        &cdsTotalizacao,   &cdsOpcao,            &cdsPrecoZero,
-            &cdsMaoObra,       &cdsMaoObraAux,    &cdsMaoObraZero,      &cdsSalao,
-            &cdsSalaoAux,      &cdsObsExt,        &cdsPesqProdMao,      &cdsPesqProd,
-            &cdsCustoPesqProd, &cdsItemPrecoBase, &cdsMaoObraPrecoBase, &cdsPesqSalao,
-            &cdsTipo,          &cdsPesqGrupProd,  &cdsValorTot,         &cdsVerifQtItem,
+    return {&cdsOrcaFesta,
+            &cdsParamOrca,
+            &cdsItemOrca,
+            &cdsItemOrcaAux,
+            &cdsNrItem,
+            &cdsTotalizacao,
+            &cdsOpcao,
+            &cdsPrecoZero,
+            &cdsMaoObra,
+            &cdsMaoObraAux,
+            &cdsMaoObraZero,
+            &cdsSalao,
+            &cdsSalaoAux,
+            &cdsObsExt,
+            &cdsPesqProdMao,
+            &cdsPesqProd,
+            &cdsCustoPesqProd,
+            &cdsItemPrecoBase,
+            &cdsMaoObraPrecoBase,
+            &cdsPesqSalao,
+            &cdsTipo,
+            &cdsPesqGrupProd,
+            &cdsValorTot,
+            &cdsVerifQtItem,
             &cdsPrazoProd};
 }
 
 QList<DataSet*> BudgetSets::createdAtCreation() {
-    return {&cdsTotalizacao, &cdsOpcao,      &cdsPrecoZero, &cdsMaoObraZero,
-            &cdsItemOrca,    &cdsItemOrcaAux, &cdsMaoObra,  &cdsMaoObraAux,
+    return {&cdsTotalizacao, &cdsOpcao,       &cdsPrecoZero, &cdsMaoObraZero,
+            &cdsItemOrca,    &cdsItemOrcaAux, &cdsMaoObra,   &cdsMaoObraAux,
             &cdsObsExt,      &cdsSalao,       &cdsSalaoAux};
 }
 
@@ -417,4 +443,4 @@ void BudgetSets::applyProductTreeMask(const QString& mask) {
         set->fieldByName(QStringLiteral("CDARVPROD")).editMask = mask;
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

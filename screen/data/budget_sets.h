@@ -45,7 +45,7 @@ QList<FieldDef> pesqGrupProd();
 QList<FieldDef> valorTot();
 QList<FieldDef> verifQtItem();
 QList<FieldDef> prazoProd();
-}  // namespace fields
+} // namespace fields
 
 // Line total of a product line, nulls counting as 0: the unit price is rounded
 // to cents first, quantity times price minus discount plus surcharge is then
@@ -55,7 +55,7 @@ double valorTotal(double quantidade, double vrUnitario, double vrDesconto, doubl
 
 // Every set of the screen, owned by it.
 class BudgetSets {
-public:
+  public:
     BudgetSets();
     BudgetSets(const BudgetSets&) = delete;
     BudgetSets& operator=(const BudgetSets&) = delete;
@@ -85,8 +85,7 @@ public:
     DataSet cdsCustoPesqProd{QStringLiteral("cdsCustoPesqProd"), fields::custoPesqProd()};
     // Results of price-base requests, searches and checks.
     DataSet cdsItemPrecoBase{QStringLiteral("cdsItemPrecoBase"), fields::itemPrecoBase()};
-    DataSet cdsMaoObraPrecoBase{QStringLiteral("cdsMaoObraPrecoBase"),
-                                fields::maoObraPrecoBase()};
+    DataSet cdsMaoObraPrecoBase{QStringLiteral("cdsMaoObraPrecoBase"), fields::maoObraPrecoBase()};
     DataSet cdsPesqSalao{QStringLiteral("cdsPesqSalao"), fields::pesqSalao()};
     DataSet cdsTipo{QStringLiteral("cdsTipo"), fields::tipo()};
     DataSet cdsPesqGrupProd{QStringLiteral("cdsPesqGrupProd"), fields::pesqGrupProd()};
@@ -109,4 +108,4 @@ public:
     QList<DataSet*> withProductTreeMask();
 };
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

@@ -13,11 +13,21 @@ CommandEnabling computeEnabling(const EnablingInputs& in) {
     bool pageHasSomething = false;
     switch (in.page) {
     case Page::List:
-    case Page::Header: pageHasSomething = true; break;
-    case Page::Itens: pageHasSomething = !in.itemsEmpty; break;
-    case Page::MaoObra: pageHasSomething = !in.labourEmpty; break;
-    case Page::DadosAdic: pageHasSomething = !in.hallsEmpty; break;
-    case Page::Observacao: pageHasSomething = in.obsHasText; break;
+    case Page::Header:
+        pageHasSomething = true;
+        break;
+    case Page::Itens:
+        pageHasSomething = !in.itemsEmpty;
+        break;
+    case Page::MaoObra:
+        pageHasSomething = !in.labourEmpty;
+        break;
+    case Page::DadosAdic:
+        pageHasSomething = !in.hallsEmpty;
+        break;
+    case Page::Observacao:
+        pageHasSomething = in.obsHasText;
+        break;
     }
 
     CommandEnabling out;
@@ -33,4 +43,4 @@ CommandEnabling computeEnabling(const EnablingInputs& in) {
     return out;
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

@@ -10,12 +10,12 @@ enum class Page { List, Header, Itens, MaoObra, DadosAdic, Observacao };
 
 struct EnablingInputs {
     eventos::dataset::State header = eventos::dataset::State::Inactive;
-    bool hasList = false;  // cdsOrcaFesta holds at least one budget
+    bool hasList = false; // cdsOrcaFesta holds at least one budget
     Page page = Page::List;
     bool itemsEmpty = true;
     bool labourEmpty = true;
     bool hallsEmpty = true;
-    bool obsHasText = false;  // the observation editor holds visible text
+    bool obsHasText = false; // the observation editor holds visible text
 };
 
 struct CommandEnabling {
@@ -26,10 +26,10 @@ struct CommandEnabling {
     bool refresh = false;
     bool filter = false;
     bool params = false;
-    bool spreadHall = false;  // spbConsSalPreItens
+    bool spreadHall = false; // spbConsSalPreItens
     friend bool operator==(const CommandEnabling&, const CommandEnabling&) = default;
 };
 
 CommandEnabling computeEnabling(const EnablingInputs& in);
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

@@ -19,15 +19,19 @@ void startLine(TDBGrid* grid, const QString& column, eventos::dataset::DataSet& 
     grid->setSelectedField(column);
     set.insert();
 }
-}  // namespace
+} // namespace
 
 void TfrmLancPadrao::sbtIncluirClick() {
     switch (currentPage()) {
-    case Page::Observacao: insertOrEditObservation(sets.cdsObsExt); break;
+    case Page::Observacao:
+        insertOrEditObservation(sets.cdsObsExt);
+        break;
     case Page::Itens:
         startLine(dbgItensOrca, QStringLiteral("CDARVPROD"), sets.cdsItemOrca);
         break;
-    case Page::MaoObra: startLine(dbgMaoObra, QStringLiteral("NRTURNO"), sets.cdsMaoObra); break;
+    case Page::MaoObra:
+        startLine(dbgMaoObra, QStringLiteral("NRTURNO"), sets.cdsMaoObra);
+        break;
     case Page::DadosAdic:
         startLine(dbgSalao, QStringLiteral("CDSALAOEVEN"), sets.cdsSalao);
         break;
@@ -42,8 +46,12 @@ void TfrmLancPadrao::sbtIncluirClick() {
 void TfrmLancPadrao::sbtAlterarClick() {
     switch (currentPage()) {
     case Page::List:
-    case Page::Header: TfrmPadrao::sbtAlterarClick(); break;
-    case Page::Observacao: insertOrEditObservation(sets.cdsObsExt); break;
+    case Page::Header:
+        TfrmPadrao::sbtAlterarClick();
+        break;
+    case Page::Observacao:
+        insertOrEditObservation(sets.cdsObsExt);
+        break;
     case Page::Itens: {
         sets.cdsItemOrca.edit();
         // Moving to the product code is not the user leaving a column.
@@ -55,8 +63,10 @@ void TfrmLancPadrao::sbtAlterarClick() {
         break;
     }
     case Page::MaoObra:
-    case Page::DadosAdic: sets.cdsOrcaFesta.edit(); break;
+    case Page::DadosAdic:
+        sets.cdsOrcaFesta.edit();
+        break;
     }
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

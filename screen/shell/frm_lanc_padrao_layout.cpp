@@ -82,7 +82,7 @@ QLabel* label(QWidget* parent, const QString& text, const char* name = nullptr) 
     return l;
 }
 
-}  // namespace
+} // namespace
 
 const QString& TfrmLancPadrao::caption() {
     static const QString text = QStringLiteral("Lançamento do Orçamento Padrão");
@@ -99,8 +99,7 @@ void TfrmLancPadrao::buildLayout() {
     tshItens = addPage(QStringLiteral("tshItens"), QStringLiteral("Itens"));
     tshMaoObra = addPage(QStringLiteral("tshMaoObra"), QStringLiteral("Mão de Obra"));
     tshDadosAdic = addPage(QStringLiteral("tshDadosAdic"), QStringLiteral("Dados Adicionais"));
-    tshObservacao =
-        addPage(QStringLiteral("tshObservacao"), QStringLiteral("Observação Externa"));
+    tshObservacao = addPage(QStringLiteral("tshObservacao"), QStringLiteral("Observação Externa"));
     buildItemsPage();
     buildLabourPage();
     buildHallsPage();
@@ -111,9 +110,9 @@ void TfrmLancPadrao::buildLayout() {
 void TfrmLancPadrao::buildToolbarAndMenu() {
     sbtFiltro = addToolButton(QStringLiteral("sbtFiltro"), QStringLiteral("Filtrar"),
                               QStringLiteral("Filtrar"), /*enabled=*/false);
-    sbtParamOrcPadrao = addToolButton(
-        QStringLiteral("sbtParamOrcPadrao"), QStringLiteral("Parâmetros"),
-        QStringLiteral("Parâmetros do Orçamento Padrão"), /*enabled=*/false);
+    sbtParamOrcPadrao =
+        addToolButton(QStringLiteral("sbtParamOrcPadrao"), QStringLiteral("Parâmetros"),
+                      QStringLiteral("Parâmetros do Orçamento Padrão"), /*enabled=*/false);
     spbConsSalPreItens = addToolButton(
         QStringLiteral("spbConsSalPreItens"), QStringLiteral("Salão nos itens"),
         QStringLiteral("Valor do salão compõe valor unitário dos itens"), /*enabled=*/false);
@@ -122,9 +121,8 @@ void TfrmLancPadrao::buildToolbarAndMenu() {
     mnuFiltrar = addMenuEntry(QStringLiteral("&Filtrar"), QKeySequence(Qt::CTRL | Qt::Key_L),
                               sbtFiltro, /*separatorBefore=*/true);
     mnuFiltrar->setObjectName(QStringLiteral("mnuFiltrar"));
-    mnuParamOrcPadrao =
-        addMenuEntry(QStringLiteral("Parâmetros do &Orçamento Padrão"),
-                     QKeySequence(Qt::CTRL | Qt::Key_O), sbtParamOrcPadrao);
+    mnuParamOrcPadrao = addMenuEntry(QStringLiteral("Parâmetros do &Orçamento Padrão"),
+                                     QKeySequence(Qt::CTRL | Qt::Key_O), sbtParamOrcPadrao);
     mnuParamOrcPadrao->setObjectName(QStringLiteral("mnuParamOrcPadrao"));
 
     connect(sbtFiltro, &QAction::triggered, this,
@@ -255,9 +253,9 @@ void TfrmLancPadrao::buildItemsPage() {
     lblPrecoBase = label(panPrecoBase, QStringLiteral("Preço Base"), "lblPrecoBase");
     dbePrecoBase = boundEdit(panPrecoBase, "dbePrecoBase", dtsPadrao, "CDPRECOBASE", 40);
     dbePrecoBase->setMaxLength(2);
-    btnPrecoBase = searchButton(panPrecoBase, "btnPrecoBase", dbePrecoBase,
-                                QStringLiteral("Preço Base"),
-                                eventos::contracts::empty_error::precoBase);
+    btnPrecoBase =
+        searchButton(panPrecoBase, "btnPrecoBase", dbePrecoBase, QStringLiteral("Preço Base"),
+                     eventos::contracts::empty_error::precoBase);
     edtPrecoBase = nameBox(panPrecoBase, "edtPrecoBase", 250);
     lblPrecoBase->setBuddy(dbePrecoBase);
     bar->addWidget(lblPrecoBase);
@@ -291,15 +289,16 @@ void TfrmLancPadrao::buildItemsPage() {
     dbgTotalizacao = new TDBGrid(tshItens);
     dbgTotalizacao->setObjectName(QStringLiteral("dbgTotalizacao"));
     dbgTotalizacao->setDataSource(&dtsTotalizacao);
-    dbgTotalizacao->setColumns({ColumnDef::of(QStringLiteral("CDGRTOTAPROD"), QStringLiteral("Tot")),
-                                ColumnDef::of(QStringLiteral("VRTOTAL"))});
+    dbgTotalizacao->setColumns(
+        {ColumnDef::of(QStringLiteral("CDGRTOTAPROD"), QStringLiteral("Tot")),
+         ColumnDef::of(QStringLiteral("VRTOTAL"))});
     dbgTotalizacao->setGridReadOnly(true);
     dbgTotalizacao->setFixedWidth(170);
     dbgOpcao = new TDBGrid(tshItens);
     dbgOpcao->setObjectName(QStringLiteral("dbgOpcao"));
     dbgOpcao->setDataSource(&dtsOpcao);
-    dbgOpcao->setColumns({ColumnDef::of(QStringLiteral("NROPCAITOREV")),
-                          ColumnDef::of(QStringLiteral("VRTOTAL"))});
+    dbgOpcao->setColumns(
+        {ColumnDef::of(QStringLiteral("NROPCAITOREV")), ColumnDef::of(QStringLiteral("VRTOTAL"))});
     dbgOpcao->setGridReadOnly(true);
     dbgOpcao->setFixedWidth(170);
     auto* legend = new QHBoxLayout;
@@ -434,4 +433,4 @@ void TfrmLancPadrao::buildTabOrder() {
     medCdFilial->setFocus(Qt::OtherFocusReason);
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

@@ -1,6 +1,6 @@
 // TfrmLancPadrao: module entry, creation, activation and close.
-#include "contracts/message_catalogue.h"
 #include "contracts/lookup_queries.h"
+#include "contracts/message_catalogue.h"
 #include "platform/client/abort.h"
 #include "platform/client/session.h"
 #include "platform/widgets/app.h"
@@ -142,7 +142,7 @@ void showNormalAgain(TfrmLancPadrao* screen) {
     screen->activateWindow();
 }
 
-}  // namespace
+} // namespace
 
 void CriaLancamento() {
     WaitCursor cursor;
@@ -157,6 +157,8 @@ void CriaLancamento() {
     showNormalAgain(u.frmLancPadrao);
 }
 
-void IniProc() { CriaLancamento(); }
+void IniProc() {
+    CriaLancamento();
+}
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

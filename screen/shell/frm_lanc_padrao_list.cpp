@@ -21,7 +21,9 @@ void TfrmLancPadrao::sbtFiltroClick() {
     u.boFiltro = false;
 }
 
-void TfrmLancPadrao::sbtVerificarClick() { DadosOrcamento(); }
+void TfrmLancPadrao::sbtVerificarClick() {
+    DadosOrcamento();
+}
 
 void TfrmLancPadrao::dbgPadraoEnter() {
     if (!unit().boFiltro)
@@ -43,11 +45,18 @@ void TfrmLancPadrao::dbnPadraoClick() {
         if (sets.cdsItemOrca.isEmpty())
             cdsItemOrcaAfterScroll();
         break;
-    case Page::MaoObra: loadLabour(); break;
-    case Page::Observacao: loadObservation(); break;
-    case Page::DadosAdic: loadHalls(); break;
+    case Page::MaoObra:
+        loadLabour();
+        break;
+    case Page::Observacao:
+        loadObservation();
+        break;
+    case Page::DadosAdic:
+        loadHalls();
+        break;
     case Page::List:
-    case Page::Header: break;
+    case Page::Header:
+        break;
     }
     HabilitaBotoes();
 }
@@ -55,12 +64,21 @@ void TfrmLancPadrao::dbnPadraoClick() {
 void TfrmLancPadrao::sbtProcurarClick() {
     eventos::dataset::DataSet* set = nullptr;
     switch (currentPage()) {
-    case Page::Itens: set = &sets.cdsItemOrca; break;
-    case Page::MaoObra: set = &sets.cdsMaoObra; break;
-    case Page::DadosAdic: set = &sets.cdsSalao; break;
+    case Page::Itens:
+        set = &sets.cdsItemOrca;
+        break;
+    case Page::MaoObra:
+        set = &sets.cdsMaoObra;
+        break;
+    case Page::DadosAdic:
+        set = &sets.cdsSalao;
+        break;
     case Page::List:
-    case Page::Header: TfrmPadrao::sbtProcurarClick(); return;
-    case Page::Observacao: return;
+    case Page::Header:
+        TfrmPadrao::sbtProcurarClick();
+        return;
+    case Page::Observacao:
+        return;
     }
     if (set->active())
         eventos::client::ui().procura(set);
@@ -78,4 +96,4 @@ void TfrmLancPadrao::sbtParamOrcPadraoClick() {
                                    h.fieldByName(QStringLiteral("NRSEQORCAEVE")).asString()});
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

@@ -11,20 +11,26 @@ using eventos::dataset::State;
 
 QWidget* TfrmLancPadrao::page(Page p) const {
     switch (p) {
-    case Page::List: return tshFolhaDados;
-    case Page::Header: return tshFormulario;
-    case Page::Itens: return tshItens;
-    case Page::MaoObra: return tshMaoObra;
-    case Page::DadosAdic: return tshDadosAdic;
-    case Page::Observacao: return tshObservacao;
+    case Page::List:
+        return tshFolhaDados;
+    case Page::Header:
+        return tshFormulario;
+    case Page::Itens:
+        return tshItens;
+    case Page::MaoObra:
+        return tshMaoObra;
+    case Page::DadosAdic:
+        return tshDadosAdic;
+    case Page::Observacao:
+        return tshObservacao;
     }
     return tshFolhaDados;
 }
 
 Page TfrmLancPadrao::currentPage() const {
     QWidget* shown = activePage();
-    for (Page p : {Page::List, Page::Header, Page::Itens, Page::MaoObra, Page::DadosAdic,
-                   Page::Observacao})
+    for (Page p :
+         {Page::List, Page::Header, Page::Itens, Page::MaoObra, Page::DadosAdic, Page::Observacao})
         if (page(p) == shown)
             return p;
     return Page::List;
@@ -93,8 +99,7 @@ void TfrmLancPadrao::dtsPadraoStateChange() {
             setPageEnabled(page(p), true);
     } else if (header.isEditing()) {
         setPageEnabled(tshFolhaDados, false);
-        for (Page p : {Page::Header, Page::Itens, Page::MaoObra, Page::DadosAdic,
-                       Page::Observacao})
+        for (Page p : {Page::Header, Page::Itens, Page::MaoObra, Page::DadosAdic, Page::Observacao})
             setPageEnabled(page(p), true);
     }
     HabilitaBotoes();
@@ -114,8 +119,7 @@ void TfrmLancPadrao::dtsPadraoDataChange(const QString& fieldName) {
     dbeTipo->clear();
     if (header.state() == State::Browse) {
         setPageEnabled(tshFolhaDados, true);
-        for (Page p : {Page::Header, Page::Itens, Page::MaoObra, Page::DadosAdic,
-                       Page::Observacao})
+        for (Page p : {Page::Header, Page::Itens, Page::MaoObra, Page::DadosAdic, Page::Observacao})
             setPageEnabled(page(p), false);
     }
 }
@@ -126,10 +130,18 @@ void TfrmLancPadrao::detailStateChange(DataSet& detail) {
         sets.cdsOrcaFesta.edit();
 }
 
-void TfrmLancPadrao::dtsItemOrcaStateChange() { detailStateChange(sets.cdsItemOrca); }
-void TfrmLancPadrao::dtsMaoObraStateChange() { detailStateChange(sets.cdsMaoObra); }
-void TfrmLancPadrao::dtsSalaoStateChange() { detailStateChange(sets.cdsSalao); }
-void TfrmLancPadrao::dtsObsExtStateChange() { detailStateChange(sets.cdsObsExt); }
+void TfrmLancPadrao::dtsItemOrcaStateChange() {
+    detailStateChange(sets.cdsItemOrca);
+}
+void TfrmLancPadrao::dtsMaoObraStateChange() {
+    detailStateChange(sets.cdsMaoObra);
+}
+void TfrmLancPadrao::dtsSalaoStateChange() {
+    detailStateChange(sets.cdsSalao);
+}
+void TfrmLancPadrao::dtsObsExtStateChange() {
+    detailStateChange(sets.cdsObsExt);
+}
 
 void TfrmLancPadrao::wireDataSets() {
     using eventos::client::guard;
@@ -186,7 +198,8 @@ void TfrmLancPadrao::wireDataSets() {
     });
     dbgSalao->onColExit = [this](TDBGrid&) { dbgSalaoColExit(); };
     // The observation's text decides what insert, edit and delete offer there.
-    connect(memObsExt, &QTextEdit::textChanged, this, [this] { guard([this] { HabilitaBotoes(); }); });
+    connect(memObsExt, &QTextEdit::textChanged, this,
+            [this] { guard([this] { HabilitaBotoes(); }); });
 
     // Header and branch controls.
     medCdFilial->onEnter = [this] { medCdFilialEnter(); };
@@ -206,4 +219,4 @@ void TfrmLancPadrao::wireDataSets() {
     dbePreBase->onExit = [this] { dbePreBaseExit(); };
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

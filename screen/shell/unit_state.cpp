@@ -9,9 +9,11 @@ UnitState& storage() {
     static UnitState state;
     return state;
 }
-}  // namespace
+} // namespace
 
-UnitState& unit() { return storage(); }
+UnitState& unit() {
+    return storage();
+}
 
 void resetUnitState() {
     UnitState& s = storage();
@@ -27,4 +29,4 @@ void resetUnitState() {
     s.Filtro = TFiltro{};
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

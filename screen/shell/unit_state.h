@@ -14,13 +14,13 @@ class TfrmLancPadrao;
 // The filter of the budget list. The filter dialog writes the guest range and
 // the type choices when confirmed; the filter command stamps the branch.
 struct TQuantidade {
-    bool Todos = false;  // no guest range (the lower bound was left empty)
-    QString De;          // bounds as typed, digits
+    bool Todos = false; // no guest range (the lower bound was left empty)
+    QString De;         // bounds as typed, digits
     QString Ate;
 };
 struct TServico {
     bool Todos = false;
-    QString Lista;  // codes as the list pick returns them ("001,003")
+    QString Lista; // codes as the list pick returns them ("001,003")
 };
 struct TEvento {
     bool Todos = false;
@@ -30,23 +30,23 @@ struct TFiltro {
     TQuantidade Quantidade;
     TServico Servico;
     TEvento Evento;
-    QString Filial;  // the branch current when the dialog was last opened
+    QString Filial; // the branch current when the dialog was last opened
 };
 
 struct UnitState {
     QPointer<TfrmLancPadrao> frmLancPadrao;
-    bool boStCriado = false;     // the screen exists
-    bool boFiltro = false;       // the next focus of the list opens the filter dialog
-    bool boAlteraPreco = false;  // re-price the items on the next confirmation
-    bool boReposiciona = false;  // the Itens page finds stReposArvProd again
-    bool boP = false;            // the labour-product check runs from the grid's column exit
-    QString stPrecoBase;         // price-base code when its field was entered
-    QString stFilial;            // the screen's branch
-    QString stNrItem;            // number of the next product line
-    QString stReposArvProd;      // product-tree code of the last posted product line
-    QString stAuxVrCobrado;      // labour charged value read at confirmation
-    QString stLocArvProd;        // product-tree code of the last posted labour line
-    QString stAltQtde;           // "S"/"N": give every item the new guest count
+    bool boStCriado = false;    // the screen exists
+    bool boFiltro = false;      // the next focus of the list opens the filter dialog
+    bool boAlteraPreco = false; // re-price the items on the next confirmation
+    bool boReposiciona = false; // the Itens page finds stReposArvProd again
+    bool boP = false;           // the labour-product check runs from the grid's column exit
+    QString stPrecoBase;        // price-base code when its field was entered
+    QString stFilial;           // the screen's branch
+    QString stNrItem;           // number of the next product line
+    QString stReposArvProd;     // product-tree code of the last posted product line
+    QString stAuxVrCobrado;     // labour charged value read at confirmation
+    QString stLocArvProd;       // product-tree code of the last posted labour line
+    QString stAltQtde;          // "S"/"N": give every item the new guest count
     TFiltro Filtro;
     // Booleans as the server reads them: bost[false] == "", bost[true] == "T".
     const std::array<QString, 2> bost{QString(), QStringLiteral("T")};
@@ -56,4 +56,4 @@ UnitState& unit();
 // Back to the state of a freshly loaded module (module unload, tests).
 void resetUnitState();
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

@@ -9,12 +9,11 @@ using namespace eventos::contracts;
 using eventos::testing::LookupDb;
 
 TEST(LookupQueries, EveryQueryOfBothFormsIsDefinedOnce) {
-    const char* names[] = {"qryTpEvento",     "qryTpServ",       "qryPrecoBase",
-                           "qryPesqTota",     "qryTurno",        "qryVd_TipoEvento",
-                           "qryVd_TipoServ",  "qryVd_PrcBaseMO", "qryPreBase",
-                           "qryVd_PrcBase",   "qrySubGrupProd",  "qryVdSubGrupo",
-                           "qryVdGrTotaProd", "qryVd_Equipe",    "qryFilial",
-                           "qryVd_Filial",    "qryTipoEvento",   "qryTipoServico"};
+    const char* names[] = {
+        "qryTpEvento",      "qryTpServ",      "qryPrecoBase",    "qryPesqTota",  "qryTurno",
+        "qryVd_TipoEvento", "qryVd_TipoServ", "qryVd_PrcBaseMO", "qryPreBase",   "qryVd_PrcBase",
+        "qrySubGrupProd",   "qryVdSubGrupo",  "qryVdGrTotaProd", "qryVd_Equipe", "qryFilial",
+        "qryVd_Filial",     "qryTipoEvento",  "qryTipoServico"};
     ASSERT_EQ(std::size(names), static_cast<size_t>(lookupQueryDefs().size()));
     for (size_t i = 0; i < std::size(names); ++i)
         EXPECT_EQ(QString::fromLatin1(names[i]), lookupQueryDefs().at(int(i)).name);
@@ -100,7 +99,10 @@ TEST(LookupQueries, EachQueryRunsOnTheLookupDatabase) {
         {"qryVd_PrcBase", {{"P_CDPRECOBASE", "09"}}, 0, nullptr, nullptr},
         {"qrySubGrupProd", {{"P_CDGRUPPROD", "1"}}, 2, "NMSUBGRPROD", "Salgados"},
         {"qryVdSubGrupo",
-         {{"P_CDGRUPPROD", "1"}, {"P_CDSUBGRPROD", "0000000002"}}, 1, "NMSUBGRPROD", "Doces"},
+         {{"P_CDGRUPPROD", "1"}, {"P_CDSUBGRPROD", "0000000002"}},
+         1,
+         "NMSUBGRPROD",
+         "Doces"},
         {"qryVdGrTotaProd", {{"P_CDGRTOTAPROD", "002"}}, 1, nullptr, nullptr},
         {"qryVd_Equipe", {{"P_NRTURNO", "02"}}, 1, "DSTURNO", "Noite"},
         {"qryFilial", {}, 2, "NMFILIAL", "Matriz"},

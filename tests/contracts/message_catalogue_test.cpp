@@ -10,9 +10,11 @@ using namespace eventos::contracts;
 
 namespace {
 
-QString keyOf(const QString& line) { return line.section(QLatin1Char('|'), 0, 0); }
+QString keyOf(const QString& line) {
+    return line.section(QLatin1Char('|'), 0, 0);
+}
 
-}  // namespace
+} // namespace
 
 TEST(MessageCatalogue, TablesHoldTheirLinesInDesignOrder) {
     const QStringList& lanc = lancPadraoMessageLines();

@@ -23,7 +23,7 @@ namespace {
 
 // A peer that records every call and answers with a fixed result (or error).
 class RecordingServer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server_.Post(R"(/rpc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             const QJsonObject body =
@@ -81,9 +81,11 @@ eventos::dataset::ChangePacket onePacket() {
     return p;
 }
 
-QJsonArray arr(std::initializer_list<QJsonValue> values) { return QJsonArray(values); }
+QJsonArray arr(std::initializer_list<QJsonValue> values) {
+    return QJsonArray(values);
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(RecordingServer, EveryMethodSendsItsArgumentsInOrder) {
     ScriptedUi ui;
@@ -95,8 +97,7 @@ TEST_F(RecordingServer, EveryMethodSendsItsArgumentsInOrder) {
         std::function<void()> call;
         QJsonArray params;
     } cases[] = {
-        {"GetOrcamento",
-         [&] { srv.GetOrcamento("0001", "001,002", "", "", "T", "50", "80", ""); },
+        {"GetOrcamento", [&] { srv.GetOrcamento("0001", "001,002", "", "", "T", "50", "80", ""); },
          arr({"0001", "001,002", "", "", "T", "50", "80", ""})},
         {"GetItemProd", [&] { srv.GetItemProd("0001", "0000000007", "00"); },
          arr({"0001", "0000000007", "00"})},
@@ -121,7 +122,9 @@ TEST_F(RecordingServer, EveryMethodSendsItsArgumentsInOrder) {
         {"setVrUnitItens", [&] { srv.setVrUnitItens("0001", "0000000007", "00", 150); },
          arr({"0001", "0000000007", "00", 150})},
         {"SetConfirmar",
-         [&] { srv.SetConfirmar(onePacket(), std::nullopt, std::nullopt, std::nullopt, onePacket()); },
+         [&] {
+             srv.SetConfirmar(onePacket(), std::nullopt, std::nullopt, std::nullopt, onePacket());
+         },
          arr({packet, QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, packet})},
         {"SetAtuValorUni", [&] { srv.SetAtuValorUni("0001", "0000000007", "01", 150, "S"); },
          arr({"0001", "0000000007", "01", 150, "S"})},
@@ -139,8 +142,8 @@ TEST_F(RecordingServer, EveryMethodSendsItsArgumentsInOrder) {
         std::lock_guard lock(mutex_);
         EXPECT_EQ(QStringLiteral("ORE03300.rdmLancPadrao"), path_) << c.method;
         EXPECT_EQ(QString::fromLatin1(c.method), method_) << c.method;
-        EXPECT_EQ(c.params, params_) << c.method << ": "
-                                     << QJsonDocument(params_).toJson().toStdString();
+        EXPECT_EQ(c.params, params_)
+            << c.method << ": " << QJsonDocument(params_).toJson().toStdString();
     }
 }
 
@@ -180,7 +183,7 @@ TEST(ServerInterface, AnUnreachableServerIsReportedInPortuguese) {
     eventos::client::TNetConnection net;
     net.ServerName = kServerModule;
     net.Host = QStringLiteral("127.0.0.1");
-    net.Port = 1;  // nothing listens there
+    net.Port = 1; // nothing listens there
     net.TimeoutSeconds = 2;
     ScriptedUi ui;
     ui.expectError();

@@ -17,7 +17,7 @@ QStringList names(const DataSet& set) {
         out << def.name;
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(BudgetSets, FieldListsInTheOrderTheServerDelivers) {
     BudgetSets s;
@@ -126,8 +126,7 @@ TEST(BudgetSets, LineTotalRoundsThePriceFirstAndTheResultToCents) {
         {3, 2.675, 0, 0, 8.04},       // 3 x 2,68, not 3 x 2,675 = 8,025 -> 8,03
         {10, 1.005, 0.5, 0.25, 9.85}, // 10 x 1,01 - 0,50 + 0,25
         {2.5, 4.444, 0, 0, 11.10},    // 2,5 x 4,44
-        {0, 12.34, 1, 0, -1.00},
-        {1.333, 3.333, 0, 0, 4.44},   // 1,333 x 3,33 = 4,43889
+        {0, 12.34, 1, 0, -1.00},      {1.333, 3.333, 0, 0, 4.44}, // 1,333 x 3,33 = 4,43889
         {-2, 2.675, 0, 0, -5.36},
     };
     for (const auto& c : cases)
@@ -144,11 +143,13 @@ TEST(BudgetSets, LineTotalIsCalculatedOnEveryLineNullsCountingAsZero) {
         set->fieldByName("VRITEMORCEVE").setAsFloat(2.675);
         set->fieldByName("VRACREITOREV").setAsFloat(1);
         set->post();
-        EXPECT_DOUBLE_EQ(9.04, set->fieldByName("ValorTotal").asFloat()) << set->name().toStdString();
+        EXPECT_DOUBLE_EQ(9.04, set->fieldByName("ValorTotal").asFloat())
+            << set->name().toStdString();
         set->append();
         set->fieldByName("VRITEMORCEVE").setAsFloat(5);
         set->post();
-        EXPECT_DOUBLE_EQ(0.0, set->fieldByName("ValorTotal").asFloat()) << set->name().toStdString();
+        EXPECT_DOUBLE_EQ(0.0, set->fieldByName("ValorTotal").asFloat())
+            << set->name().toStdString();
         // Calculated fields never travel.
         for (const auto& f : set->packetFields())
             EXPECT_NE(QStringLiteral("ValorTotal"), f.name);

@@ -11,7 +11,7 @@ namespace {
 struct Case {
     const char* name;
     EnablingInputs in;
-    CommandEnabling out;  // insert, edit, remove, search, refresh, filter, params, spread
+    CommandEnabling out; // insert, edit, remove, search, refresh, filter, params, spread
 };
 
 EnablingInputs inputs(State s, bool list, Page p, bool items = true, bool labour = true,
@@ -21,7 +21,7 @@ EnablingInputs inputs(State s, bool list, Page p, bool items = true, bool labour
 CommandEnabling on(bool ins, bool ed, bool srch, bool refr, bool filt, bool par, bool spread) {
     return {ins, ed, ed, srch, refr, filt, par, spread};
 }
-}  // namespace
+} // namespace
 
 TEST(CommandEnabling, TableOverHeaderStateListPageAndDetails) {
     const Case cases[] = {

@@ -24,7 +24,7 @@ std::unique_ptr<DataSet> productList() {
     set->createDataSet();
     return set;
 }
-}  // namespace
+} // namespace
 
 TEST(MissingPriceDialog, ShowsEveryVisibleFieldTitledByItsLabel) {
     eventos::testing::app();
@@ -75,8 +75,8 @@ TEST(MissingPriceDialog, EnterOnTheGridOrTheFormClosesIt) {
         eventos::testing::whenModal([&](QWidget* w) {
             auto* dialog = qobject_cast<TfrmErroLanOrca*>(w);
             ASSERT_NE(nullptr, dialog);
-            QWidget* target = onGrid ? static_cast<QWidget*>(dialog->dbgMensagem)
-                                     : static_cast<QWidget*>(dialog);
+            QWidget* target =
+                onGrid ? static_cast<QWidget*>(dialog->dbgMensagem) : static_cast<QWidget*>(dialog);
             QTest::keyClick(target, Qt::Key_Return);
             closedByEnter = !dialog->isVisible();
         });

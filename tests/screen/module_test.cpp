@@ -1,6 +1,6 @@
 // The module as the host loads it: its exported entry points by name.
-#include "platform/host/module_abi.h"
 #include "platform/dataset/dataset.h"
+#include "platform/host/module_abi.h"
 #include "tests/screen/screen_support.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,7 @@ QList<QWidget*> screens() {
     return found;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Module, ExportsEveryEntryPoint) {
     eventos::testing::app();

@@ -34,7 +34,7 @@ inline QApplication& app() {
 // A lookup database file with the reference tables the forms read; the codes
 // are stored zero-padded, as the office keeps them.
 class LookupDb {
-public:
+  public:
     LookupDb() {
         app();
         path_ = dir_.filePath(QStringLiteral("lookup.sqlite"));
@@ -46,13 +46,17 @@ public:
             const char* statements[] = {
                 "CREATE TABLE FILIAL (CDFILIAL VARCHAR(4) PRIMARY KEY, NMFILIAL VARCHAR(50))",
                 "INSERT INTO FILIAL VALUES ('0001', 'Matriz'), ('0002', 'Filial Centro')",
-                "CREATE TABLE TIPOEVENTO (CDTIPOEVENTO VARCHAR(3) PRIMARY KEY, NMTIPOEVENTO VARCHAR(40))",
+                "CREATE TABLE TIPOEVENTO (CDTIPOEVENTO VARCHAR(3) PRIMARY KEY, NMTIPOEVENTO "
+                "VARCHAR(40))",
                 "INSERT INTO TIPOEVENTO VALUES ('001', 'Casamento'), ('002', 'Aniversário')",
-                "CREATE TABLE TIPOSERVEVEN (CDTPSERVEVEN VARCHAR(3) PRIMARY KEY, NMTPSERVEVEN VARCHAR(40))",
+                "CREATE TABLE TIPOSERVEVEN (CDTPSERVEVEN VARCHAR(3) PRIMARY KEY, NMTPSERVEVEN "
+                "VARCHAR(40))",
                 "INSERT INTO TIPOSERVEVEN VALUES ('001', 'Buffet completo'), ('007', 'Coquetel')",
-                "CREATE TABLE PRECOBASE (CDPRECOBASE VARCHAR(2) PRIMARY KEY, DSPRECOBASE VARCHAR(30))",
+                "CREATE TABLE PRECOBASE (CDPRECOBASE VARCHAR(2) PRIMARY KEY, DSPRECOBASE "
+                "VARCHAR(30))",
                 "INSERT INTO PRECOBASE VALUES ('01', 'Tabela padrão'), ('02', 'Tabela de verão')",
-                "CREATE TABLE GRUPTOTAPROD (CDGRTOTAPROD VARCHAR(10) PRIMARY KEY, NMGRTOTAPROD VARCHAR(50))",
+                "CREATE TABLE GRUPTOTAPROD (CDGRTOTAPROD VARCHAR(10) PRIMARY KEY, NMGRTOTAPROD "
+                "VARCHAR(50))",
                 "INSERT INTO GRUPTOTAPROD VALUES ('001', 'Alimentos'), ('002', 'Bebidas')",
                 "CREATE TABLE TURNO (NRTURNO VARCHAR(2) PRIMARY KEY, DSTURNO VARCHAR(20))",
                 "INSERT INTO TURNO VALUES ('01', 'Manhã'), ('02', 'Noite')",
@@ -63,7 +67,8 @@ public:
             };
             QSqlQuery q(db);
             for (const char* s : statements)
-                EXPECT_TRUE(q.exec(QString::fromUtf8(s))) << s << q.lastError().text().toStdString();
+                EXPECT_TRUE(q.exec(QString::fromUtf8(s)))
+                    << s << q.lastError().text().toStdString();
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("seed"));
@@ -79,7 +84,7 @@ public:
     }
     QString path() const { return path_; }
 
-private:
+  private:
     QTemporaryDir dir_;
     QString path_;
 };
@@ -110,4 +115,4 @@ inline void whenModal(std::function<void(QWidget*)> act, int timeoutMs = 10000) 
     timer->start(20);
 }
 
-}  // namespace eventos::testing
+} // namespace eventos::testing

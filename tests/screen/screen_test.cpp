@@ -43,15 +43,21 @@ DataPacket packetFor(const DataSet& set, const QList<QVariantMap>& records) {
 }
 
 QVariantMap budget(const char* number, const char* title) {
-    return {{"CDFILIAL", "0001"},      {"NRORCAEVENTO", number}, {"NRSEQORCAEVE", "00"},
-            {"CDTIPOEVENTO", "001"},   {"NMTIPOEVENTO", "Casamento"},
-            {"CDTPSERVEVEN", "001"},   {"NMTPSERVEVEN", "Buffet completo"},
-            {"QTCONVORCEVE", 150.0},   {"DSTITUORCEVE", title},
-            {"CDPRECOBASE", "01"},     {"CDPREBAMOBRA", "01"}};
+    return {{"CDFILIAL", "0001"},
+            {"NRORCAEVENTO", number},
+            {"NRSEQORCAEVE", "00"},
+            {"CDTIPOEVENTO", "001"},
+            {"NMTIPOEVENTO", "Casamento"},
+            {"CDTPSERVEVEN", "001"},
+            {"NMTPSERVEVEN", "Buffet completo"},
+            {"QTCONVORCEVE", 150.0},
+            {"DSTITUORCEVE", title},
+            {"CDPRECOBASE", "01"},
+            {"CDPREBAMOBRA", "01"}};
 }
 
 class ScreenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eventos::testing::app();
         resetUnitState();
@@ -84,7 +90,7 @@ protected:
     std::unique_ptr<ScriptedUi> ui_;
 };
 
-}  // namespace
+} // namespace
 
 // --- entry points and lifecycle -------------------------------------------------
 
@@ -192,8 +198,7 @@ TEST_F(ScreenTest, CreatedScreenShowsTheEmptyListWithOnlyTheListPageEnabled) {
 
 TEST_F(ScreenTest, ToolbarHintsMenuEntriesAndShortcuts) {
     EXPECT_EQ(QStringLiteral("Filtrar"), frm->sbtFiltro->toolTip());
-    EXPECT_EQ(QStringLiteral("Parâmetros do Orçamento Padrão"),
-              frm->sbtParamOrcPadrao->toolTip());
+    EXPECT_EQ(QStringLiteral("Parâmetros do Orçamento Padrão"), frm->sbtParamOrcPadrao->toolTip());
     EXPECT_EQ(QStringLiteral("Valor do salão compõe valor unitário dos itens"),
               frm->spbConsSalPreItens->toolTip());
     EXPECT_EQ(QStringLiteral("&Filtrar"), frm->mnuFiltrar->text());
@@ -373,7 +378,7 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
         const char* button;
         std::function<TBtnPesquisa*(TfrmLancPadrao&)> get;
         int row;
-        const char* field;  // header field written, or "" for the branch edit
+        const char* field; // header field written, or "" for the branch edit
         const char* code;
         std::function<QString(TfrmLancPadrao&)> name;
         const char* expectedName;
@@ -427,16 +432,16 @@ TEST_F(ScreenTest, LookupCodesArePaddedBeforeTheyAreLookedUp) {
     } cases[] = {
         {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoEvento; }, "P_CDTIPOEVENTO", "1", 3,
          true, "CDTIPOEVENTO", "001"},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoServ; }, "P_CDTPSERVEVEN", "7", 3,
-         true, "NMTPSERVEVEN", "Coquetel"},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoServ; }, "P_CDTPSERVEVEN", "7", 3, true,
+         "NMTPSERVEVEN", "Coquetel"},
         {[](auto& f) -> TADOIBQuery& { return *f.qryVd_PrcBase; }, "P_CDPRECOBASE", "2", 2, true,
          "CDPRECOBASE", "02"},
         {[](auto& f) -> TADOIBQuery& { return *f.qryVd_PrcBaseMO; }, "P_CDPRECOBASE", " 1 ", 2,
          true, "DSPRECOBASE", "Tabela padrão"},
         {[](auto& f) -> TADOIBQuery& { return *f.qryVd_Equipe; }, "P_NRTURNO", "2", 2, true,
          "DSTURNO", "Noite"},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVdGrTotaProd; }, "P_CDGRTOTAPROD", "2", 3,
-         true, nullptr, nullptr},
+        {[](auto& f) -> TADOIBQuery& { return *f.qryVdGrTotaProd; }, "P_CDGRTOTAPROD", "2", 3, true,
+         nullptr, nullptr},
         {[](auto& f) -> TADOIBQuery& { return *f.qryVd_Filial; }, "P_CDFILIAL", "1", 4, true,
          "NMFILIAL", "Matriz"},
         {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoEvento; }, "P_CDTIPOEVENTO", "9", 3,
@@ -450,7 +455,8 @@ TEST_F(ScreenTest, LookupCodesArePaddedBeforeTheyAreLookedUp) {
                                                       QString::fromUtf8(c.typed), c.width))
             << q.name().toStdString() << " '" << c.typed << "'";
         if (c.field)
-            EXPECT_EQ(QString::fromUtf8(c.stored), q.FieldByName(QString::fromLatin1(c.field)).asString())
+            EXPECT_EQ(QString::fromUtf8(c.stored),
+                      q.FieldByName(QString::fromLatin1(c.field)).asString())
                 << q.name().toStdString();
     }
 }

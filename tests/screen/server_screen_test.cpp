@@ -19,7 +19,7 @@ using eventos::dataset::State;
 namespace {
 
 class ScreenOnServer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eventos::testing::app();
         server_ = std::make_unique<eventos::testing::DemoServer>();
@@ -50,8 +50,10 @@ protected:
     static void expectFits(const eventos::dataset::DataPacket& packet, const DataSet& set) {
         for (const auto& f : packet.fields) {
             const auto* field = const_cast<DataSet&>(set).findField(f.name);
-            ASSERT_NE(nullptr, field) << set.name().toStdString() << " lacks " << f.name.toStdString();
-            EXPECT_EQ(field->type(), f.type) << set.name().toStdString() << "." << f.name.toStdString();
+            ASSERT_NE(nullptr, field)
+                << set.name().toStdString() << " lacks " << f.name.toStdString();
+            EXPECT_EQ(field->type(), f.type)
+                << set.name().toStdString() << "." << f.name.toStdString();
         }
     }
 
@@ -61,7 +63,7 @@ protected:
     std::unique_ptr<ScriptedUi> ui_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ScreenOnServer, TheServersPacketsFitTheScreensSets) {
     const QJsonValue list = frm->server().GetOrcamento(
@@ -77,9 +79,9 @@ TEST_F(ScreenOnServer, TheServersPacketsFitTheScreensSets) {
     EXPECT_TRUE(frm->sbtAlterar->isEnabled());
 
     const DataSet& h = frm->sets.cdsOrcaFesta;
-    const QJsonValue whole = frm->server().GetItemProd(
-        h.fieldByName("CDFILIAL").asString(), h.fieldByName("NRORCAEVENTO").asString(),
-        h.fieldByName("NRSEQORCAEVE").asString());
+    const QJsonValue whole = frm->server().GetItemProd(h.fieldByName("CDFILIAL").asString(),
+                                                       h.fieldByName("NRORCAEVENTO").asString(),
+                                                       h.fieldByName("NRSEQORCAEVE").asString());
     expectFits(packetAt(whole, 0), frm->sets.cdsItemOrca);
     expectFits(packetAt(whole, 1), frm->sets.cdsTotalizacao);
     expectFits(packetAt(whole, 2), frm->sets.cdsOpcao);
@@ -87,7 +89,8 @@ TEST_F(ScreenOnServer, TheServersPacketsFitTheScreensSets) {
     expectFits(packetAt(whole, 5), frm->sets.cdsSalao);
     frm->sets.cdsItemOrca.setData(packetAt(whole, 0));
     // A line total is worked out on every line the server sends.
-    for (frm->sets.cdsItemOrca.first(); !frm->sets.cdsItemOrca.eof(); frm->sets.cdsItemOrca.next()) {
+    for (frm->sets.cdsItemOrca.first(); !frm->sets.cdsItemOrca.eof();
+         frm->sets.cdsItemOrca.next()) {
         DataSet& items = frm->sets.cdsItemOrca;
         EXPECT_DOUBLE_EQ(valorTotal(items.fieldByName("QTITEMORCEVE").asFloat(),
                                     items.fieldByName("VRITEMORCEVE").asFloat(),
@@ -102,9 +105,9 @@ TEST_F(ScreenOnServer, TheServersPacketsFitTheScreensSets) {
     EXPECT_FALSE(unit().boAlteraPreco);
     EXPECT_EQ(QStringLiteral("N"), unit().stAltQtde);
 
-    const QJsonValue geral = frm->server().GetGeral(
-        h.fieldByName("CDFILIAL").asString(), h.fieldByName("NRORCAEVENTO").asString(),
-        h.fieldByName("NRSEQORCAEVE").asString());
+    const QJsonValue geral = frm->server().GetGeral(h.fieldByName("CDFILIAL").asString(),
+                                                    h.fieldByName("NRORCAEVENTO").asString(),
+                                                    h.fieldByName("NRSEQORCAEVE").asString());
     expectFits(packetAt(geral, 0), frm->sets.cdsMaoObra);
     expectFits(packetAt(geral, 3), frm->sets.cdsObsExt);
     expectFits(packetAt(geral, 4), frm->sets.cdsSalao);

@@ -11,7 +11,7 @@
 namespace eventos::testing {
 
 class DemoServer {
-public:
+  public:
     DemoServer() {
         const QString binary = QStringLiteral(EVENTOS_BINARY_DIR "/bin/eventos-server");
         if (!QFileInfo::exists(binary))
@@ -21,11 +21,11 @@ public:
         port_ = probe.serverPort();
         probe.close();
         process_.setProgram(binary);
-        process_.setArguments({QStringLiteral("--listen"),
-                               QStringLiteral("127.0.0.1:%1").arg(port_),
-                               QStringLiteral("--database"),
-                               QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("demo.sqlite")),
-                               QStringLiteral("--demo")});
+        process_.setArguments(
+            {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port_),
+             QStringLiteral("--database"),
+             QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("demo.sqlite")),
+             QStringLiteral("--demo")});
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start();
         if (!process_.waitForStarted(10000))
@@ -47,11 +47,11 @@ public:
     bool ready() const { return ready_; }
     int port() const { return port_; }
 
-private:
+  private:
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
     bool ready_ = false;
 };
 
-}  // namespace eventos::testing
+} // namespace eventos::testing
