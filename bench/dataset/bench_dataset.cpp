@@ -215,7 +215,10 @@ void BM_DataPacket_Codec(benchmark::State& state) {
     }
     state.counters["per_row"] = perRecord(kLines);
 }
-BENCHMARK(BM_DataPacket_Codec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataPacket_Codec)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The same values built into and read back from QJsonDocument by hand, with no
 // checks: what the codec costs on top of the JSON library.
@@ -305,7 +308,10 @@ void BM_DataPacket_QJsonDirect(benchmark::State& state) {
     }
     state.counters["per_row"] = perRecord(kLines);
 }
-BENCHMARK(BM_DataPacket_QJsonDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataPacket_QJsonDirect)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ChangePacket_Codec(benchmark::State& state) {
     const ChangePacket& p = lineChanges();
@@ -316,7 +322,10 @@ void BM_ChangePacket_Codec(benchmark::State& state) {
     }
     state.counters["changes"] = static_cast<double>(p.changes.size());
 }
-BENCHMARK(BM_ChangePacket_Codec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangePacket_Codec)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ChangePacket_QJsonDirect(benchmark::State& state) {
     const ChangePacket& p = lineChanges();
@@ -352,16 +361,20 @@ void BM_ChangePacket_QJsonDirect(benchmark::State& state) {
     }
     state.counters["changes"] = static_cast<double>(p.changes.size());
 }
-BENCHMARK(BM_ChangePacket_QJsonDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangePacket_QJsonDirect)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Keeps each run's time so the codec/direct ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
+        // Medians of repetitions: the machine may be shared with other work.
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -378,8 +391,9 @@ int main(int argc, char** argv) {
         const std::string codec = std::string("BM_") + kind + "_Codec";
         const std::string direct = std::string("BM_") + kind + "_QJsonDirect";
         if (reporter.times.count(codec) && reporter.times.count(direct))
-            std::printf("%s encode+decode: codec / QJsonDocument direct = %.2fx (goal <= 1.50x)\n",
-                        kind, reporter.times[codec] / reporter.times[direct]);
+            std::printf(
+                "%s encode+decode: codec / QJsonDocument direct = %.2fx (medians; goal <= 1.50x)\n",
+                kind, reporter.times[codec] / reporter.times[direct]);
     }
     benchmark::Shutdown();
     return 0;
