@@ -108,7 +108,14 @@ const QStringList migration1 = {
     "PRIMARY KEY (CDFILIAL, NRORCAEVENTO, NRSEQORCAEVE))",
 };
 
-const QList<QStringList> migrations = {migration1};
+// Technical sheets: the components a product is made of, per unit of the
+// product. The composed cost (GetCompCusto) is built from them.
+const QStringList migration2 = {
+    "CREATE TABLE COMPPRODUTO (CDPRODUTO VARCHAR(10) NOT NULL, CDPRODCOMP VARCHAR(10) NOT NULL, "
+    "QTPRODCOMP {REAL} NOT NULL, PRIMARY KEY (CDPRODUTO, CDPRODCOMP))",
+};
+
+const QList<QStringList> migrations = {migration1, migration2};
 
 bool versionTableExists(Db& db) {
     const QString sql = db.backend() == Backend::Sqlite
