@@ -3,6 +3,7 @@
 #include "platform/client/abort.h"
 #include "platform/client/uiservices.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -103,9 +104,8 @@ TfrmPadrao::TfrmPadrao(const QString& screenCode, QWidget* parent)
                            {QKeySequence(Qt::CTRL | Qt::Key_A)});
     mnuExcluir = makeEntry(this, "mnuExcluir", QStringLiteral("&Excluir"),
                            {QKeySequence(Qt::CTRL | Qt::Key_Delete)});
-    mnuConfirmar = makeEntry(this, "mnuConfirmar", QStringLiteral("C&onfirmar"),
-                             {QKeySequence(Qt::Key_F10), QKeySequence(Qt::CTRL | Qt::Key_Return),
-                              QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    mnuConfirmar =
+        makeEntry(this, "mnuConfirmar", QStringLiteral("C&onfirmar"), {QKeySequence(Qt::Key_F10)});
     mnuCancelar =
         makeEntry(this, "mnuCancelar", QStringLiteral("&Cancelar"), {QKeySequence(Qt::Key_Escape)});
     mnuProcurar = makeEntry(this, "mnuProcurar", QStringLiteral("&Procurar"),
@@ -173,14 +173,18 @@ TfrmPadrao::TfrmPadrao(const QString& screenCode, QWidget* parent)
     dtsPadrao->setObjectName(QStringLiteral("dtsPadrao"));
     dbgPadrao->setDataSource(dtsPadrao);
     dbnPadrao->setDataSource(dtsPadrao);
+    // The handlers belong to a created screen: before FormCreate ran (while
+    // the screen wires its sets) nothing is dispatched.
     connect(dtsPadrao, &DataSource::stateChange, this, [this] {
-        if (dtsPadraoStateChangeAttached)
+        if (created_ && dtsPadraoStateChangeAttached)
             guard([this] { dtsPadraoStateChange(); });
     });
-    connect(dtsPadrao, &DataSource::dataChange, this,
-            [this](const QString& name) { guard([&] { dtsPadraoDataChange(name); }); });
+    connect(dtsPadrao, &DataSource::dataChange, this, [this](const QString& name) {
+        if (created_)
+            guard([&] { dtsPadraoDataChange(name); });
+    });
     connect(dtsPadrao, &DataSource::dataSetChanged, this, [this] {
-        if (dtsPadraoStateChangeAttached)
+        if (created_ && dtsPadraoStateChangeAttached)
             guard([this] { dtsPadraoStateChange(); });
     });
     msgFormPadrao.setLines({QStringLiteral("Canc|Deseja cancelar as alterações?"),
@@ -200,15 +204,44 @@ TfrmPadrao::TfrmPadrao(const QString& screenCode, QWidget* parent)
     connectCommand(sbtImprimir, &TfrmPadrao::sbtImprimirClick);
     connectCommand(sbtAjuda, &TfrmPadrao::sbtAjudaClick);
     connectCommand(sbtFechar, &TfrmPadrao::sbtFecharClick);
-    connect(pgcPadrao, &QTabWidget::currentChanged, this,
-            [this] { guard([this] { pgcPadraoChange(); }); });
+    connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] {
+        if (created_)
+            guard([this] { pgcPadraoChange(); });
+    });
+    // Menu shortcuts act before the control with the focus, as users of these
+    // screens expect (Ctrl+A edits the record even from a text box).
+    qApp->installEventFilter(this);
 
     // Nothing to confirm or cancel until a record is being edited.
     sbtConfirmar->setEnabled(false);
     sbtCancelar->setEnabled(false);
 }
 
-TfrmPadrao::~TfrmPadrao() = default;
+TfrmPadrao::~TfrmPadrao() {
+    qApp->removeEventFilter(this);
+}
+
+bool TfrmPadrao::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !isAncestorOf(w))
+        return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    const bool functionKey = ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F35;
+    // Plain keys (Esc, Enter, Delete) stay with the control: a cell editor needs them.
+    if (!functionKey && !(ke->modifiers() & Qt::ControlModifier))
+        return false;
+    const QKeySequence pressed(ke->keyCombination());
+    for (QAction* a : actions()) {
+        if (!a->isEnabled())
+            continue;
+        for (const QKeySequence& s : a->shortcuts())
+            if (s.matches(pressed) == QKeySequence::ExactMatch)
+                return true; // the control never claims it: the shortcut runs
+    }
+    return false;
+}
 
 void TfrmPadrao::mirror(QAction* button, QAction* entry) {
     entry->setEnabled(button->isEnabled());

@@ -149,6 +149,7 @@ class TfrmPadrao : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Wires a command to its handler under the guard.
     void connectCommand(QAction* action, void (TfrmPadrao::*handler)());
 

@@ -49,7 +49,7 @@ struct Screen {
 };
 
 class Busy : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         eventos::client::setUi(&qtui);
@@ -65,7 +65,7 @@ QStringList labelTexts(QWidget* w) {
     return texts;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Busy, ShowsAndPaintsDuringABlockingCallWithInputHeldOff) {
     Screen screen;
@@ -137,7 +137,7 @@ TEST_F(Busy, AnErrorBoxDuringTheWorkStillTakesTheUsersAnswer) {
 namespace {
 
 class SearchButton : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         set = makeTypes();
@@ -166,7 +166,7 @@ protected:
     QStringList picked;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SearchButton, F9InTheAssociatedControlPicksAndCallsAfterPesq) {
     ScriptedUi ui;
@@ -194,7 +194,7 @@ TEST_F(SearchButton, BeforePesqFillsAClosedSetAndAnEmptySetShowsTheEmptyText) {
     ui.expectPickEmpty("Não há Tipo de Evento cadastrado.").expectPick(0);
     auto empty = std::make_unique<DataSet>("cdsTipo", set->fieldDefs());
     src->setDataSet(empty.get());
-    btn->click();  // closed and not filled: opened empty
+    btn->click(); // closed and not filled: opened empty
     EXPECT_TRUE(picked.isEmpty());
     btn->OnBeforePesq = [&](TBtnPesquisa&) {
         empty->close();

@@ -1,0 +1,302 @@
+// The base forms: command enabling and menu mirrors of TfrmPadrao, the order
+// in which a screen's overrides run, and the named options of TfrmFiltroPadrao.
+#include "platform/client/abort.h"
+#include "platform/client/scripted_ui.h"
+#include "platform/widgets/frmfiltropadrao.h"
+#include "platform/widgets/frmpadrao.h"
+#include "widgets_test_support.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace eventos::widgets;
+using namespace eventos::widgets::testing;
+using eventos::client::mrNo;
+using eventos::client::mrYes;
+using eventos::client::ScriptedUi;
+using eventos::client::TextMatch;
+using eventos::dataset::DataSet;
+using eventos::dataset::State;
+
+namespace {
+
+// A screen derived the way the real ones are: each override runs the base first.
+class Screen : public TfrmPadrao {
+  public:
+    Screen() : TfrmPadrao("TST00100") {
+        auto* layout = new QVBoxLayout(tshFormulario);
+        edtNome = new QLineEdit(tshFormulario);
+        layout->addWidget(edtNome);
+        sbtFiltro = addToolButton("sbtFiltro", "Filtrar", "Filtrar", false);
+        mnuFiltrar = addMenuEntry("&Filtrar", QKeySequence(Qt::CTRL | Qt::Key_L), sbtFiltro,
+                                  /*separatorBefore=*/true);
+    }
+    void FormCreate() override {
+        TfrmPadrao::FormCreate();
+        calls << "FormCreate";
+        mnuImprimir->setEnabled(false);
+        mnuAjuda->setEnabled(false);
+        habilitaBotoes();
+    }
+    void dtsPadraoStateChange() override {
+        TfrmPadrao::dtsPadraoStateChange();
+        calls << QStringLiteral("state:%1").arg(sbtConfirmar->isEnabled() ? "on" : "off");
+        habilitaBotoes();
+    }
+    void habilitaBotoes() {
+        sbtFiltro->setEnabled(!dtsPadrao->dataSet() || !dtsPadrao->dataSet()->isEditing());
+    }
+    void FormClose() override {
+        calls << "FormClose";
+        TfrmPadrao::FormClose();
+    }
+    QLineEdit* edtNome;
+    QAction* sbtFiltro;
+    QAction* mnuFiltrar;
+    QStringList calls;
+};
+
+class BaseForm : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app();
+        set = makeTypes();
+        screen = new Screen;
+        screen->setAttribute(Qt::WA_DeleteOnClose, false);
+        screen->dtsPadrao->setDataSet(set.get());
+        showActive(screen);
+    }
+    void TearDown() override { delete screen; }
+    std::unique_ptr<DataSet> set;
+    Screen* screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(BaseForm, ConfirmAndCancelAreEnabledOnlyWhileTheSetIsEdited) {
+    struct {
+        std::function<void(DataSet&)> act;
+        bool enabled;
+    } steps[] = {
+        {[](DataSet&) {}, false},
+        {[](DataSet& s) { s.edit(); }, true},
+        {[](DataSet& s) { s.cancel(); }, false},
+        {[](DataSet& s) { s.append(); }, true},
+        {[](DataSet& s) { s.cancel(); }, false},
+    };
+    int i = 0;
+    for (const auto& step : steps) {
+        step.act(*set);
+        EXPECT_EQ(step.enabled, screen->sbtConfirmar->isEnabled()) << i;
+        EXPECT_EQ(step.enabled, screen->sbtCancelar->isEnabled()) << i;
+        EXPECT_EQ(step.enabled, screen->mnuConfirmar->isEnabled()) << i;
+        EXPECT_EQ(step.enabled, screen->mnuCancelar->isEnabled()) << i;
+        EXPECT_EQ(!step.enabled, screen->mnuFiltrar->isEnabled()) << i;
+        ++i;
+    }
+}
+
+TEST_F(BaseForm, MenuEntriesMirrorTheirButtons) {
+    std::pair<QAction*, QAction*> pairs[] = {
+        {screen->sbtIncluir, screen->mnuIncluir},     {screen->sbtAlterar, screen->mnuAlterar},
+        {screen->sbtExcluir, screen->mnuExcluir},     {screen->sbtConfirmar, screen->mnuConfirmar},
+        {screen->sbtCancelar, screen->mnuCancelar},   {screen->sbtProcurar, screen->mnuProcurar},
+        {screen->sbtVerificar, screen->mnuVerificar}, {screen->sbtFiltro, screen->mnuFiltrar},
+    };
+    for (auto [button, entry] : pairs) {
+        button->setEnabled(false);
+        EXPECT_FALSE(entry->isEnabled()) << button->objectName().toStdString();
+        button->setEnabled(true);
+        EXPECT_TRUE(entry->isEnabled()) << button->objectName().toStdString();
+    }
+    EXPECT_EQ("&Manutenção", screen->mnuManutencao->title());
+    EXPECT_TRUE(screen->mnuManutencao->actions().contains(screen->mnuFiltrar));
+    // The screen's button stands between refresh and print.
+    const auto actions = screen->tlbPadrao->actions();
+    EXPECT_LT(actions.indexOf(screen->sbtVerificar), actions.indexOf(screen->sbtFiltro));
+    EXPECT_LT(actions.indexOf(screen->sbtFiltro), actions.indexOf(screen->sbtImprimir));
+    // The two entries the screen disabled at creation stay so.
+    EXPECT_FALSE(screen->mnuImprimir->isEnabled());
+    EXPECT_FALSE(screen->mnuAjuda->isEnabled());
+    EXPECT_TRUE(screen->sbtImprimir->isEnabled());
+}
+
+TEST_F(BaseForm, TheBaseRunsBeforeTheScreensOverrides) {
+    EXPECT_EQ("FormCreate", screen->calls.value(0).toStdString());
+    screen->calls.clear();
+    set->edit();
+    EXPECT_EQ(QStringList{"state:on"}, screen->calls);
+    EXPECT_EQ("Consulta", screen->pgcPadrao->tabText(0));
+    EXPECT_EQ("Formulário", screen->pgcPadrao->tabText(1));
+}
+
+TEST_F(BaseForm, InsertShowsTheFormPageAndCancelAsksFirst) {
+    ScriptedUi ui;
+    ui.expectQuestion("Deseja cancelar as alterações?", mrNo)
+        .expectQuestion("Deseja cancelar as alterações?", mrYes);
+    screen->sbtIncluir->trigger();
+    EXPECT_EQ(State::Insert, set->state());
+    EXPECT_EQ(screen->tshFormulario, screen->activePage());
+    EXPECT_TRUE(screen->edtNome->hasFocus());
+    screen->sbtCancelar->trigger();
+    EXPECT_EQ(State::Insert, set->state());
+    screen->sbtCancelar->trigger();
+    EXPECT_EQ(State::Browse, set->state());
+    ui.verify();
+}
+
+TEST_F(BaseForm, DeleteAsksAndOnlyYesDeletes) {
+    ScriptedUi ui;
+    ui.expectQuestion("Confirma a exclusão do registro?", mrNo)
+        .expectQuestion("Confirma a exclusão do registro?", mrYes);
+    screen->sbtExcluir->trigger();
+    EXPECT_EQ(5, set->recordCount());
+    screen->sbtExcluir->trigger();
+    EXPECT_EQ(4, set->recordCount());
+    ui.verify();
+}
+
+TEST_F(BaseForm, ShortcutsReachTheCommandsFromTheKeyboard) {
+    ScriptedUi ui;
+    ui.expectQuestion("Deseja cancelar as alterações?", mrYes);
+    screen->SetActivePage(screen->tshFormulario);
+    screen->edtNome->setFocus();
+    QTest::keyClick(screen->edtNome, Qt::Key_A, Qt::ControlModifier); // alterar
+    EXPECT_EQ(State::Edit, set->state());
+    set->fieldByName("NOME").setAsString("Noivado");
+    QTest::keyClick(screen->edtNome, Qt::Key_F10); // confirmar
+    EXPECT_EQ(State::Browse, set->state());
+    EXPECT_EQ("Noivado", set->fieldByName("NOME").asString());
+    QTest::keyClick(screen->edtNome, Qt::Key_I, Qt::ControlModifier); // incluir
+    EXPECT_EQ(State::Insert, set->state());
+    QTest::keyClick(screen->edtNome, Qt::Key_Escape); // cancelar
+    EXPECT_EQ(State::Browse, set->state());
+    ui.verify();
+}
+
+TEST_F(BaseForm, ClosingWhileEditingAsksAndNoKeepsTheScreenOpen) {
+    ScriptedUi ui;
+    ui.expectQuestion("Deseja cancelar as alterações?", mrNo)
+        .expectQuestion("Deseja cancelar as alterações?", mrYes);
+    set->edit();
+    EXPECT_FALSE(screen->close());
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_FALSE(screen->calls.contains("FormClose"));
+    EXPECT_TRUE(screen->close());
+    EXPECT_EQ(State::Browse, set->state());
+    EXPECT_TRUE(screen->calls.contains("FormClose"));
+    ui.verify();
+}
+
+// --- filter base form -------------------------------------------------------------
+
+namespace {
+
+class Filtro : public TfrmFiltroPadrao {
+  public:
+    Filtro() : TfrmFiltroPadrao("TST00101") {}
+    void btfSaveOpcClick() override {
+        setOptionValue("stEvento", stEvento);
+        setOptionValue("stServico", stServico);
+        TfrmFiltroPadrao::btfSaveOpcClick();
+    }
+    void btfLoadOpcClick() override {
+        TfrmFiltroPadrao::btfLoadOpcClick();
+        stEvento = optionValue("stEvento");
+        stServico = optionValue("stServico");
+    }
+    QString stEvento, stServico;
+};
+
+class FilterForm : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app();
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        QSettings().clear();
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(FilterForm, SavedOptionsComeBackByNameInANewDialog) {
+    {
+        Filtro f;
+        f.stEvento = "001,003";
+        f.stServico = "002";
+        f.cbxOpcoes->setEditText("Casamentos");
+        f.btfSaveOpc->click();
+        f.stEvento = "004";
+        f.cbxOpcoes->setEditText("Outros");
+        f.btfSaveOpc->click();
+    }
+    Filtro g;
+    EXPECT_EQ((QStringList{"Casamentos", "Outros"}), g.savedOptionNames());
+    EXPECT_EQ(2, g.cbxOpcoes->count());
+    g.cbxOpcoes->setCurrentIndex(g.cbxOpcoes->findText("Casamentos"));
+    g.btfLoadOpc->click();
+    EXPECT_EQ("001,003", g.stEvento);
+    EXPECT_EQ("002", g.stServico);
+}
+
+TEST_F(FilterForm, ReplacingAsksAndDeletingRemovesTheName) {
+    ScriptedUi ui;
+    ui.expectQuestion(TextMatch::containing("substituí-las"), mrNo)
+        .expectQuestion(TextMatch::containing("substituí-las"), mrYes)
+        .expectQuestion(TextMatch::containing("excluir"), mrYes)
+        .expectError("Informe o nome com que as opções serão salvas.");
+    Filtro f;
+    f.stEvento = "001";
+    f.cbxOpcoes->setEditText("Festa");
+    f.btfSaveOpc->click();
+    f.stEvento = "002";
+    f.btfSaveOpc->click(); // No: the saved options stay
+    f.btfLoadOpc->click();
+    EXPECT_EQ("001", f.stEvento);
+    f.stEvento = "002";
+    f.btfSaveOpc->click(); // Yes
+    f.btfLoadOpc->click();
+    EXPECT_EQ("002", f.stEvento);
+    f.btfDeleteOpc->click();
+    EXPECT_TRUE(f.savedOptionNames().isEmpty());
+    f.cbxOpcoes->setEditText("  ");
+    f.btfSaveOpc->click();
+    ui.verify();
+}
+
+TEST_F(FilterForm, ConfirmEndsWithOneCancelEscAndClosingWithTwo) {
+    struct {
+        const char* how;
+        int expected;
+    } cases[] = {{"confirm", 1}, {"cancel", 2}, {"esc", 2}, {"close", 2}};
+    for (const auto& c : cases) {
+        Filtro f;
+        const std::string how = c.how;
+        onModal([&f, how](QWidget*) {
+            if (how == "confirm")
+                f.sbtConfirma->click();
+            else if (how == "cancel")
+                f.sbtCancel->click();
+            else if (how == "esc")
+                QTest::keyClick(&f, Qt::Key_Escape);
+            else
+                f.close();
+        });
+        EXPECT_EQ(c.expected, f.exec()) << c.how;
+        EXPECT_EQ(c.expected, f.ModalResult()) << c.how;
+    }
+}
