@@ -4,11 +4,14 @@
 #include "platform/client/abort.h"
 #include "platform/client/helpers.h"
 #include "platform/client/netconnection.h"
+#include "screen/header/branch.h"
 #include "screen/shell/frm_lanc_padrao.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTabWidget>
 
 namespace eventos::screen {
 
@@ -46,7 +49,7 @@ void setField(DataSet& set, const char* field, const QString& value) {
     set.fieldByName(QString::fromLatin1(field)).setAsString(value);
 }
 
-}  // namespace
+} // namespace
 
 void TfrmLancPadrao::wireSearchButtons() {
     using eventos::widgets::TBtnPesquisa;
@@ -67,9 +70,7 @@ void TfrmLancPadrao::wireSearchButtons() {
     // Both price bases are picked from the same list.
     btnPrecoBase->setDataSource(&dtsPrecoBase);
     btnPrecoBase->setQuery(qryPrecoBase.get());
-    btnPrecoBase->OnAfterPesq = [this](TBtnPesquisa&, DataSet& row) {
-        btnPrecoBaseAfterPesq(row);
-    };
+    btnPrecoBase->OnAfterPesq = [this](TBtnPesquisa&, DataSet& row) { btnPrecoBaseAfterPesq(row); };
     sbtPreBase->setDataSource(&dtsPrecoBase);
     sbtPreBase->setQuery(qryPrecoBase.get());
     sbtPreBase->OnAfterPesq = [this](TBtnPesquisa&, DataSet& row) { sbtPreBaseAfterPesq(row); };
@@ -81,14 +82,8 @@ void TfrmLancPadrao::wireSearchButtons() {
     };
 
     // Entering and leaving the branch panel as a whole.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
-        const bool wasIn = from && panFilial->isAncestorOf(from);
-        const bool isIn = to && panFilial->isAncestorOf(to);
-        if (!wasIn && isIn)
-            eventos::client::guard([this] { panFilialEnter(); });
-        else if (wasIn && !isIn && to && isAncestorOf(to))
-            eventos::client::guard([this] { panFilialExit(); });
-    });
+    new PanelFocusWatcher(
+        panFilial, this, [this] { panFilialEnter(); }, [this] { panFilialExit(); });
 }
 
 void TfrmLancPadrao::btpTpEventoAfterPesq(DataSet& picked) {
@@ -138,20 +133,39 @@ void TfrmLancPadrao::btnPesqFilialAfterPesq(DataSet& picked) {
 
 // --- branch panel --------------------------------------------------------------
 
-void TfrmLancPadrao::panFilialEnter() { unit().boFiltro = true; }
+void TfrmLancPadrao::panFilialEnter() {
+    unit().boFiltro = true;
+}
+
+namespace {
+// The focus coming back to the branch after a cancelled filter is no new
+// entry: the list the filter command just fetched stays.
+bool g_backFromFilter = false;
+}  // namespace
 
 void TfrmLancPadrao::medCdFilialEnter() {
+    if (g_backFromFilter)
+        return;
     // Another branch means another list: an edit in progress goes with it.
     sets.cdsOrcaFesta.close();
-    SetActivePage(tshFolhaDados);
+    {
+        // With the list closed the page change has nothing to load, and the
+        // list grid must not take the focus from the branch being typed.
+        const QSignalBlocker quiet(pgcPadrao);
+        SetActivePage(tshFolhaDados);
+    }
     for (QWidget* p : {tshItens, tshMaoObra, tshObservacao, tshFormulario})
         setPageEnabled(p, false);
     HabilitaBotoes();
 }
 
-void TfrmLancPadrao::medCdFilialChange() { edtNmFilial->clear(); }
+void TfrmLancPadrao::medCdFilialChange() {
+    edtNmFilial->clear();
+}
 
-void TfrmLancPadrao::medCdFilialExit() { Vd_Filial(); }
+void TfrmLancPadrao::medCdFilialExit() {
+    Vd_Filial();
+}
 
 void TfrmLancPadrao::Vd_Filial() {
     try {
@@ -179,24 +193,26 @@ void TfrmLancPadrao::panFilialExit() {
         sbtFiltroClick();
     } catch (const eventos::client::SilentAbort&) {
         // The user stays in the branch panel until a filter is confirmed.
-        if (medCdFilial->isEnabled())
+        if (medCdFilial->isEnabled()) {
+            g_backFromFilter = true;
             medCdFilial->setFocus(Qt::OtherFocusReason);
+            g_backFromFilter = false;
+        }
         throw;
     }
 }
 
 // --- header fields (hooks) -------------------------------------------------------
-// The header checks, the duration and the price-base checks land here.
+// The header checks and the price-base checks land here; the duration is in
+// header/duration.cpp.
 void TfrmLancPadrao::cdsOrcaFestaBeforePost() {}
 void TfrmLancPadrao::dbeTpEventoExit() {}
 void TfrmLancPadrao::dbeTpServExit() {}
 void TfrmLancPadrao::dbeQtConvExit() {}
 void TfrmLancPadrao::dbeTipoExit() {}
-void TfrmLancPadrao::medDuracaoExit() {}
-void TfrmLancPadrao::medDuracaoChange() {}
 void TfrmLancPadrao::dbePrecoBaseEnter() {}
 void TfrmLancPadrao::dbePrecoBaseExit() {}
 void TfrmLancPadrao::dbePreBaseEnter() {}
 void TfrmLancPadrao::dbePreBaseExit() {}
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

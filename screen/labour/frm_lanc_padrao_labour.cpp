@@ -3,12 +3,11 @@
 
 namespace eventos::screen {
 
-// Hooks: labour lines, the labour work copy and the totals panel land here.
+// Hooks: labour lines land here; the labour work copy and the totals panel
+// are in labour/totals_panel.cpp.
 void TfrmLancPadrao::dbgMaoObraEditButtonClick(const QString&) {}
 void TfrmLancPadrao::dbgMaoObraColExit() {}
 void TfrmLancPadrao::cdsMaoObraAfterInsert() {}
 void TfrmLancPadrao::cdsMaoObraBeforePost() {}
-void TfrmLancPadrao::cdsMaoObraAfterPost() {}
-void TfrmLancPadrao::VrTotalMaoObra() {}
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

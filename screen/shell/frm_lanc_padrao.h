@@ -32,8 +32,8 @@
 
 #include <memory>
 
-class QFrame;
-class QLabel;
+#include <QFrame>
+#include <QLabel>
 
 namespace eventos::screen {
 
@@ -48,12 +48,12 @@ using eventos::widgets::TNumberEdit;
 
 class TfrmLancPadrao : public eventos::widgets::TfrmPadrao {
     Q_OBJECT
-public:
+  public:
     explicit TfrmLancPadrao(QWidget* parent = nullptr);
     ~TfrmLancPadrao() override;
 
     static constexpr const char* kScreenCode = "ORE03300";
-    static const QString& caption();  // "Lançamento do Orçamento Padrão"
+    static const QString& caption(); // "Lançamento do Orçamento Padrão"
 
     /// \name 1. Lifecycle
     /// Creation, activation and close; the server connection.
@@ -215,6 +215,10 @@ public:
     void dbeTipoExit();
     void medDuracaoExit();
     void medDuracaoChange();
+    // With check on an empty duration is an error (DUR_INF); off it reports nothing.
+    void Vd_Duracao(bool check);
+    // Off while a stored duration is written into the edit (screen/header/duration.h).
+    bool medDuracaoChangeAttached = true;
     void dbePrecoBaseEnter();
     void dbePrecoBaseExit();
     void dbePreBaseEnter();
@@ -262,7 +266,7 @@ public:
     void cdsObsExtAfterCancel();
     /// @}
 
-private:
+  private:
     // The base form reports data-link changes while the layout is still being built.
     bool layoutBuilt_ = false;
     void buildLayout();
@@ -285,4 +289,4 @@ private:
 void CriaLancamento();
 void IniProc();
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

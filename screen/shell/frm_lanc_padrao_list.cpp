@@ -9,7 +9,20 @@ namespace eventos::screen {
 
 using eventos::dataset::State;
 
+namespace {
+// The list fetched by the filter command can give the list grid the focus
+// (the page handling of the list page) while the dialog's outcome is still
+// to be recorded: that focus must not open the dialog a second time.
+bool g_filterRunning = false;
+
+struct FilterRunning {
+    FilterRunning() { g_filterRunning = true; }
+    ~FilterRunning() { g_filterRunning = false; }
+};
+}  // namespace
+
 void TfrmLancPadrao::sbtFiltroClick() {
+    const FilterRunning running;
     UnitState& u = unit();
     u.Filtro.Filial = u.stFilial;
     const bool confirmed = eventos::filter::CriaFiltroOrcPadrao(u.Filtro);
@@ -26,7 +39,7 @@ void TfrmLancPadrao::sbtVerificarClick() {
 }
 
 void TfrmLancPadrao::dbgPadraoEnter() {
-    if (!unit().boFiltro)
+    if (!unit().boFiltro || g_filterRunning)
         return;
     sbtFiltroClick();
     unit().boFiltro = false;
