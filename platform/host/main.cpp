@@ -39,6 +39,10 @@ void takeScreenshotWhenSettled(eventos::host::MainWindow* window, const QString&
         const bool saved = window->picture().save(file, "PNG");
         if (!saved)
             printErr(QStringLiteral("não foi possível salvar a imagem em %1.").arg(file));
+        else
+            std::printf(
+                "eventos: imagem salva em %s; janelas: %s\n", file.toLocal8Bit().constData(),
+                window->openWindowTitles().join(QStringLiteral(", ")).toLocal8Bit().constData());
         if (QApplication::activeModalWidget()) {
             // A modal screen runs its own event loop; leaving through it would
             // resume the screen's code, so end here.

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
@@ -51,15 +52,33 @@ bool MainWindow::openScreen(const QString& code) {
     });
 }
 
+namespace {
+
+bool standsOver(const QWidget* w, const QWidget* window) {
+    return w != window && w->isVisible() && w->isWindow() &&
+           (w->windowType() == Qt::Dialog || w->isModal());
+}
+
+} // namespace
+
+QStringList MainWindow::openWindowTitles() const {
+    QStringList titles;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        if (sub->isVisible())
+            titles << sub->windowTitle();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (standsOver(w, this))
+            titles << w->windowTitle();
+    return titles;
+}
+
 QImage MainWindow::picture() const {
     QImage image = const_cast<MainWindow*>(this)->grab().toImage();
     QPainter p(&image);
     // Dialogs are windows of their own and not part of grab(); paint the ones
     // standing over this window where the user sees them.
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == this || !w->isVisible() || !w->isWindow())
-            continue;
-        if (!(w->windowType() == Qt::Dialog || w->isModal()))
+        if (!standsOver(w, this))
             continue;
         const QPoint at = w->geometry().topLeft() - geometry().topLeft();
         p.drawPixmap(at, w->grab());

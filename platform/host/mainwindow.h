@@ -2,6 +2,7 @@
 // The host's main window: an MDI area that parents the screens and the menu
 // that opens them.
 #include <QMainWindow>
+#include <QStringList>
 
 class QMdiArea;
 
@@ -21,6 +22,9 @@ class MainWindow : public QMainWindow {
 
     // The main window as it shows, with any dialog standing over it painted in.
     QImage picture() const;
+    // Titles of the screens in the MDI area and of the dialogs standing over
+    // the window, in that order (what picture() shows).
+    QStringList openWindowTitles() const;
 
   private:
     QMdiArea* mdiArea_;

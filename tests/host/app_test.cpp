@@ -16,6 +16,7 @@ namespace {
 struct Outcome {
     int exitCode = -1;
     QString err;
+    QString out;
 };
 
 class EventosProgram : public ::testing::Test {
@@ -51,6 +52,7 @@ class EventosProgram : public ::testing::Test {
         }
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
         return r;
     }
 
@@ -92,6 +94,8 @@ TEST_F(EventosProgram, ScreenshotShowsAModalScreenOpenedAtStart) {
         run({QStringLiteral("--database"), QStringLiteral("sqlite:") + db, QStringLiteral("--open"),
              QStringLiteral("ORE03302"), QStringLiteral("--screenshot"), withDialog});
     ASSERT_EQ(0, r.exitCode) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("janelas: Parâmetros do Orçamento Padrão")))
+        << r.out.toStdString();
     const QImage a(plain), b(withDialog);
     ASSERT_FALSE(b.isNull());
     EXPECT_EQ(a.size(), b.size());
@@ -190,6 +194,10 @@ TEST_F(RunScript, FirstRunCreatesTheDemoDatabaseOpensTheScreenAndStopsTheServer)
     ASSERT_EQ(0, r.exitCode) << r.err.toStdString() << out.toStdString();
     EXPECT_TRUE(QFile::exists(db));
     EXPECT_FALSE(QImage(png).isNull());
+    // The screen itself is up, not an error box in its place.
+    EXPECT_TRUE(out.contains(QStringLiteral("janelas: Lançamento do Orçamento Padrão")))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Erro"))) << out.toStdString();
     const QString port =
         out.section(QStringLiteral("127.0.0.1:"), 1).section(QLatin1Char(' '), 0, 0);
     ASSERT_FALSE(port.isEmpty()) << out.toStdString();
