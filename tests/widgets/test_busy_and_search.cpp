@@ -158,6 +158,7 @@ class SearchButton : public ::testing::Test {
         showActive(&window);
         edit->setFocus();
     }
+    AppFirst appFirst;
     std::unique_ptr<DataSet> set;
     std::unique_ptr<DataSource> src;
     QWidget window;

@@ -26,6 +26,11 @@ inline QApplication& app() {
     return *instance;
 }
 
+// First member of a fixture that holds widgets: the application exists before them.
+struct AppFirst {
+    AppFirst() { app(); }
+};
+
 // CODIGO (string 3, "Código"), NOME (string 30, "Nome"), VALOR (float, "Valor").
 inline std::unique_ptr<eventos::dataset::DataSet>
 makeSet(const QList<std::pair<QString, QString>>& rows, const QString& name = "cdsTeste") {
