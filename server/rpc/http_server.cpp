@@ -6,6 +6,9 @@
 
 #include <stdexcept>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace eventos::server {
 
 bool isLoopbackAddress(const QString& host) {
@@ -42,6 +45,29 @@ bool sameToken(const std::string& a, const std::string& b) {
 void setJson(httplib::Response& res, int status, const QByteArray& body) {
     res.status = status;
     res.set_content(body.toStdString(), "application/json; charset=utf-8");
+}
+
+// httplib listens with a backlog of 5, so a burst of clients connecting at
+// once would wait for SYN retries. Linux takes a second listen() on the
+// listening socket as its new backlog; the socket is found by its port.
+void widenBacklog(int port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        int accepting = 0;
+        socklen_t len = sizeof(accepting);
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0 || !accepting)
+            continue;
+        sockaddr_storage addr{};
+        socklen_t alen = sizeof(addr);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0)
+            continue;
+        int p = -1;
+        if (addr.ss_family == AF_INET)
+            p = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+        else if (addr.ss_family == AF_INET6)
+            p = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+        if (p == port)
+            ::listen(fd, SOMAXCONN);
+    }
 }
 
 } // namespace
@@ -135,6 +161,7 @@ int HttpServer::bind() {
         throw std::runtime_error("não foi possível escutar em " + host + ":" +
                                  std::to_string(port));
     }
+    widenBacklog(port);
     return port;
 }
 

@@ -183,6 +183,8 @@ void ServerProcess::start(const QString& databaseUrl, bool demo, const QStringLi
 }
 
 void ServerProcess::stop() {
+    if (process_ && !running() && process_->exitStatus() == QProcess::CrashExit)
+        fail(QStringLiteral("eventos-server caiu: ") + QString::fromUtf8(process_->readAll()));
     if (!running())
         return;
     process_->terminate();
@@ -215,8 +217,10 @@ HttpResult RpcClient::post(const QByteArray& body, const std::string& path,
         headers.emplace("Authorization", "Bearer " + token_);
     HttpResult r;
     auto res = cli.Post(path, headers, body.constData(), size_t(body.size()), contentType);
-    if (!res)
+    if (!res) {
+        r.body = QByteArray::fromStdString(httplib::to_string(res.error()));
         return r;
+    }
     r.status = res->status;
     r.body = QByteArray::fromStdString(res->body);
     r.json = QJsonDocument::fromJson(r.body).object();
@@ -229,7 +233,8 @@ QJsonObject RpcClient::call(const QString& method, const QJsonArray& params) con
         {"jsonrpc", "2.0"}, {"id", id.fetch_add(1)}, {"method", method}, {"params", params}};
     const HttpResult r = post(QJsonDocument(req).toJson(QJsonDocument::Compact));
     if (r.status == 0)
-        fail(QStringLiteral("sem resposta do servidor para ") + method);
+        fail(QStringLiteral("sem resposta do servidor para %1: %2")
+                 .arg(method, QString::fromUtf8(r.body)));
     return r.json;
 }
 
