@@ -1,0 +1,101 @@
+// The HTTP side of the real server: bad input of every kind gets a JSON-RPC
+// error and the server keeps serving; the access token; clean shutdown.
+#include "tests/server/server_fixture.h"
+
+#include <QJsonDocument>
+
+using namespace eventos::servertest;
+
+class Http : public ServerTest {
+  protected:
+    // The server still answers a normal call.
+    void expectServing() {
+        EXPECT_FALSE(eventos::servertest::packetAt(rpc().result("GetTipo", {""})).rows.isEmpty());
+    }
+};
+
+TEST_F(Http, BadInputGetsAnErrorAndTheServerKeepsServing) {
+    struct {
+        const char* what;
+        QByteArray body;
+        int code;
+    } cases[] = {
+        {"malformed JSON", "{\"jsonrpc\":\"2.0\",", -32700},
+        {"invalid UTF-8",
+         "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"GetTipo\",\"params\":[\"\xc3\x28\"]}", -32700},
+        {"wrong envelope", "{\"jsonrpc\":\"2.0\",\"id\":1,\"metodo\":\"GetTipo\"}", -32600},
+        {"unknown method", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"GetTudo\",\"params\":[]}",
+         -32601},
+        {"too few arguments",
+         "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"GetItemProd\",\"params\":[\"0001\"]}", -32602},
+        {"wrong argument type",
+         "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"GetPrxOrcamento\",\"params\":[[1]]}", -32602},
+        {"packet that does not parse",
+         "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"SetObsExt\",\"params\":[{\"fields\":[{"
+         "\"name\":\"CDFILIAL\","
+         "\"type\":\"string\",\"size\":4}],\"changes\":[{\"op\":\"explode\"}]}]}",
+         -32602},
+        {"packet row of the wrong length",
+         "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"SetObsExt\",\"params\":[{\"fields\":[{"
+         "\"name\":\"CDFILIAL\","
+         "\"type\":\"string\",\"size\":4}],\"changes\":[{\"op\":\"insert\",\"new\":[\"0001\",\"x\"]"
+         "}]}]}",
+         -32602},
+    };
+    for (const auto& c : cases) {
+        const HttpResult r = rpc().post(c.body);
+        EXPECT_EQ(200, r.status) << c.what;
+        EXPECT_EQ(c.code, r.json.value("error").toObject().value("code").toInt()) << c.what;
+        EXPECT_FALSE(r.json.value("error").toObject().value("message").toString().isEmpty())
+            << c.what;
+        expectServing();
+    }
+    const HttpResult wrongPath = rpc().post("{}", "/rpc/outro");
+    EXPECT_EQ(404, wrongPath.status);
+    EXPECT_EQ(-32600, wrongPath.json.value("error").toObject().value("code").toInt());
+    expectServing();
+}
+
+TEST_F(Http, BodyOverTheLimitIsRefused) {
+    ServerProcess small;
+    small.start(db_->url(), /*demo=*/false, {"--max-body-bytes", "4096"});
+    RpcClient client(small.port());
+    const QByteArray big = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"GetTipo\",\"params\":[\"" +
+                           QByteArray(8000, 'a') + "\"]}";
+    const HttpResult r = client.post(big);
+    EXPECT_EQ(413, r.status);
+    EXPECT_EQ(-32004, r.json.value("error").toObject().value("code").toInt());
+    EXPECT_FALSE(packetAt(client.result("GetTipo", {""})).rows.isEmpty());
+    small.stop();
+    EXPECT_EQ(0, small.exitCode());
+}
+
+TEST_F(Http, AccessTokenIsRequiredWhenSet) {
+    ServerProcess guarded;
+    guarded.start(db_->url(), /*demo=*/false, {}, {{"EVENTOS_SERVER_TOKEN", "s3gr3d0-de-teste"}});
+    EXPECT_FALSE(guarded.output().contains("s3gr3d0"));
+    RpcClient client(guarded.port());
+    EXPECT_EQ(-32003, client.error("GetTipo", {""}).value("code").toInt());
+    client.setToken("errado");
+    EXPECT_EQ(-32003, client.error("GetTipo", {""}).value("code").toInt());
+    client.setToken("s3gr3d0-de-teste");
+    EXPECT_FALSE(packetAt(client.result("GetTipo", {""})).rows.isEmpty());
+    guarded.stop();
+}
+
+TEST_F(Http, RefusesANonLoopbackAddressWithoutToken) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("EVENTOS_SERVER_TOKEN");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(EVENTOS_SERVER_BIN, {"--listen", "0.0.0.0:0", "--database", db_->url()});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_NE(0, p.exitCode());
+    EXPECT_TRUE(QString::fromUtf8(p.readAll()).contains("chave de acesso"));
+}
+
+TEST_F(Http, StopsCleanlyOnSigterm) {
+    server_.stop();
+    EXPECT_EQ(0, server_.exitCode());
+}
