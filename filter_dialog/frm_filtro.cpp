@@ -454,7 +454,13 @@ bool CriaFiltroOrcPadrao(eventos::screen::TFiltro& filtro) {
     CursorScope hourglass(Qt::WaitCursor);
     u.modalResult = eventos::client::mrNone;
     if (!u.boIdCriado || u.frmFiltro.isNull()) {
-        u.frmFiltro = new TfrmFiltro(filtro, QApplication::activeWindow());
+        // The last dialog may still wait for its release; it must go first,
+        // or it could become the new one's parent and take it along.
+        delete u.frmFiltro.data();
+        QWidget* parent = QApplication::activeWindow();
+        while (qobject_cast<TfrmFiltro*>(parent))
+            parent = parent->parentWidget();
+        u.frmFiltro = new TfrmFiltro(filtro, parent);
         u.boIdCriado = true;
         u.frmFiltro->create();
     }

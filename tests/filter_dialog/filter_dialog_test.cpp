@@ -563,6 +563,29 @@ TEST_F(FilterDialog, OutcomeStaysReadableAfterTheDialogReleasedItself) {
     EXPECT_TRUE(filtroUnit().frmFiltro.isNull());
 }
 
+TEST_F(FilterDialog, ReopeningRightAfterACloseStartsAFreshDialog) {
+    TFiltro f = filtro(true, {}, true, {});
+    QPointer<TfrmFiltro> first;
+    runDialog(f, [&](TfrmFiltro& d) {
+        first = &d;
+        click(d.sbtCancel);
+    });
+    // No event loop ran since: the first dialog still waits for its release.
+    ASSERT_FALSE(first.isNull());
+    // Some platforms still report the closed dialog as the active window.
+    QApplication::setActiveWindow(first.data());
+    ui.expectPickList("001", kTituloEvento);
+    EXPECT_TRUE(runDialog(f, [&](TfrmFiltro& d) {
+        EXPECT_TRUE(first.isNull()) << "the closed dialog goes before a new one is built";
+        EXPECT_TRUE(filtroUnit().boIdCriado);
+        click(d.rbtLEvento);
+        click(d.btnEvento);
+        click(d.sbtConfirma);
+    }));
+    ui.verify();
+    EXPECT_EQ("001", s(f.Evento.Lista));
+}
+
 namespace {
 // Notes the application's cursor while the dialog is being built and while
 // the user works in it.
@@ -603,7 +626,9 @@ TEST_F(FilterDialog, HourglassWhileTheDialogIsBuilt) {
 // --- saved options -----------------------------------------------------------------
 
 TEST_F(FilterDialog, SavedOptionsRoundTrip) {
-    const QString name = QStringLiteral("Casamentos grandes");
+    // A name of its own per run: the test may repeat within one program.
+    static int run = 0;
+    const QString name = QStringLiteral("Casamentos grandes %1").arg(++run);
     TFiltro f = filtro(true, {}, true, {});
     ui.expectPickList("001,002", kTituloEvento).expectPickList("007", kTituloServico);
     QStringList saved;
