@@ -11,85 +11,10 @@
 namespace eventos::dataset {
 
 // ===========================================================================
-// Numbers as text
+// Dates as text
 // ===========================================================================
 
 namespace {
-
-// The value with about 15 significant digits, in plain 'f' notation: the digits
-// a user typed or a server stored, before the binary representation's noise.
-QString readableDigits(double v) {
-    if (v == 0)
-        return QStringLiteral("0");
-    int prec = 14 - static_cast<int>(std::floor(std::log10(std::fabs(v))));
-    prec = std::clamp(prec, 0, 20);
-    return QString::number(v, 'f', prec);
-}
-
-// Rounds the non-negative decimal text to `decimals` places, half away from zero
-// on the digits as they read.
-QString roundDecimalText(const QString& text, int decimals) {
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    QString intPart = dot < 0 ? text : text.left(dot);
-    QString frac = dot < 0 ? QString() : text.mid(dot + 1);
-    bool up = false;
-    if (frac.size() > decimals) {
-        up = frac.at(decimals) >= QLatin1Char('5');
-        frac.truncate(decimals);
-    } else {
-        frac = frac.leftJustified(decimals, QLatin1Char('0'));
-    }
-    QString digits = intPart + frac;
-    if (up) {
-        qsizetype i = digits.size() - 1;
-        for (; i >= 0; --i) {
-            if (digits.at(i) == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
-            } else {
-                digits[i] = QChar(digits.at(i).unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0)
-            digits.prepend(QLatin1Char('1'));
-    }
-    const qsizetype intLen = digits.size() - decimals;
-    QString out = digits.left(intLen);
-    if (out.isEmpty())
-        out = QStringLiteral("0");
-    if (decimals > 0)
-        out += QLatin1Char('.') + digits.right(decimals);
-    return out;
-}
-
-QString stripZeros(QString text) {
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
-}
-
-bool isZeroText(const QString& text) {
-    for (QChar c : text) {
-        if (c.isDigit() && c != QLatin1Char('0'))
-            return false;
-    }
-    return true;
-}
-
-QString groupThousands(const QString& intPart) {
-    QString out;
-    const qsizetype n = intPart.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char('.');
-        out += intPart.at(i);
-    }
-    return out;
-}
 
 QString dateText(const QDateTime& dt) {
     if (!dt.isValid())
@@ -123,49 +48,6 @@ QDateTime parseDateText(const QString& input, bool* ok) {
 }
 
 } // namespace
-
-QString plainNumber(double value) {
-    if (!std::isfinite(value))
-        return QString::number(value);
-    QString text = stripZeros(readableDigits(std::fabs(value)));
-    if (value < 0 && !isZeroText(text))
-        text.prepend(QLatin1Char('-'));
-    return text;
-}
-
-QString formatNumber(double value, const QString& mask) {
-    if (!std::isfinite(value))
-        return QString::number(value);
-    const bool negative = value < 0;
-    QString text;
-    bool thousands = false;
-    if (mask.trimmed().isEmpty()) {
-        text = stripZeros(readableDigits(std::fabs(value)));
-    } else {
-        const qsizetype dot = mask.indexOf(QLatin1Char('.'));
-        const QString intMask = dot < 0 ? mask : mask.left(dot);
-        int decimals = 0;
-        if (dot >= 0) {
-            for (qsizetype i = dot + 1; i < mask.size(); ++i) {
-                if (mask.at(i) == QLatin1Char('0') || mask.at(i) == QLatin1Char('#'))
-                    ++decimals;
-            }
-        }
-        thousands = intMask.contains(QLatin1Char(','));
-        text = roundDecimalText(readableDigits(std::fabs(value)), decimals);
-    }
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    QString intPart = dot < 0 ? text : text.left(dot);
-    const QString frac = dot < 0 ? QString() : text.mid(dot + 1);
-    if (thousands)
-        intPart = groupThousands(intPart);
-    QString out = intPart;
-    if (!frac.isEmpty())
-        out += QLatin1Char(',') + frac;
-    if (negative && !isZeroText(out))
-        out.prepend(QLatin1Char('-'));
-    return out;
-}
 
 // ===========================================================================
 // Field definitions

@@ -24,6 +24,7 @@
 //  - updateRecordRequested is sent even while controls are disabled: it asks
 //    for typed text, which must not be lost.
 
+#include "platform/dataset/numbers.h" // formatNumber, plainNumber
 #include "platform/dataset/packet.h"
 
 #include <QObject>
@@ -36,14 +37,6 @@
 namespace eventos::dataset {
 
 enum class State { Inactive, Browse, Edit, Insert };
-
-// Number masks of the field formats: "#,##0.00", "#,##0.000" (thousands dots,
-// decimal comma) and "0.00", "0.000" (no thousands separator), rounded half away
-// from zero on the value as it reads (2.675 -> "2,68"). An empty mask gives the
-// shortest form with a decimal comma ("1234,5").
-QString formatNumber(double value, const QString& mask);
-// The shortest plain C form of a number, without exponent ("1234.5", "-0.25").
-QString plainNumber(double value);
 
 enum class FieldKind { Data, Calculated, Aggregate };
 

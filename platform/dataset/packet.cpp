@@ -422,29 +422,6 @@ QVariant decodeValue(const QJsonValue& json, FieldType type) {
     return value;
 }
 
-bool parseNumberText(const QString& input, double* out) {
-    QString text = input.trimmed();
-    if (text.isEmpty())
-        return false;
-    if (text.contains(QLatin1Char(','))) {
-        text.remove(QLatin1Char('.'));
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-    } else if (text.count(QLatin1Char('.')) > 1) {
-        text.remove(QLatin1Char('.'));
-    }
-    for (QChar c : text) {
-        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') ||
-              c == QLatin1Char('+')))
-            return false;
-    }
-    bool ok = false;
-    double d = text.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return false;
-    *out = d;
-    return true;
-}
-
 QVariant coerceValue(const QVariant& value, const PacketField& field) {
     if (!value.isValid() || value.isNull())
         return {};

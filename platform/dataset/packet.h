@@ -3,6 +3,8 @@
 // screen and the application server, and their JSON form (the wire format of
 // the design page). Shared by client and server; QtCore only.
 
+#include "platform/dataset/numbers.h" // parseNumberText
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -78,12 +80,6 @@ ChangePacket decodeChangePacket(const QJsonValue& json);  // throws PacketError
 // time ("2026-12-18T14:05:00"), blobs base64, null for a missing value.
 QJsonValue encodeValue(const QVariant& value, FieldType type);
 QVariant decodeValue(const QJsonValue& json, FieldType type);  // throws PacketError
-
-// Number text as typed or stored: "1234,5" and "1.234,5" (pt-BR), or "1234.5"
-// (a single dot and no comma is a decimal point). Blanks around are ignored.
-// Returns false, leaving *value alone, for anything else (letters, exponents,
-// an empty text).
-bool parseNumberText(const QString& text, double* value);
 
 // Normalises a value to the field's storage form: strings cut to size, fixed
 // strings padded with blanks to size, numbers as double, and so on. A null
