@@ -119,6 +119,15 @@ TEST_F(HallValueSpread, ProportionalSharesWithTheRemainderOnTheLargestLine) {
          {{"0000000001", 1, 1.00}, {"0000000002", 1, 1.00}},
          {{"001", 0.01}},
          {1.00, 1.01}},
+        // Four shares of 0,25 round to 1,01 in all; the largest line, the last,
+        // gives the cent back.
+        {"resto na maior",
+         {{"0000000001", 1, 1.00},
+          {"0000000002", 1, 1.00},
+          {"0000000003", 1, 1.00},
+          {"0000000004", 1, 1.03}},
+         {{"001", 1.00}},
+         {1.25, 1.25, 1.25, 1.28}},
         // 40 % / 60 % of 0,05 on quantities 2 and 1: exact.
         {"exato",
          {{"0000000001", 2, 10.00}, {"0000000002", 1, 30.00}},
