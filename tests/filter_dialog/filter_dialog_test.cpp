@@ -168,6 +168,22 @@ TEST_F(FilterDialog, FirstActivationShowsTheFilter) {
     }
 }
 
+TEST_F(FilterDialog, CreationWaitsForTheFirstActivationToShowTheFilter) {
+    TFiltro f = filtro(false, "001", false, "007", "10", "20");
+    TfrmFiltro d(f);
+    d.create();
+    EXPECT_TRUE(filtroUnit().boPrimVez);
+    EXPECT_TRUE(d.edtConvDe->text().isEmpty());
+    EXPECT_TRUE(d.rbtTEvento->isChecked()) << "the design choice until activated";
+    EXPECT_FALSE(d.btnEvento->isEnabled());
+    d.FormActivate();
+    EXPECT_FALSE(filtroUnit().boPrimVez);
+    EXPECT_TRUE(d.rbtLEvento->isChecked());
+    EXPECT_TRUE(d.btnServico->isEnabled());
+    EXPECT_EQ("10", s(d.edtConvDe->text()));
+    EXPECT_EQ("001", s(filtroUnit().stEvento));
+}
+
 TEST_F(FilterDialog, LaterActivationsKeepWhatTheUserSet) {
     TFiltro f = filtro(true, {}, true, {}, "10", "20");
     runDialog(f, [&](TfrmFiltro& d) {
@@ -416,6 +432,29 @@ TEST_F(FilterDialog, F9OnAListRadioOpensItsList) {
         EXPECT_EQ(ScriptedUi::Kind::PickList, ui.shown().front().kind);
         EXPECT_EQ(c.codeField, s(ui.shown().front().code));
     }
+}
+
+TEST_F(FilterDialog, KeyboardOnlyRoad) {
+    TFiltro f = filtro(true, {}, true, {});
+    ui.expectPickList("002", kTituloEvento);
+    EXPECT_TRUE(runDialog(f, [&](TfrmFiltro& d) {
+        d.rbtTEvento->setFocus();
+        QTest::keyClick(d.rbtTEvento, Qt::Key_Right); // arrows move the choice in a group
+        EXPECT_TRUE(d.rbtLEvento->isChecked());
+        EXPECT_TRUE(d.btnEvento->isEnabled());
+        ASSERT_EQ(d.rbtLEvento, d.focusWidget());
+        QTest::keyClick(d.rbtLEvento, Qt::Key_F9);
+        d.edtConvDe->setFocus();
+        QTest::keyClicks(d.edtConvDe, "20");
+        d.edtConvAte->setFocus();
+        QTest::keyClicks(d.edtConvAte, "40");
+        QTest::keyClick(d.edtConvAte, Qt::Key_Return); // Enter confirms
+    }));
+    ui.verify();
+    EXPECT_FALSE(f.Evento.Todos);
+    EXPECT_EQ("002", s(f.Evento.Lista));
+    EXPECT_EQ("20", s(f.Quantidade.De));
+    EXPECT_EQ("40", s(f.Quantidade.Ate));
 }
 
 TEST_F(FilterDialog, ListsAreReadOncePerDialog) {
