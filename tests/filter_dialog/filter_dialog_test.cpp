@@ -438,6 +438,9 @@ TEST_F(FilterDialog, KeyboardOnlyRoad) {
     TFiltro f = filtro(true, {}, true, {});
     ui.expectPickList("002", kTituloEvento);
     EXPECT_TRUE(runDialog(f, [&](TfrmFiltro& d) {
+        // Arrow keys follow the application's focus, which needs the window active.
+        QApplication::setActiveWindow(&d);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         d.rbtTEvento->setFocus();
         QTest::keyClick(d.rbtTEvento, Qt::Key_Right); // arrows move the choice in a group
         EXPECT_TRUE(d.rbtLEvento->isChecked());
