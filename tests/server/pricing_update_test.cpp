@@ -4,6 +4,8 @@
 #include "tests/server/pricing_support.h"
 
 #include <cmath>
+#include <future>
+#include <vector>
 
 using namespace eventos::servertest;
 using eventos::dataset::DataPacket;
@@ -187,6 +189,33 @@ TEST_F(HallValueSpread, BudgetWithoutLinesOrWithoutHallValueIsLeftAsItIs) {
         EXPECT_DOUBLE_EQ(c.hall, hallTotal(halls("0001", c.number)));
         EXPECT_EQ(c.prices, columnValues(lines("0001", c.number), "VRITEMORCEVE"));
     }
+}
+
+TEST_F(HallValueSpread, ConcurrentCallsSpreadTheValueOnce) {
+    const DataPacket before = lines("0001", "0000000001");
+    const double hall = hallTotal(halls("0001", "0000000001"));
+    ASSERT_GT(hall, 0);
+    // Several users press the button at once: the first call moves the value,
+    // the others find the halls at 0 afterwards, and none of them fails.
+    std::vector<std::future<QJsonObject>> calls;
+    for (int i = 0; i < 8; ++i)
+        calls.push_back(std::async(std::launch::async, [this] {
+            return rpc().call("setVrUnitItens", {"0001", "0000000001", "00", 150});
+        }));
+    for (auto& c : calls) {
+        const QJsonObject reply = c.get();
+        EXPECT_FALSE(reply.contains("error"))
+            << reply.value("error").toObject().value("message").toString().toStdString();
+    }
+    const DataPacket after = lines("0001", "0000000001");
+    double added = 0, largestQuantity = 0;
+    for (int i = 0; i < before.rows.size(); ++i) {
+        const double q = num(before, i, "QTITEMORCEVE");
+        added += q * (num(after, i, "VRITEMORCEVE") - num(before, i, "VRITEMORCEVE"));
+        largestQuantity = std::max(largestQuantity, q);
+    }
+    EXPECT_NEAR(hall, added, largestQuantity * 0.005 + 1e-6);
+    EXPECT_DOUBLE_EQ(0, hallTotal(halls("0001", "0000000001")));
 }
 
 class GuestRepricing : public PricingTest {
