@@ -147,11 +147,18 @@ void TFormatPanel::mergeFormat(const QTextCharFormat& format) {
     if (!editor_ || editor_->isReadOnly())
         return;
     QTextCursor cursor = editor_->textCursor();
-    if (!cursor.hasSelection())
+    // One undo step per change: a selection is formatted through the cursor
+    // only; without one the word under the cursor is, and typing goes on in
+    // the new format.
+    if (cursor.hasSelection()) {
+        cursor.mergeCharFormat(format);
+    } else {
         cursor.select(QTextCursor::WordUnderCursor);
-    cursor.mergeCharFormat(format);
-    editor_->mergeCurrentCharFormat(format);
+        cursor.mergeCharFormat(format);
+        editor_->mergeCurrentCharFormat(format);
+    }
     editor_->setFocus();
+    followCursor();
 }
 
 void TFormatPanel::applyColor(const QColor& color) {
@@ -174,8 +181,8 @@ void TFormatPanel::toggleBullets() {
     QTextCursor cursor = editor_->textCursor();
     cursor.beginEditBlock();
     if (QTextList* list = cursor.currentList()) {
-        QTextBlockFormat bf = cursor.blockFormat();
         list->remove(cursor.block());
+        QTextBlockFormat bf = cursor.blockFormat();
         bf.setIndent(0);
         cursor.setBlockFormat(bf);
     } else {
