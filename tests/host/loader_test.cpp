@@ -6,14 +6,17 @@
 #include "platform/dataset/dataset.h"
 #include "platform/host/mainwindow.h"
 #include "platform/host/moduleloader.h"
+#include "platform/widgets/app.h"
 #include "platform/widgets/qtui.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +25,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using eventos::client::SilentAbort;
 using eventos::dataset::DataSet;
@@ -256,6 +261,46 @@ TEST_F(QtUiLoader, MissingModuleShowsAnErrorBoxThenAbortsSilently) {
     });
     EXPECT_THROW(eventos::client::ui().loadBPL(QStringLiteral("ORE12345"), {}), SilentAbort);
     EXPECT_EQ(QStringLiteral("Módulo ORE12345 não encontrado."), text);
+}
+
+// The menu entry with the real module: Pkg_ORE03300's IniProc opens its screen
+// as a child of the MDI area, without asking the user anything.
+TEST_F(QtUiLoader, MenuEntryOpensTheScreenInTheMdiArea) {
+    if (!QFile::exists(eventos::host::moduleDirectory() + QStringLiteral("/libPkg_ORE03300.so")))
+        GTEST_SKIP() << "Pkg_ORE03300 is not built";
+    eventos::host::MainWindow window;
+    eventos::widgets::setMainWindow(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* entry = window.findChild<QAction*>(QStringLiteral("mnuLancPadrao"));
+    ASSERT_NE(nullptr, entry);
+    // What the screen asks or reports while it opens is the screen's own
+    // behaviour, tested with the screen; here such a dialog is only named and
+    // closed, so the host's part can be checked without a user.
+    QStringList screenDialogs;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&screenDialogs] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            screenDialogs << (box ? box->text() : w->windowTitle());
+            w->close();
+        }
+    });
+    watchdog.start(200);
+    entry->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(1, window.mdiArea()->subWindowList().size());
+    EXPECT_EQ(QStringLiteral("Lançamento do Orçamento Padrão"),
+              window.mdiArea()->subWindowList().constFirst()->windowTitle());
+    EXPECT_TRUE(window.mdiArea()->subWindowList().constFirst()->isVisible());
+    EXPECT_EQ(window.mdiArea()->subWindowList().constFirst(), window.mdiArea()->activeSubWindow());
+    window.mdiArea()->closeAllSubWindows();
+    QTest::qWait(300);
+    watchdog.stop();
+    if (!screenDialogs.isEmpty())
+        std::cerr << "note: the screen showed: " << screenDialogs.join(" | ").toStdString() << "\n";
+    eventos::widgets::setMainWindow(nullptr);
 }
 
 } // namespace
