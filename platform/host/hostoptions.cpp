@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QUrl>
 
@@ -105,6 +106,15 @@ QString defaultDatabasePath(const QProcessEnvironment& env) {
         base =
             env.value(QStringLiteral("HOME"), QDir::homePath()) + QStringLiteral("/.local/share");
     return base + QStringLiteral("/eventos/eventos.db");
+}
+
+bool settingsExposeSecrets(QSettings& settings) {
+    const bool secrets = !settings.value(QStringLiteral("server/token")).toString().isEmpty() ||
+                         !settings.value(QStringLiteral("database/password")).toString().isEmpty();
+    if (!secrets)
+        return false;
+    const QFileDevice::Permissions p = QFile::permissions(settings.fileName());
+    return p & (QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 bool isLoopbackHost(const QString& host) {

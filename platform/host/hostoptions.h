@@ -59,6 +59,11 @@ QString defaultDatabasePath(const QProcessEnvironment& env);
 OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
                              const QProcessEnvironment& env);
 
+// True when the settings file holds a password or a token and other users of
+// the machine may read it (the host then warns; ssh and libpq's ~/.pgpass ask
+// for the same).
+bool settingsExposeSecrets(QSettings& settings);
+
 // True for 127.0.0.0/8, ::1 and "localhost".
 bool isLoopbackHost(const QString& host);
 

@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     const eventos::host::HostOptions& options = resolved.options;
+    if (eventos::host::settingsExposeSecrets(settings))
+        printErr(QStringLiteral("aviso: %1 guarda senha ou token e outros usuários podem lê-lo; "
+                                "use chmod 600 %1.")
+                     .arg(settings.fileName()));
     eventos::host::applyToSession(options);
     if (!eventos::host::isLoopbackHost(options.serverHost) && options.accessToken.isEmpty())
         printErr(QStringLiteral("aviso: servidor %1 fora desta máquina e nenhum token de acesso "

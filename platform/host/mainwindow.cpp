@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QImage>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -60,6 +61,17 @@ bool standsOver(const QWidget* w, const QWidget* window) {
 }
 
 } // namespace
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    mdiArea_->closeAllSubWindows();
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
 
 QStringList MainWindow::openWindowTitles() const {
     QStringList titles;

@@ -26,6 +26,11 @@ class MainWindow : public QMainWindow {
     // the window, in that order (what picture() shows).
     QStringList openWindowTitles() const;
 
+  protected:
+    // The screens close first and may refuse (unsaved work); the window only
+    // closes when every one of them did.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     QMdiArea* mdiArea_;
 };

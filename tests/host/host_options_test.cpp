@@ -365,3 +365,35 @@ TEST(HostOptions, DatabaseUrlDisplayHidesThePassword) {
 }
 
 } // namespace
+
+namespace {
+
+struct ExposureCase {
+    const char* ini;
+    QFileDevice::Permissions permissions;
+    bool exposed;
+};
+
+TEST(HostOptions, SettingsWithSecretsReadableByOthersAreFlagged) {
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const ExposureCase cases[] = {
+        {"[server]\ntoken=t\n", owner, false},
+        {"[server]\ntoken=t\n", owner | QFileDevice::ReadGroup, true},
+        {"[database]\npassword=p\n", owner | QFileDevice::ReadOther, true},
+        {"[server]\nhost=srv\n", owner | QFileDevice::ReadGroup | QFileDevice::ReadOther, false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eventos.ini"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.ini);
+        }
+        ASSERT_TRUE(QFile::setPermissions(path, c.permissions));
+        QSettings settings(path, QSettings::IniFormat);
+        EXPECT_EQ(c.exposed, eventos::host::settingsExposeSecrets(settings)) << c.ini;
+    }
+}
+
+} // namespace

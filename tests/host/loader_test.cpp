@@ -10,6 +10,7 @@
 #include "platform/widgets/qtui.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
@@ -301,6 +302,32 @@ TEST_F(QtUiLoader, MenuEntryOpensTheScreenInTheMdiArea) {
     if (!screenDialogs.isEmpty())
         std::cerr << "note: the screen showed: " << screenDialogs.join(" | ").toStdString() << "\n";
     eventos::widgets::setMainWindow(nullptr);
+}
+
+// A screen that keeps unsaved work refuses to close.
+class RefusingScreen : public QWidget {
+  public:
+    bool refuse = true;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (refuse)
+            event->ignore();
+        else
+            QWidget::closeEvent(event);
+    }
+};
+
+TEST_F(Loader, MainWindowStaysWhileAScreenRefusesToClose) {
+    eventos::host::MainWindow window;
+    window.show();
+    auto* screen = new RefusingScreen;
+    window.mdiArea()->addSubWindow(screen)->show();
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    screen->refuse = false;
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace
