@@ -199,12 +199,14 @@ QJsonValue getProdPreco(CallContext& ctx, const Args& a) {
     const QString price = validPriceSql("VRITEPREBASE", "P.CDPRODUTO",
                                         {base, QDate::currentDate(), a.number(3)}, binds);
     binds << base;
+    // Driven by the base's own rows (IN), so a small base of a large catalogue
+    // costs what the base has, not what the catalogue has.
     QString sql =
         QStringLiteral("SELECT P.CDARVPROD, P.CDPRODUTO, P.CDPRODESTO, P.NMPRODUTO, P.SGUNIDADE, "
                        "P.CDNVPRODUTO, COALESCE(%1, 0), P.CDGRTOTAPROD, P.CDSALAOEVEN, "
                        "COALESCE(P.VRPEDESCPRODORC, 0), P.IDTIPOPRODOREV FROM PRODUTO P "
-                       "WHERE P.IDTIPOPRODOREV <> 'M' AND EXISTS (SELECT 1 FROM ITEMPRECOBASE L "
-                       "WHERE L.CDPRECOBASE = ? AND L.CDPRODUTO = P.CDPRODUTO)")
+                       "WHERE P.IDTIPOPRODOREV <> 'M' AND P.CDPRODUTO IN (SELECT L.CDPRODUTO FROM "
+                       "ITEMPRECOBASE L WHERE L.CDPRECOBASE = ?)")
             .arg(price);
     if (!product.isEmpty()) {
         sql += QStringLiteral(" AND P.CDARVPROD = ?");
@@ -292,8 +294,8 @@ QJsonValue getProdMObra(CallContext& ctx, const Args& a) {
     QString sql = QStringLiteral("SELECT P.CDARVPROD, P.CDPRODUTO, P.CDPRODESTO, P.NMPRODUTO, "
                                  "P.SGUNIDADE, P.CDNVPRODUTO, COALESCE(%1, 0), P.CDGRTOTAPROD, "
                                  "COALESCE(%2, 0) FROM PRODUTO P WHERE P.IDTIPOPRODOREV = 'M' AND "
-                                 "EXISTS (SELECT 1 FROM ITEMPRECOBASE L WHERE L.CDPRECOBASE = ? "
-                                 "AND L.CDPRODUTO = P.CDPRODUTO)")
+                                 "P.CDPRODUTO IN (SELECT L.CDPRODUTO FROM ITEMPRECOBASE L WHERE "
+                                 "L.CDPRECOBASE = ?)")
                       .arg(charged, paid);
     if (!shift.isEmpty()) {
         sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM MAOOBRATURNO W WHERE W.NRTURNO = ? AND "
