@@ -2,11 +2,8 @@
 
 #include <httplib.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -19,12 +16,7 @@ namespace eventos::servertest {
 namespace {
 
 void ensureApp() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "server_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    ensureCoreApplication();
 }
 
 std::atomic<int> counter{0};
@@ -138,73 +130,6 @@ QSqlDatabase TestDatabase::sql() {
     if (!db.open())
         fail(QStringLiteral("conexão de teste: ") + db.lastError().text());
     return db;
-}
-
-ServerProcess::~ServerProcess() {
-    if (running()) {
-        process_->kill();
-        process_->waitForFinished(5000);
-    }
-}
-
-void ServerProcess::start(const QString& databaseUrl, bool demo, const QStringList& extraArgs,
-                          const std::map<QString, QString>& env) {
-    ensureApp();
-    process_ = std::make_unique<QProcess>();
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.remove(QStringLiteral("EVENTOS_SERVER_TOKEN"));
-    for (const auto& [k, v] : env)
-        e.insert(k, v);
-    process_->setProcessEnvironment(e);
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                     QStringLiteral("--database"), databaseUrl};
-    if (demo)
-        args << QStringLiteral("--demo");
-    args << extraArgs;
-    process_->start(QStringLiteral(EVENTOS_SERVER_BIN), args);
-    if (!process_->waitForStarted(10000))
-        fail(QStringLiteral("eventos-server não iniciou"));
-    static const QRegularExpression ready(
-        QStringLiteral("pronto em http://127\\.0\\.0\\.1:(\\d+)/"));
-    QByteArray seen;
-    for (int waited = 0; waited < 60000; waited += 50) {
-        process_->waitForReadyRead(50);
-        seen += process_->readAll();
-        const auto m = ready.match(QString::fromUtf8(seen));
-        if (m.hasMatch()) {
-            port_ = m.captured(1).toInt();
-            return;
-        }
-        if (process_->state() == QProcess::NotRunning)
-            break;
-    }
-    fail(QStringLiteral("eventos-server não ficou pronto: ") + QString::fromUtf8(seen));
-}
-
-void ServerProcess::stop() {
-    if (process_ && !running() && process_->exitStatus() == QProcess::CrashExit)
-        fail(QStringLiteral("eventos-server caiu: ") + QString::fromUtf8(process_->readAll()));
-    if (!running())
-        return;
-    process_->terminate();
-    if (!process_->waitForFinished(20000)) {
-        process_->kill();
-        process_->waitForFinished(5000);
-        fail(QStringLiteral("eventos-server não terminou com SIGTERM"));
-    }
-}
-
-bool ServerProcess::running() const {
-    return process_ && process_->state() != QProcess::NotRunning;
-}
-
-int ServerProcess::exitCode() const {
-    return process_ ? process_->exitCode() : -1;
-}
-
-QString ServerProcess::output() const {
-    return process_ ? QString::fromUtf8(process_->readAll()) : QString();
 }
 
 HttpResult RpcClient::post(const QByteArray& body, const std::string& path,

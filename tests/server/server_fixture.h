@@ -4,6 +4,7 @@
 // cluster that the CTest fixture "server_pg" starts (pg_cluster.sh). Each test
 // program is built once per back end; EVENTOS_TEST_BACKEND says which.
 #include "platform/dataset/packet.h"
+#include "tests/server/server_process.h"
 
 #include <gtest/gtest.h>
 
@@ -55,25 +56,6 @@ struct HttpResult {
     int status = 0; // 0: no connection
     QByteArray body;
     QJsonObject json; // parsed body (empty when not JSON)
-};
-
-class ServerProcess {
-  public:
-    ServerProcess() = default;
-    ~ServerProcess();
-    // Starts eventos-server with --listen 127.0.0.1:0 and waits for its ready
-    // line. extraArgs are appended; env entries are added to its environment.
-    void start(const QString& databaseUrl, bool demo = true, const QStringList& extraArgs = {},
-               const std::map<QString, QString>& env = {});
-    void stop(); // SIGTERM, wait for a clean exit
-    bool running() const;
-    int port() const { return port_; }
-    int exitCode() const;
-    QString output() const; // what the server printed so far
-
-  private:
-    std::unique_ptr<QProcess> process_;
-    int port_ = 0;
 };
 
 // A JSON-RPC client speaking the wire format only.

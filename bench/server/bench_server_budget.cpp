@@ -1,0 +1,452 @@
+// The two heaviest calls of a large budget, each next to its database floor:
+//   GetItemProd of a budget with 1,000 product lines (goal: at most 2x the floor)
+//   SetConfirmar of a new budget with 1,000 lines       (goal: at most 2x the floor)
+// The floor is the same statements the server runs for the call, run directly
+// through QtSql in this process on the same database, prepared once and every
+// value of every row read. The server is the real eventos-server on a loopback
+// port, called over one keep-alive connection as the screen calls it; on
+// PostgreSQL it runs against a throw-away cluster started for this run.
+#include "bench/server/bench_server_support.h"
+
+#include "platform/dataset/packet.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+using namespace eventos::serverbench;
+using eventos::dataset::Change;
+using eventos::dataset::ChangePacket;
+using eventos::dataset::DataPacket;
+using eventos::dataset::FieldType;
+using eventos::dataset::PacketField;
+using eventos::dataset::Row;
+
+namespace {
+
+constexpr int kLines = 1000;
+const QString kBranch = QStringLiteral("0001");
+// Ten characters, like a budget number, and found nowhere else in a request.
+const QByteArray kNumberMark = "NNNNNNNNNN";
+
+// The statements of GetItemProd, as server/methods/budget.cpp runs them.
+const QString kItemSql = QStringLiteral(
+    "SELECT I.CDFILIAL, I.NRORCAEVENTO, I.NRITEMORCEVE, I.CDPRODUTO, P.CDARVPROD, "
+    "P.NMPRODUTO, I.CDSUBGRPRODREL, I.QTITEMORCEVE, P.SGUNIDADE, I.QTADICORCEVE, "
+    "I.VRITEMORCEVE, I.VRDESCITOREV, I.VRACREITOREV, I.CDGRTOTAPROD, I.NROPCAITOREV, "
+    "I.IDITOREVPROD, I.CDOPLIBPRORE, I.NRSEQORCAEVE, I.CDGRUPPRODREL, G.NMSUBGRPROD, "
+    "I.NRORDRELORCA, I.IDORCAPADRAO, I.NRORDEMPRODSERV, I.IDTIPOPRODOREV "
+    "FROM ITEMORCAEVENTO I "
+    "LEFT JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO "
+    "LEFT JOIN SUBGRUPPROD G ON G.CDGRUPPROD = I.CDGRUPPRODREL AND "
+    "G.CDSUBGRPROD = I.CDSUBGRPRODREL "
+    "WHERE I.CDFILIAL = ? AND I.NRORCAEVENTO = ? AND I.NRSEQORCAEVE = ? "
+    "ORDER BY I.NRITEMORCEVE");
+const QString kLabourSql =
+    QStringLiteral("SELECT M.NRTURNO, T.DSTURNO, P.CDARVPROD, P.NMPRODUTO, M.QTPRODMOBRA, "
+                   "M.CDGRTOTAPROD, M.VRCOBRMOBRA, M.CDFILIAL, M.NRORCAEVENTO, M.NRSEQORCAEVE, "
+                   "M.CDPRODUTO, M.VRPAGOMOBRA FROM MAOOBRAORCAEVE M "
+                   "LEFT JOIN TURNO T ON T.NRTURNO = M.NRTURNO "
+                   "LEFT JOIN PRODUTO P ON P.CDPRODUTO = M.CDPRODUTO "
+                   "WHERE M.CDFILIAL = ? AND M.NRORCAEVENTO = ? AND M.NRSEQORCAEVE = ? "
+                   "ORDER BY M.NRTURNO, P.CDARVPROD");
+const QString kHallSql =
+    QStringLiteral("SELECT H.CDFILIAL, H.NRORCAEVENTO, H.NRSEQORCAEVE, H.CDSALAOEVEN, "
+                   "S.NMSALAOEVEN, H.VRCOBRSALAO FROM SALAOORCAEVE H "
+                   "LEFT JOIN SALAOEVEN S ON S.CDSALAOEVEN = H.CDSALAOEVEN "
+                   "WHERE H.CDFILIAL = ? AND H.NRORCAEVENTO = ? AND H.NRSEQORCAEVE = ? "
+                   "ORDER BY H.CDSALAOEVEN");
+
+// The stored columns of SetConfirmar's header and line packets, in the order of
+// the server's table descriptions (server/methods/changes.cpp); the server
+// inserts those the packet carries.
+const QStringList kHeaderColumns = {"CDFILIAL",     "NRORCAEVENTO", "NRSEQORCAEVE", "CDTIPOEVENTO",
+                                    "CDTPSERVEVEN", "QTCONVORCEVE", "CDPRECOBASE",  "CDPREBAMOBRA",
+                                    "CDTPRECEOREV", "VRSALAORCEVE", "VRDESCORCEVE", "IDTPORCAEVEN",
+                                    "CDVENDEDOR",   "CDOPEINCOREV", "DTINCLORCEVE", "CDALTEORCEVE",
+                                    "IDORCAPADRAO", "CDOPEJUSTORC", "QTHREVENTO",   "DSTITUORCEVE"};
+const QStringList kItemColumns = {
+    "CDFILIAL",       "NRORCAEVENTO", "NRSEQORCAEVE", "NRITEMORCEVE",    "CDPRODUTO",
+    "QTITEMORCEVE",   "QTADICORCEVE", "VRITEMORCEVE", "VRDESCITOREV",    "VRACREITOREV",
+    "CDGRTOTAPROD",   "NROPCAITOREV", "IDITOREVPROD", "CDOPLIBPRORE",    "CDGRUPPRODREL",
+    "CDSUBGRPRODREL", "NRORDRELORCA", "IDORCAPADRAO", "NRORDEMPRODSERV", "IDTIPOPRODOREV",
+    "CDFORNECED",     "DTLIBPRODORE", "VRPGFORNOREV", "DTPGFORNOREV"};
+
+struct Product {
+    QString code, tree, name, unit, type, totGroup, group, subGroup;
+};
+
+QVariant orNull(const QString& s) {
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+Row rowOf(const DataPacket& layout, const std::map<QString, QVariant>& values) {
+    Row r(layout.fields.size());
+    for (const auto& [name, v] : values) {
+        const int i = layout.indexOf(name);
+        if (i < 0)
+            throw std::runtime_error("campo ausente do leiaute: " + name.toStdString());
+        r[i] = v;
+    }
+    return r;
+}
+
+// One back end: its database, its server and the packets of a large budget.
+struct Scenario {
+    Backend backend;
+    std::unique_ptr<BenchDatabase> db;
+    std::unique_ptr<BenchServer> server;
+    DataPacket headerLayout, itemLayout; // fields only
+    QList<Product> products;
+    QString bigBudget;
+    QByteArray itemProdRequest;
+    QByteArray confirmTemplate; // NRORCAEVENTO is kNumberMark
+    qlonglong nextServerNumber = 8000000000LL;
+    qlonglong nextFloorNumber = 7000000000LL;
+    QString error;
+
+    Row header(const QString& number) const {
+        return rowOf(headerLayout, {{"CDFILIAL", kBranch},
+                                    {"NRORCAEVENTO", number},
+                                    {"NRSEQORCAEVE", "00"},
+                                    {"CDTIPOEVENTO", "002"},
+                                    {"CDTPSERVEVEN", "002"},
+                                    {"QTCONVORCEVE", 250.0},
+                                    {"CDPRECOBASE", "01"},
+                                    {"CDPREBAMOBRA", "01"},
+                                    {"CDTPRECEOREV", "01"},
+                                    {"VRSALAORCEVE", 0.0},
+                                    {"VRDESCORCEVE", 0.0},
+                                    {"IDTPORCAEVEN", "O"},
+                                    {"IDORCAPADRAO", "S"},
+                                    {"CDOPEINCOREV", "MARIA"},
+                                    {"DTINCLORCEVE", QDateTime(QDate(2026, 12, 18), QTime(14, 5))},
+                                    {"QTHREVENTO", 5.0},
+                                    {"DSTITUORCEVE", "Casamento de 250 convidados"}});
+    }
+
+    // The lines as the screen sends them: stored fields and the product's
+    // display fields, a mix of options, totalisation groups, discounts and
+    // surcharges.
+    QList<Row> lines(const QString& number) const {
+        QList<Row> rows;
+        rows.reserve(kLines);
+        for (int i = 0; i < kLines; ++i) {
+            const Product& p = products.at(i % products.size());
+            const QString option = i % 3 == 0 ? QString() : QString::number(1 + i % 2);
+            rows.append(rowOf(itemLayout, {{"CDFILIAL", kBranch},
+                                           {"NRORCAEVENTO", number},
+                                           {"NRITEMORCEVE", QString::number(i + 1).rightJustified(
+                                                                10, QLatin1Char('0'))},
+                                           {"CDPRODUTO", p.code},
+                                           {"CDARVPROD", p.tree},
+                                           {"NMPRODUTO", p.name},
+                                           {"CDSUBGRPRODREL", orNull(p.subGroup)},
+                                           {"QTITEMORCEVE", double(1 + i % 37)},
+                                           {"SGUNIDADE", p.unit},
+                                           {"QTADICORCEVE", 0.0},
+                                           {"VRITEMORCEVE", 3.5 + (i % 97) * 1.37},
+                                           {"VRDESCITOREV", i % 10 == 0 ? 1.25 : 0.0},
+                                           {"VRACREITOREV", i % 15 == 0 ? 2.5 : 0.0},
+                                           {"CDGRTOTAPROD", orNull(p.totGroup)},
+                                           {"NROPCAITOREV", orNull(option)},
+                                           {"IDITOREVPROD", "N"},
+                                           {"NRSEQORCAEVE", "00"},
+                                           {"CDGRUPPRODREL", orNull(p.group)},
+                                           {"IDORCAPADRAO", "S"},
+                                           {"IDTIPOPRODOREV", p.type}}));
+        }
+        return rows;
+    }
+
+    QByteArray confirmRequest(const QString& number) const {
+        ChangePacket h;
+        h.fields = headerLayout.fields;
+        h.changes.append({Change::Op::Insert, {}, header(number)});
+        ChangePacket l;
+        l.fields = itemLayout.fields;
+        for (Row& r : lines(number))
+            l.changes.append({Change::Op::Insert, {}, std::move(r)});
+        return RpcConnection::request("SetConfirmar", {eventos::dataset::encodeChangePacket(h),
+                                                       eventos::dataset::encodeChangePacket(l),
+                                                       QJsonValue(), QJsonValue(), QJsonValue()});
+    }
+};
+
+std::unique_ptr<Scenario> scenarios[2];
+
+Scenario& scenario(Backend b) {
+    return *scenarios[b == Backend::Postgres ? 1 : 0];
+}
+
+void setUp(Scenario& s) {
+    s.db = std::make_unique<BenchDatabase>(s.backend, QStringLiteral("budget"));
+    s.server = std::make_unique<BenchServer>(*s.db);
+    RpcConnection rpc(s.server->port());
+    s.headerLayout.fields =
+        eventos::dataset::decodeDataPacket(
+            rpc.result("GetOrcamento", {kBranch, "", "T", "", "T", "", "", "T"}).toArray().at(0))
+            .fields;
+    s.itemLayout.fields =
+        eventos::dataset::decodeDataPacket(
+            rpc.result("GetItemProd", {kBranch, "0000000001", "00"}).toArray().at(0))
+            .fields;
+    {
+        const QString conn = QStringLiteral("bench-setup-%1").arg(backendName(s.backend));
+        QSqlDatabase db = s.db->openConnection(conn);
+        QSqlQuery q(db);
+        if (!q.exec("SELECT CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE, IDTIPOPRODOREV, "
+                    "CDGRTOTAPROD, CDGRUPPROD, CDSUBGRPROD FROM PRODUTO "
+                    "WHERE IDTIPOPRODOREV IN ('P', 'S') ORDER BY CDPRODUTO"))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        while (q.next()) {
+            auto text = [&](int i) { return q.value(i).toString(); };
+            s.products.append({text(0), text(1), text(2), text(3), text(4), text(5),
+                               q.value(7).isNull() ? QString() : QStringLiteral("1"), text(7)});
+        }
+        q.finish();
+        db.close();
+        db = QSqlDatabase();
+        BenchDatabase::closeConnection(conn);
+    }
+    if (s.products.isEmpty())
+        throw std::runtime_error("a demonstração não tem produtos");
+
+    // The large budget, stored as the screen stores a new one.
+    s.bigBudget = rpc.result("GetPrxOrcamento", {kBranch}).toString();
+    rpc.post(s.confirmRequest(s.bigBudget));
+    s.itemProdRequest = RpcConnection::request("GetItemProd", {kBranch, s.bigBudget, "00"});
+    const QJsonValue reply =
+        QJsonDocument::fromJson(QByteArray::fromStdString(rpc.post(s.itemProdRequest)))
+            .object()
+            .value("result");
+    const DataPacket stored = eventos::dataset::decodeDataPacket(reply.toArray().at(0));
+    if (stored.rows.size() != kLines)
+        throw std::runtime_error("o orçamento grande não tem 1.000 linhas");
+    s.confirmTemplate = s.confirmRequest(QString::fromLatin1(kNumberMark));
+}
+
+bool ready(benchmark::State& state, const Scenario& s) {
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+// --- GetItemProd -----------------------------------------------------------------
+
+void itemProdFloor(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (!ready(state, s))
+        return;
+    const QString conn = QStringLiteral("bench-floor-itemprod");
+    {
+        QSqlDatabase db = s.db->openConnection(conn);
+        QSqlQuery items = prepare(db, kItemSql);
+        QSqlQuery labour = prepare(db, kLabourSql);
+        QSqlQuery halls = prepare(db, kHallSql);
+        const QVariantList key{kBranch, s.bigBudget, QStringLiteral("00")};
+        int rows = 0;
+        for (auto _ : state) {
+            rows = runQuery(items, key);
+            runQuery(labour, key);
+            runQuery(halls, key);
+        }
+        if (rows != kLines)
+            state.SkipWithError("o piso não leu as 1.000 linhas");
+        state.SetItemsProcessed(state.iterations());
+        state.counters["lines"] = rows;
+    }
+    BenchDatabase::closeConnection(conn);
+}
+
+void itemProdServer(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (!ready(state, s))
+        return;
+    RpcConnection rpc(s.server->port());
+    std::size_t bytes = 0;
+    try {
+        for (auto _ : state)
+            bytes = rpc.post(s.itemProdRequest).size();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["reply_kib"] = double(bytes) / 1024.0;
+}
+
+// --- SetConfirmar --------------------------------------------------------------------
+
+// A stored value as the server binds it: the column's form, an empty fixed
+// text as null, a date and time as its ISO text.
+QVariant bindValue(const QVariant& raw, const PacketField& field) {
+    const QVariant v = eventos::dataset::coerceValue(raw, field);
+    if (v.isNull())
+        return v;
+    if (field.type == FieldType::Fixed && v.toString().trimmed().isEmpty())
+        return QVariant();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return v;
+}
+
+struct Insert {
+    QString sql;
+    QList<int> fieldIndex; // packet field of each bound column
+};
+
+Insert insertFor(const QString& table, const QStringList& columns, const DataPacket& layout) {
+    Insert ins;
+    QStringList names, marks;
+    for (const QString& c : columns) {
+        const int i = layout.indexOf(c);
+        if (i < 0)
+            continue;
+        names << c;
+        marks << QStringLiteral("?");
+        ins.fieldIndex << i;
+    }
+    ins.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return ins;
+}
+
+void bindRow(QSqlQuery& q, const Insert& ins, const DataPacket& layout, const Row& row) {
+    q.finish();
+    for (int c = 0; c < ins.fieldIndex.size(); ++c) {
+        const int f = ins.fieldIndex[c];
+        q.bindValue(c, bindValue(row.at(f), layout.fields.at(f)));
+    }
+}
+
+void confirmFloor(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (!ready(state, s))
+        return;
+    const QString conn = QStringLiteral("bench-floor-confirm");
+    {
+        QSqlDatabase db = s.db->openConnection(conn);
+        const Insert headerInsert = insertFor("ORCAEVENTO", kHeaderColumns, s.headerLayout);
+        const Insert itemInsert = insertFor("ITEMORCAEVENTO", kItemColumns, s.itemLayout);
+        QSqlQuery header = prepare(db, headerInsert.sql);
+        QSqlQuery item = prepare(db, itemInsert.sql);
+        QSqlQuery headerExists =
+            prepare(db, QStringLiteral("SELECT 1 FROM ORCAEVENTO WHERE CDFILIAL = ? AND "
+                                       "NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"));
+        const QString begin =
+            b == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+        QSqlQuery control(db);
+        try {
+            for (auto _ : state) {
+                state.PauseTiming();
+                const QString number = QString::number(++s.nextFloorNumber);
+                const Row h = s.header(number);
+                const QList<Row> lines = s.lines(number);
+                state.ResumeTiming();
+                if (!control.exec(begin))
+                    throw std::runtime_error(control.lastError().text().toStdString());
+                bindRow(header, headerInsert, s.headerLayout, h);
+                execOrThrow(header, QStringLiteral("INSERT ORCAEVENTO"));
+                // The server looks the header up once per budget before its lines.
+                runQuery(headerExists, {kBranch, number, QStringLiteral("00")});
+                for (const Row& r : lines) {
+                    bindRow(item, itemInsert, s.itemLayout, r);
+                    execOrThrow(item, QStringLiteral("INSERT ITEMORCAEVENTO"));
+                }
+                header.finish();
+                item.finish();
+                if (!control.exec(QStringLiteral("COMMIT")))
+                    throw std::runtime_error(control.lastError().text().toStdString());
+            }
+        } catch (const std::exception& e) {
+            control.exec(QStringLiteral("ROLLBACK"));
+            state.SkipWithError(e.what());
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BenchDatabase::closeConnection(conn);
+}
+
+void confirmServer(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (!ready(state, s))
+        return;
+    RpcConnection rpc(s.server->port());
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            QByteArray body = s.confirmTemplate;
+            body.replace(kNumberMark, QString::number(++s.nextServerNumber).toLatin1());
+            state.ResumeTiming();
+            rpc.post(body);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["request_kib"] = double(s.confirmTemplate.size()) / 1024.0;
+}
+
+void registerAll(FloorRatioReporter& reporter) {
+    using Fn = void (*)(benchmark::State&, Backend);
+    struct {
+        const char* name;
+        Fn floor, server;
+    } pairs[] = {{"GetItemProd_1000_lines", itemProdFloor, itemProdServer},
+                 {"SetConfirmar_1000_lines", confirmFloor, confirmServer}};
+    for (const auto& p : pairs)
+        for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+            const std::string base = std::string(p.name) + "/" + backendName(b);
+            reporter.setGoal(base, 2.0);
+            const std::pair<const char*, Fn> sides[] = {{"floor", p.floor}, {"server", p.server}};
+            for (const auto& [side, fn] : sides)
+                benchmark::RegisterBenchmark((base + "/" + side).c_str(), fn, b)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MinTime(0.5)
+                    ->Repetitions(5)
+                    ->ReportAggregatesOnly(true);
+        }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    initProcess(/*timeLimitSeconds=*/900);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bool setupFailed = false;
+    for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+        auto& s = scenarios[b == Backend::Postgres ? 1 : 0];
+        s = std::make_unique<Scenario>();
+        s->backend = b;
+        try {
+            setUp(*s);
+        } catch (const std::exception& e) {
+            s->error = QString::fromUtf8(e.what());
+            std::fprintf(stderr, "bench_server_budget (%s): %s\n", backendName(b), e.what());
+            setupFailed = true;
+        }
+    }
+    FloorRatioReporter reporter;
+    registerAll(reporter);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool met = reporter.summarise();
+    benchmark::Shutdown();
+    for (auto& s : scenarios)
+        s.reset();
+    stopPgCluster();
+    if (!met)
+        std::printf("Meta não atingida em ao menos uma comparação (veja acima).\n");
+    return setupFailed ? 1 : 0;
+}
