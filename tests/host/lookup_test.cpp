@@ -93,6 +93,22 @@ TEST_F(SqliteLookup, RefusesEveryWrite) {
                            QStringLiteral("TIPOEVENTO")));
 }
 
+// The server keeps its SQLite file open in WAL mode and writes while the host
+// reads: the lookup sees what the server committed, and still cannot write.
+TEST_F(SqliteLookup, FollowsTheServersCommitsInWalMode) {
+    QSqlDatabase writer = QSqlDatabase::database(QStringLiteral("setup"));
+    QSqlQuery w(writer);
+    ASSERT_TRUE(w.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+    w.finish();
+    QSqlDatabase db = openLookupConnection(url());
+    EXPECT_EQ(2, countRows(db, QStringLiteral("TIPOEVENTO")));
+    ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO TIPOEVENTO VALUES ('003', 'Formatura')")));
+    EXPECT_EQ(3, countRows(db, QStringLiteral("TIPOEVENTO")));
+    QSqlQuery q(db);
+    EXPECT_FALSE(q.exec(QString::fromLatin1(kWrites[0])));
+    EXPECT_EQ(3, countRows(writer, QStringLiteral("TIPOEVENTO")));
+}
+
 TEST_F(SqliteLookup, MissingFileIsReportedAndNotCreated) {
     DatabaseUrl u = url();
     u.path = dir.filePath(QStringLiteral("nao-existe.db"));
