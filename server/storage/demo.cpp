@@ -47,8 +47,8 @@ const Product kProducts[] = {
     {"0000000016", "2.01.0002", "Suco natural", "L", "P", 0, "002", "0000000004", "", "06:00", 18.00, 7.40},
     {"0000000017", "2.01.0003", "Água mineral", "UN", "P", 0, "002", "0000000004", "", "06:00", 3.50, 1.20},
     {"0000000018", "2.01.0004", "Cerveja long neck", "UN", "P", 0, "002", "0000000004", "", "06:00", 9.90, 4.85},
-    {"0000000019", "2.01.0005", "Espumante nacional", "GARRAFA", "P", 8, "002", "0000000004", "", "24:00", 69.00, 38.00},
-    {"0000000020", "2.01.0006", "Vinho tinto", "GARRAFA", "P", 0, "002", "0000000004", "", "24:00", 79.00, 42.50},
+    {"0000000019", "2.01.0005", "Espumante nacional", "GARRF", "P", 8, "002", "0000000004", "", "24:00", 69.00, 38.00},
+    {"0000000020", "2.01.0006", "Vinho tinto", "GARRF", "P", 0, "002", "0000000004", "", "24:00", 79.00, 42.50},
     {"0000000021", "2.01.0007", "Café expresso", "UN", "P", 0, "002", "0000000004", "", "02:00", 5.00, 1.60},
     {"0000000022", "2.01.0008", "Drink sem álcool", "UN", "P", 0, "002", "0000000004", "", "02:00", 14.00, 5.30},
     {"0000000023", "3.01.0001", "Fotografia do evento", "SERV", "S", 0, "003", "0000000005", "", "96:00", 2500.00, 1600.00},
@@ -67,10 +67,10 @@ const Product kProducts[] = {
     {"0000000036", "5.01.0004", "Maître", "PESSOA", "M", 0, "005", "", "", "", 320.00, 220.00},
     {"0000000037", "5.01.0005", "Recepcionista", "PESSOA", "M", 0, "005", "", "", "", 160.00, 110.00},
     {"0000000038", "5.01.0006", "Auxiliar de limpeza", "PESSOA", "M", 0, "005", "", "", "", 130.00, 90.00},
-    {"0000000039", "6.01.0001", "Locação Salão Cristal", "DIARIA", "H", 0, "006", "", "001", "", 6000.00, 0},
-    {"0000000040", "6.01.0002", "Locação Salão Jardim", "DIARIA", "H", 0, "006", "", "002", "", 4500.00, 0},
-    {"0000000041", "6.01.0003", "Locação Espaço Varanda", "DIARIA", "H", 0, "006", "", "003", "", 3000.00, 0},
-    {"0000000042", "6.01.0004", "Locação Salão Imperial", "DIARIA", "H", 0, "006", "", "004", "", 9000.00, 0},
+    {"0000000039", "6.01.0001", "Locação Salão Cristal", "DIA", "H", 0, "006", "", "001", "", 6000.00, 0},
+    {"0000000040", "6.01.0002", "Locação Salão Jardim", "DIA", "H", 0, "006", "", "002", "", 4500.00, 0},
+    {"0000000041", "6.01.0003", "Locação Espaço Varanda", "DIA", "H", 0, "006", "", "003", "", 3000.00, 0},
+    {"0000000042", "6.01.0004", "Locação Salão Imperial", "DIA", "H", 0, "006", "", "004", "", 9000.00, 0},
 };
 
 const Product* product(const char* code) {
@@ -282,17 +282,14 @@ void loadDemoData(Db& db) {
     const QDateTime created(QDate(2025, 3, 10), QTime(9, 30));
     for (const Budget& b : budgets) {
         const bool costMode = !*b.priceBase;
-        double hallValue = 0;
-        for (const char* h : b.halls)
-            for (const auto& p : kProducts)
-                if (QLatin1String(p.hall) == QLatin1String(h))
-                    hallValue += b.priceBase == QLatin1String("03") ? tierPrice(p, b.guests) : p.price;
+        // The header's own hall value stays 0: the halls are charged through their
+        // lines, and the net total adds both.
         ins("INSERT INTO ORCAEVENTO (CDFILIAL, NRORCAEVENTO, NRSEQORCAEVE, CDTIPOEVENTO, CDTPSERVEVEN, "
             "QTCONVORCEVE, CDPRECOBASE, CDPREBAMOBRA, CDTPRECEOREV, VRSALAORCEVE, VRDESCORCEVE, IDTPORCAEVEN, "
             "CDVENDEDOR, CDOPEINCOREV, DTINCLORCEVE, CDALTEORCEVE, IDORCAPADRAO, CDOPEJUSTORC, QTHREVENTO, "
             "DSTITUORCEVE) VALUES (?, ?, '00', ?, ?, ?, ?, '01', ?, ?, 0, 'O', NULL, 'MARIA', ?, ?, 'S', "
             "'MARIA', ?, ?)",
-            {b.branch, b.number, b.eventType, b.serviceType, b.guests, text(b.priceBase), b.receipt, hallValue,
+            {b.branch, b.number, b.eventType, b.serviceType, b.guests, text(b.priceBase), b.receipt, 0.0,
              created, b.number, b.hours, QString::fromUtf8(b.title)});
         int item = 0;
         for (const Line& l : b.lines) {
