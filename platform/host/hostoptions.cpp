@@ -177,7 +177,7 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     const QCommandLineOption db(QStringLiteral("database"),
                                 QStringLiteral("Banco das consultas: sqlite:CAMINHO ou "
                                                "postgresql://USUARIO@SERVIDOR:PORTA/BANCO "
-                                               "(senha só por PGPASSWORD ou configuração)."),
+                                               "(senha só por variável de ambiente ou configuração)."),
                                 QStringLiteral("URL"));
     const QCommandLineOption open(QStringLiteral("open"),
                                   QStringLiteral("Abre a tela ao iniciar (ex.: ORE03300)."),
