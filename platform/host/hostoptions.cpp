@@ -174,11 +174,12 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     const QCommandLineOption mask(QStringLiteral("code-mask"),
                                   QStringLiteral("Máscara do código de produto."),
                                   QStringLiteral("MASCARA"));
-    const QCommandLineOption db(QStringLiteral("database"),
-                                QStringLiteral("Banco das consultas: sqlite:CAMINHO ou "
-                                               "postgresql://USUARIO@SERVIDOR:PORTA/BANCO "
-                                               "(senha só por variável de ambiente ou configuração)."),
-                                QStringLiteral("URL"));
+    const QCommandLineOption db(
+        QStringLiteral("database"),
+        QStringLiteral("Banco das consultas: sqlite:CAMINHO ou "
+                       "postgresql://USUARIO@SERVIDOR:PORTA/BANCO "
+                       "(senha só por variável de ambiente ou configuração)."),
+        QStringLiteral("URL"));
     const QCommandLineOption open(QStringLiteral("open"),
                                   QStringLiteral("Abre a tela ao iniciar (ex.: ORE03300)."),
                                   QStringLiteral("CODIGO"));
