@@ -21,6 +21,11 @@ bool isLeavingControl(Qt::FocusReason reason) {
 bool runExitCheck(QWidget* control, const std::function<void()>& check) {
     if (!check || g_running > 0)
         return true;
+    // A control whose window is closing (or a page being hidden) loses the
+    // focus without the user leaving it: checking then would only trap the
+    // close in a loop of messages.
+    if (control && !control->isVisible())
+        return true;
     QPointer<QWidget> guarded(control);
     ++g_running;
     const bool ok = eventos::client::guard(check);

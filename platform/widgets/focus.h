@@ -10,8 +10,8 @@
 namespace eventos::widgets {
 
 // Runs check under client::guard. On failure the focus goes back to control.
-// Returns true when the check passed, or when it was skipped because another
-// exit check is running.
+// Returns true when the check passed, or when it was skipped: another exit
+// check is running, or the control is no longer visible (its window closes).
 bool runExitCheck(QWidget* control, const std::function<void()>& check);
 
 // True while an exit check is running (its message box may be on show).

@@ -125,6 +125,35 @@ TEST_F(BoundEdit, AFailingExitCheckKeepsTheFocusInTheEdit) {
     ui.verify();
 }
 
+TEST(ExitChecks, HidingThePageOrClosingTheWindowRunsNoExitCheck) {
+    app();
+    ScriptedUi ui; // nothing scripted: any message fails the test
+    auto set = makeTypes();
+    DataSource src(set.get());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* page = new QWidget(&window);
+    auto* pageLayout = new QVBoxLayout(page);
+    auto* edit = new TDBEdit(page);
+    edit->setDataSource(&src);
+    edit->setDataField("NOME");
+    pageLayout->addWidget(edit);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(page);
+    layout->addWidget(other);
+    int checks = 0;
+    edit->onExit = [&] {
+        ++checks;
+        eventos::client::MensErro("Nome inválido.");
+    };
+    showActive(&window);
+    edit->setFocus();
+    page->hide(); // the focus moves on by itself
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(0, checks);
+    ui.verify();
+}
+
 TEST(RichEdit, TypingStartsAnEditAndThePostStoresTheDocument) {
     app();
     DataSet set("cdsObsExt", {FieldDef::string("NRORCAEVENTO", 10), FieldDef::blob("TXOBS")});
