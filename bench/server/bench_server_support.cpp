@@ -228,6 +228,7 @@ BenchServer::~BenchServer() {
 RpcConnection::RpcConnection(int port)
     : client_(std::make_unique<httplib::Client>("127.0.0.1", port)) {
     client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);
     client_->set_connection_timeout(10, 0);
     client_->set_read_timeout(60, 0);
     client_->set_write_timeout(60, 0);

@@ -95,7 +95,8 @@ QJsonValue getOrcamento(CallContext& ctx, const Args& a) {
                        "LEFT JOIN PRECOBASE I ON I.CDPRECOBASE = A.CDPBASEITEM "
                        "WHERE A.CDFILIAL = ?"),
         {filial}, layout::paramOrca());
-    return positions(2, {{0, encode(list)}, {1, encode(params)}});
+    ctx.resultJson = positionsJson(2, {{0, packetJson(list)}, {1, packetJson(params)}});
+    return QJsonValue::Null;
 }
 
 // --- GetItemProd / GetGeral --------------------------------------------------
@@ -158,11 +159,13 @@ QJsonValue getItemProd(CallContext& ctx, const Args& a) {
     const BudgetKey k = budgetKey(a);
     const auto lines = itemLines(ctx.db, k);
     const LineSums sums = sumLines(lines);
-    return positions(6, {{0, encode(lines)},
-                         {1, encode(sums.totalizacao)},
-                         {2, encode(sums.opcao)},
-                         {3, encode(labourLines(ctx.db, k))},
-                         {5, encode(hallLines(ctx.db, k))}});
+    // Written as text: the lines of a large budget are most of the call.
+    ctx.resultJson = positionsJson(6, {{0, packetJson(lines)},
+                                       {1, packetJson(sums.totalizacao)},
+                                       {2, packetJson(sums.opcao)},
+                                       {3, packetJson(labourLines(ctx.db, k))},
+                                       {5, packetJson(hallLines(ctx.db, k))}});
+    return QJsonValue::Null;
 }
 
 QJsonValue getGeral(CallContext& ctx, const Args& a) {

@@ -1,7 +1,10 @@
 #include "server/methods/packets.h"
 
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <cmath>
 
 namespace eventos::server {
 
@@ -49,6 +52,170 @@ QJsonArray positions(int count, std::initializer_list<std::pair<int, QJsonValue>
     for (const auto& [pos, value] : at)
         a[pos] = value;
     return a;
+}
+
+namespace {
+
+// RFC 8259 section 7: quotation mark, reverse solidus and the control
+// characters are escaped; everything else goes out as UTF-8.
+void appendJsonBytes(QByteArray& out, const char* s, qsizetype n) {
+    static const char hex[] = "0123456789abcdef";
+    qsizetype plain = 0; // start of the run of bytes that need no escape
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(s + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    out.append(s + plain, n - plain);
+}
+
+void appendJsonString(QByteArray& out, const QString& text) {
+    out += '"';
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype ascii = 0;
+    while (ascii < n && p[ascii].unicode() < 0x80)
+        ++ascii;
+    if (ascii == n) {
+        // The usual case: codes and names without accents, no conversion.
+        const QByteArray latin = text.toLatin1();
+        appendJsonBytes(out, latin.constData(), latin.size());
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        appendJsonBytes(out, utf8.constData(), utf8.size());
+    }
+    out += '"';
+}
+
+[[noreturn]] void valueError(int row, const PacketField& field, const char* reason) {
+    throw dataset::PacketError(QStringLiteral("Não foi possível montar o pacote: em a linha %1, o "
+                                              "valor do campo \"%2\" %3.")
+                                   .arg(row + 1)
+                                   .arg(field.name, QString::fromUtf8(reason)));
+}
+
+// One value as encodeDataPacket writes it (dataset::encodeValue).
+void appendJsonValue(QByteArray& out, const QVariant& value, const PacketField& field, int row) {
+    if (!value.isValid() || value.isNull()) {
+        out += "null";
+        return;
+    }
+    switch (field.type) {
+    case FieldType::String:
+    case FieldType::Fixed:
+        appendJsonString(out, value.toString());
+        return;
+    case FieldType::Float: {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            valueError(row, field, "não é um número finito");
+        out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return;
+    }
+    case FieldType::DateTime: {
+        QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            valueError(row, field, "não é uma data e hora válida");
+        // Local time to the second, as on the wire.
+        if (dt.timeSpec() != Qt::LocalTime)
+            dt = dt.toLocalTime();
+        const QTime t = dt.time();
+        if (t.msec() != 0)
+            dt.setTime(QTime(t.hour(), t.minute(), t.second()));
+        appendJsonString(out, dt.toString(Qt::ISODate).left(19));
+        return;
+    }
+    case FieldType::Blob:
+        out += '"';
+        out += value.toByteArray().toBase64();
+        out += '"';
+        return;
+    }
+    out += "null";
+}
+
+} // namespace
+
+QByteArray packetJson(const dataset::DataPacket& packet) {
+    const auto& fields = packet.fields;
+    const int n = int(fields.size());
+    QByteArray out;
+    out.reserve(256 + qsizetype(packet.rows.size()) * n * 12);
+    // Members in the order QJsonDocument writes them (sorted by key).
+    out += "{\"fields\":[";
+    for (int i = 0; i < n; ++i) {
+        const PacketField& f = fields.at(i);
+        if (i)
+            out += ',';
+        out += "{\"name\":";
+        appendJsonString(out, f.name);
+        if (f.size > 0 || f.type == FieldType::String || f.type == FieldType::Fixed) {
+            out += ",\"size\":";
+            out += QByteArray::number(f.size);
+        }
+        out += ",\"type\":";
+        appendJsonString(out, dataset::fieldTypeName(f.type));
+        out += '}';
+    }
+    out += "],\"rows\":[";
+    for (qsizetype r = 0; r < packet.rows.size(); ++r) {
+        const dataset::Row& row = packet.rows.at(r);
+        if (row.size() != n)
+            throw dataset::PacketError(
+                QStringLiteral("Não foi possível montar o pacote: a linha %1 tem %2 valores; "
+                               "eram esperados %3.")
+                    .arg(r + 1)
+                    .arg(row.size())
+                    .arg(n));
+        if (r)
+            out += ',';
+        out += '[';
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                out += ',';
+            appendJsonValue(out, row.at(i), fields.at(i), int(r));
+        }
+        out += ']';
+    }
+    out += "]}";
+    return out;
+}
+
+QByteArray positionsJson(int count, std::initializer_list<std::pair<int, QByteArray>> at) {
+    QList<QByteArray> parts(count, QByteArrayLiteral("null"));
+    for (const auto& [pos, json] : at)
+        parts[pos] = json;
+    return '[' + parts.join(',') + ']';
 }
 
 QStringList splitCodes(const QString& list) {

@@ -48,6 +48,14 @@ inline QJsonObject encode(const dataset::DataPacket& packet) {
 // A reply of packets by position; positions not given are null.
 QJsonArray positions(int count, std::initializer_list<std::pair<int, QJsonValue>> at);
 
+// The JSON text of a data packet: the document encodeDataPacket builds (same
+// values, same failures), written straight into bytes. For a budget of a
+// thousand lines, building that document and serialising it cost more than
+// twice the SELECT behind it.
+QByteArray packetJson(const dataset::DataPacket& packet);
+// A reply of packets by position as JSON text; null where not given.
+QByteArray positionsJson(int count, std::initializer_list<std::pair<int, QByteArray>> at);
+
 // Comma-separated codes as the filter sends them ("001,003"): trimmed, empty
 // entries dropped. Each code is bound as a parameter of its own.
 QStringList splitCodes(const QString& list);

@@ -87,6 +87,10 @@ HttpServer::HttpServer(const MethodRegistry& registry, ServerOptions options)
     svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     svr.set_payload_max_length(d->options.maxBodyBytes);
     svr.set_keep_alive_max_count(1000);
+    // A reply goes out as two writes (headers, then body). With Nagle's
+    // algorithm on, the body waits for the client's delayed ACK of the headers,
+    // some 40 ms on Linux, on every call of a keep-alive connection.
+    svr.set_tcp_nodelay(true);
     svr.set_read_timeout(60, 0);
     svr.set_write_timeout(60, 0);
 

@@ -20,6 +20,22 @@ QByteArray toBody(const QJsonValue& v) {
                        : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
 }
 
+QByteArray errorText(const QJsonValue& id, int code, const QString& message) {
+    return toBody(errorObject(id, code, message));
+}
+
+// {"id":…,"jsonrpc":"2.0","result":…} around a result written as JSON text,
+// members in the order QJsonDocument writes them.
+QByteArray successText(const QJsonValue& id, const QByteArray& result) {
+    QByteArray envelope = toBody(QJsonObject{{"jsonrpc", "2.0"}, {"id", id}});
+    envelope.chop(1); // the closing brace
+    envelope.reserve(envelope.size() + result.size() + 12);
+    envelope += ",\"result\":";
+    envelope += result;
+    envelope += '}';
+    return envelope;
+}
+
 } // namespace
 
 bool isValidUtf8(const QByteArray& bytes) {
@@ -90,74 +106,77 @@ RpcReply RpcService::handle(const QByteArray& body) const {
         if (batch.isEmpty())
             return {200,
                     errorBody(rpc_code::InvalidRequest, QStringLiteral("Lote de chamadas vazio."))};
-        QJsonArray replies;
+        QList<QByteArray> replies;
         for (const QJsonValue& r : batch) {
             bool notification = false;
-            QJsonObject reply = handleOne(r, &notification);
+            QByteArray reply = handleOne(r, &notification);
             if (!notification)
-                replies.append(reply);
+                replies.append(std::move(reply));
         }
         if (replies.isEmpty())
             return {204, {}};
-        return {200, toBody(replies)};
+        return {200, '[' + replies.join(',') + ']'};
     }
     bool notification = false;
-    const QJsonObject reply = handleOne(doc.object(), &notification);
+    QByteArray reply = handleOne(doc.object(), &notification);
     if (notification)
         return {204, {}};
-    return {200, toBody(reply)};
+    return {200, std::move(reply)};
 }
 
-QJsonObject RpcService::handleOne(const QJsonValue& request, bool* notification) const {
+QByteArray RpcService::handleOne(const QJsonValue& request, bool* notification) const {
     *notification = false;
     if (!request.isObject())
-        return errorObject(QJsonValue::Null, rpc_code::InvalidRequest,
-                           QStringLiteral("A requisição deve ser um objeto JSON-RPC 2.0."));
+        return errorText(QJsonValue::Null, rpc_code::InvalidRequest,
+                         QStringLiteral("A requisição deve ser um objeto JSON-RPC 2.0."));
     const QJsonObject req = request.toObject();
     const QJsonValue id = req.value(QLatin1String("id"));
     const bool hasId = req.contains(QLatin1String("id"));
     // An id must be a string, a number or null (JSON-RPC 2.0, section 4).
     if (hasId && !id.isString() && !id.isDouble() && !id.isNull())
-        return errorObject(QJsonValue::Null, rpc_code::InvalidRequest,
-                           QStringLiteral("O campo \"id\" deve ser texto, número ou null."));
+        return errorText(QJsonValue::Null, rpc_code::InvalidRequest,
+                         QStringLiteral("O campo \"id\" deve ser texto, número ou null."));
     const QJsonValue replyId = hasId ? id : QJsonValue(QJsonValue::Null);
     if (req.value(QLatin1String("jsonrpc")) != QJsonValue(QStringLiteral("2.0")))
-        return errorObject(replyId, rpc_code::InvalidRequest,
-                           QStringLiteral("O campo \"jsonrpc\" deve ser \"2.0\"."));
+        return errorText(replyId, rpc_code::InvalidRequest,
+                         QStringLiteral("O campo \"jsonrpc\" deve ser \"2.0\"."));
     const QJsonValue methodValue = req.value(QLatin1String("method"));
     if (!methodValue.isString())
-        return errorObject(replyId, rpc_code::InvalidRequest,
-                           QStringLiteral("O campo \"method\" deve ser um texto."));
+        return errorText(replyId, rpc_code::InvalidRequest,
+                         QStringLiteral("O campo \"method\" deve ser um texto."));
     const QJsonValue paramsValue = req.value(QLatin1String("params"));
     if (!paramsValue.isUndefined() && !paramsValue.isArray())
-        return errorObject(replyId, rpc_code::InvalidParams,
-                           QStringLiteral("Os argumentos (\"params\") devem vir em uma lista, na "
-                                          "ordem do método."));
+        return errorText(replyId, rpc_code::InvalidParams,
+                         QStringLiteral("Os argumentos (\"params\") devem vir em uma lista, na "
+                                        "ordem do método."));
     *notification = !hasId;
 
     const QString name = methodValue.toString();
     const Method* method = registry_.find(name);
     if (!method)
-        return errorObject(replyId, rpc_code::MethodNotFound,
-                           QStringLiteral("Método desconhecido: %1.").arg(name.left(100)));
+        return errorText(replyId, rpc_code::MethodNotFound,
+                         QStringLiteral("Método desconhecido: %1.").arg(name.left(100)));
     try {
         // Arguments first: a malformed call never costs a database connection.
         const Args args(paramsValue.toArray(), method->params);
         Db& db = Db::forThread(database_);
-        const QJsonValue result = invoke(*method, db, args);
-        return QJsonObject{{"jsonrpc", "2.0"}, {"id", replyId}, {"result", result}};
+        QByteArray resultJson;
+        const QJsonValue result = invoke(*method, db, args, &resultJson);
+        if (!resultJson.isEmpty())
+            return successText(replyId, resultJson);
+        return toBody(QJsonObject{{"jsonrpc", "2.0"}, {"id", replyId}, {"result", result}});
     } catch (const RpcError& e) {
-        return errorObject(replyId, e.code(), e.message());
+        return errorText(replyId, e.code(), e.message());
     } catch (const DbError& e) {
         // Connection failures happen before a method runs.
         std::fprintf(stderr, "eventos-server: %s: %s\n", qPrintable(name), e.what());
         Db::closeForThread();
-        return errorObject(replyId, rpc_code::DatabaseError,
-                           QStringLiteral("O servidor não conseguiu acessar o banco de dados."));
+        return errorText(replyId, rpc_code::DatabaseError,
+                         QStringLiteral("O servidor não conseguiu acessar o banco de dados."));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "eventos-server: %s: erro interno: %s\n", qPrintable(name), e.what());
-        return errorObject(replyId, rpc_code::InternalError,
-                           QStringLiteral("Erro interno do servidor ao executar %1.").arg(name));
+        return errorText(replyId, rpc_code::InternalError,
+                         QStringLiteral("Erro interno do servidor ao executar %1.").arg(name));
     }
 }
 

@@ -27,7 +27,8 @@ class RpcService {
     static QByteArray errorBody(int code, const QString& message);
 
   private:
-    QJsonObject handleOne(const QJsonValue& request, bool* notification) const;
+    // The reply object of one request as JSON text.
+    QByteArray handleOne(const QJsonValue& request, bool* notification) const;
 
     const MethodRegistry& registry_;
     DatabaseConfig database_;

@@ -1,6 +1,7 @@
 #include "server/rpc/registry.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -110,8 +111,8 @@ void registerAllMethods(MethodRegistry& registry) {
     registerPricingMethods(registry);
 }
 
-QJsonValue invoke(const Method& method, Db& db, const Args& args) {
-    CallContext ctx{db, method.name};
+QJsonValue invoke(const Method& method, Db& db, const Args& args, QByteArray* resultJson) {
+    CallContext ctx{db, method.name, {}};
     try {
         QJsonValue result;
         if (method.access == Access::Write) {
@@ -122,6 +123,15 @@ QJsonValue invoke(const Method& method, Db& db, const Args& args) {
             result = method.handler(ctx, args);
         }
         db.finishStatements();
+        if (!ctx.resultJson.isEmpty()) {
+            if (resultJson) {
+                *resultJson = std::move(ctx.resultJson);
+                return QJsonValue::Null;
+            }
+            // Wrapped so that any JSON value, a bare scalar too, parses.
+            const QJsonDocument doc = QJsonDocument::fromJson("[" + ctx.resultJson + "]");
+            return doc.array().at(0);
+        }
         return result;
     } catch (const DbError& e) {
         db.rollback();

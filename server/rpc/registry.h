@@ -50,6 +50,9 @@ class Args {
 struct CallContext {
     Db& db;
     QString method;
+    // The result already written as JSON text (packetJson, positionsJson);
+    // when set it is the reply's "result" and the returned value is ignored.
+    QByteArray resultJson;
 };
 
 // Returns the JSON-RPC "result": a packet (dataset::encodeDataPacket), an array
@@ -81,6 +84,8 @@ void registerPricingMethods(MethodRegistry& registry);
 
 // Runs one call whose arguments were checked (Args): transaction, handler.
 // Throws RpcError (database failures become a Portuguese RpcError and are logged).
-QJsonValue invoke(const Method& method, Db& db, const Args& args);
+// With resultJson given, a result the handler wrote as JSON text is handed
+// back there unparsed (and the returned value is null).
+QJsonValue invoke(const Method& method, Db& db, const Args& args, QByteArray* resultJson = nullptr);
 
 } // namespace eventos::server
