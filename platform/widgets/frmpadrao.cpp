@@ -360,9 +360,8 @@ void TfrmPadrao::FormClose() {
 }
 
 void TfrmPadrao::pgcPadraoChange() {
-    // The list page gives the list the focus, so keys work at once.
-    if (pgcPadrao->currentWidget() == tshFolhaDados && dbgPadrao->isVisible())
-        dbgPadrao->setFocus(Qt::OtherFocusReason);
+    // Nothing of its own: where the focus goes on a page is the screen's
+    // choice (the list grid's first focus fetches the list).
 }
 
 void TfrmPadrao::dtsPadraoStateChange() {
