@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace eventos::screen {
 
@@ -52,6 +54,21 @@ bool PanelFocusWatcher::eventFilter(QObject* watched, QEvent* event) {
     // Still in the panel: the control outside does not get its focus-in.
     inside_ = true;
     return QApplication::focusWidget() != widget;
+}
+
+PageFocusKeeper::PageFocusKeeper(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) {
+    for (int i = 0; i < tabs->count(); ++i)
+        tabs->widget(i)->installEventFilter(this);
+}
+
+bool PageFocusKeeper::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && tabs_ && watched->isWidgetType()) {
+        auto* page = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && page->isAncestorOf(focus))
+            tabs_->tabBar()->setFocus(Qt::OtherFocusReason);
+    }
+    return false;
 }
 
 }  // namespace eventos::screen

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QTabWidget;
+
 namespace eventos::screen {
 
 class PanelFocusWatcher : public QObject {
@@ -36,6 +38,23 @@ private:
     std::function<void()> onExit_;
     bool inside_ = false;
     bool running_ = false;
+};
+
+// Hiding the page that holds the focus (another page shown) makes Qt move the
+// focus to the next control of the whole window, which wraps around to the
+// branch edit: entering it would close the list. The keeper parks the focus
+// on the tab bar first; the page control then gives the new page the focus.
+class PageFocusKeeper : public QObject {
+    Q_OBJECT
+public:
+    // Watches every page of tabs; owned by tabs.
+    explicit PageFocusKeeper(QTabWidget* tabs);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QTabWidget> tabs_;
 };
 
 }  // namespace eventos::screen

@@ -84,6 +84,7 @@ void TfrmLancPadrao::wireSearchButtons() {
     // Entering and leaving the branch panel as a whole.
     new PanelFocusWatcher(
         panFilial, this, [this] { panFilialEnter(); }, [this] { panFilialExit(); });
+    new PageFocusKeeper(pgcPadrao);
 }
 
 void TfrmLancPadrao::btpTpEventoAfterPesq(DataSet& picked) {
