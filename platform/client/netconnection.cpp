@@ -1,5 +1,7 @@
 #include "platform/client/netconnection.h"
 
+#include <atomic>
+
 #include "platform/client/abort.h"
 #include "platform/client/session.h"
 
@@ -118,6 +120,22 @@ bool TNetConnection::connected() const {
     return d->client != nullptr;
 }
 
+namespace {
+std::atomic<long long> g_waitCalls{0};
+std::atomic<long long> g_waitNanos{0};
+
+void recordServerWait(std::chrono::steady_clock::duration elapsed) {
+    g_waitCalls.fetch_add(1, std::memory_order_relaxed);
+    g_waitNanos.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count(),
+                          std::memory_order_relaxed);
+}
+}  // namespace
+
+ServerWaitTotals serverWaitTotals() {
+    return {g_waitCalls.load(std::memory_order_relaxed),
+            g_waitNanos.load(std::memory_order_relaxed)};
+}
+
 ServerReply TNetConnection::call(const QString& method, const QJsonArray& params) {
     if (!connected())
         open();
@@ -145,6 +163,7 @@ ServerReply TNetConnection::call(const QString& method, const QJsonArray& params
         const auto started = std::chrono::steady_clock::now();
         httplib::Result res = d->client->Post(path, headers, body, "application/json");
         const auto elapsed = std::chrono::steady_clock::now() - started;
+        recordServerWait(elapsed);
         const QString where = QStringLiteral("%1:%2").arg(d->host).arg(d->port);
         const int timeout = TimeoutSeconds > 0 ? TimeoutSeconds : 60;
 

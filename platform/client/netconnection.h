@@ -47,6 +47,15 @@ class TNetConnection {
     std::unique_ptr<Impl> d;
 };
 
+// Time every connection of the process spent waiting for the server (from
+// sending a request to having its reply's bytes), summed since start: lets a
+// benchmark tell the server's share of an operation from the client's own.
+struct ServerWaitTotals {
+    long long calls = 0;
+    long long nanoseconds = 0;
+};
+ServerWaitTotals serverWaitTotals();
+
 // The payload of a reply (a data packet, an array of packets, a text or null).
 // A failed reply shows its message (MensErro) and ends in SilentAbort.
 QJsonValue CheckResultServ(const ServerReply& reply, bool showError = true, int helpContext = 0);
