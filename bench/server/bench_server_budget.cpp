@@ -229,6 +229,9 @@ void setUp(Scenario& s) {
     if (stored.rows.size() != kLines)
         throw std::runtime_error("o orçamento grande não tem 1.000 linhas");
     s.confirmTemplate = s.confirmRequest(QString::fromLatin1(kNumberMark));
+    std::fprintf(stderr, "%s: GetItemProd responde %.0f KiB; SetConfirmar envia %.0f KiB\n",
+                 backendName(s.backend), double(rpc.post(s.itemProdRequest).size()) / 1024.0,
+                 double(s.confirmTemplate.size()) / 1024.0);
 }
 
 bool ready(benchmark::State& state, const Scenario& s) {
@@ -261,7 +264,6 @@ void itemProdFloor(benchmark::State& state, Backend b) {
         if (rows != kLines)
             state.SkipWithError("o piso não leu as 1.000 linhas");
         state.SetItemsProcessed(state.iterations());
-        state.counters["lines"] = rows;
     }
     BenchDatabase::closeConnection(conn);
 }
@@ -271,16 +273,14 @@ void itemProdServer(benchmark::State& state, Backend b) {
     if (!ready(state, s))
         return;
     RpcConnection rpc(s.server->port());
-    std::size_t bytes = 0;
     try {
         for (auto _ : state)
-            bytes = rpc.post(s.itemProdRequest).size();
+            benchmark::DoNotOptimize(rpc.post(s.itemProdRequest).size());
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["reply_kib"] = double(bytes) / 1024.0;
 }
 
 // --- SetConfirmar --------------------------------------------------------------------
@@ -393,7 +393,6 @@ void confirmServer(benchmark::State& state, Backend b) {
         return;
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["request_kib"] = double(s.confirmTemplate.size()) / 1024.0;
 }
 
 void registerAll(FloorRatioReporter& reporter) {
@@ -407,14 +406,8 @@ void registerAll(FloorRatioReporter& reporter) {
         for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
             const std::string base = std::string(p.name) + "/" + backendName(b);
             reporter.setGoal(base, 2.0);
-            const std::pair<const char*, Fn> sides[] = {{"floor", p.floor}, {"server", p.server}};
-            for (const auto& [side, fn] : sides)
-                benchmark::RegisterBenchmark((base + "/" + side).c_str(), fn, b)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime()
-                    ->MinTime(0.5)
-                    ->Repetitions(5)
-                    ->ReportAggregatesOnly(true);
+            for (auto* bm : registerPair(base, /*rounds=*/7, p.floor, p.server, b))
+                bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
         }
 }
 

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -321,41 +322,59 @@ void FloorRatioReporter::ReportRuns(const std::vector<Run>& runs) {
         if (!pairs_.count(pair))
             order_.push_back(pair);
         Pair& p = pairs_[pair];
-        const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-        const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-        if (r.error_occurred || (!median && !single))
+        if (r.error_occurred || r.run_type != Run::RT_Iteration)
             continue;
+        const double rate = rateOf(r);
         if (side == "floor") {
-            p.floorRate = rateOf(r);
-            p.floorSeen = true;
+            p.floorRates.push_back(rate);
+            p.lastFloorRate = rate;
+            // Every row carries the same counters, so the table keeps one header.
+            r.counters["ratio_vs_floor"] = benchmark::Counter(1.0);
         } else {
-            p.serverRate = rateOf(r);
-            p.serverSeen = true;
-            if (p.floorSeen && p.serverRate > 0)
-                r.counters["ratio_vs_floor"] = benchmark::Counter(p.floorRate / p.serverRate);
+            p.serverRates.push_back(rate);
+            if (p.lastFloorRate > 0 && rate > 0) {
+                const double ratio = p.lastFloorRate / rate;
+                p.ratios.push_back(ratio);
+                r.counters["ratio_vs_floor"] = benchmark::Counter(ratio);
+            }
+            p.lastFloorRate = 0;
         }
     }
     ConsoleReporter::ReportRuns(shown);
 }
 
+namespace {
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
 bool FloorRatioReporter::summarise() const {
     bool allMet = true;
-    std::printf("\nServidor comparado ao piso do banco (mesmas instruções por QtSql direto, "
-                "medianas):\n");
+    std::printf("\nServidor comparado ao piso do banco (mesmas instruções por QtSql direto; "
+                "medianas das rodadas):\n");
     for (const std::string& name : order_) {
         const Pair& p = pairs_.at(name);
-        if (!p.floorSeen || !p.serverSeen || p.serverRate <= 0 || p.floorRate <= 0) {
+        if (p.ratios.empty()) {
             std::printf("  %-36s sem resultado\n", name.c_str());
+            allMet = false;
             continue;
         }
-        const double ratio = p.floorRate / p.serverRate;
-        std::printf("  %-36s servidor %10.1f/s  piso %10.1f/s  ratio_vs_floor %5.2f", name.c_str(),
-                    p.serverRate, p.floorRate, ratio);
+        const double ratio = median(p.ratios);
+        std::printf("  %-36s servidor %9.1f/s  piso %9.1f/s  ratio_vs_floor %5.2f (%zu rodadas)",
+                    name.c_str(), median(p.serverRates), median(p.floorRates), ratio,
+                    p.ratios.size());
         const auto goal = goals_.find(name);
         if (goal != goals_.end()) {
             const bool met = ratio <= goal->second;
             allMet = allMet && met;
-            std::printf("  (meta <= %.2f: %s)", goal->second, met ? "atingida" : "NÃO atingida");
+            std::printf("  meta <= %.2f: %s", goal->second, met ? "atingida" : "NÃO atingida");
         }
         std::printf("\n");
     }

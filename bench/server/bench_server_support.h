@@ -98,10 +98,12 @@ int runQuery(QSqlQuery& q, const QVariantList& binds);
 QSqlQuery prepare(const QSqlDatabase& db, const QString& sql);
 void execOrThrow(QSqlQuery& q, const QString& what);
 
-// Benchmarks come in pairs named NAME/floor and NAME/server (registered in
-// that order); the reporter adds "ratio_vs_floor" (server time per call over
-// the floor's, from items_per_second) to the server's rows and prints a
-// summary with the goal of each pair at the end.
+// Benchmarks come in pairs named NAME/floor and NAME/server, registered in
+// rounds (floor, server, floor, server, ...) so that both sides of a round
+// run under the same load of a shared machine. The reporter adds
+// "ratio_vs_floor" to each server row (its time per call over the floor's of
+// the same round, from items_per_second) and prints, at the end, the median
+// of the rounds and the goal of each pair.
 class FloorRatioReporter : public benchmark::ConsoleReporter {
   public:
     void setGoal(const std::string& pairName, double maxRatio) { goals_[pairName] = maxRatio; }
@@ -111,12 +113,25 @@ class FloorRatioReporter : public benchmark::ConsoleReporter {
 
   private:
     struct Pair {
-        double floorRate = 0, serverRate = 0;
-        bool floorSeen = false, serverSeen = false;
+        std::vector<double> floorRates, serverRates, ratios;
+        double lastFloorRate = 0;
     };
     std::map<std::string, Pair> pairs_;
     std::vector<std::string> order_;
     std::map<std::string, double> goals_;
 };
+
+// Registers `rounds` rounds of a floor/server pair named NAME/floor and
+// NAME/server; returns the benchmarks for further settings.
+template <class Floor, class Server, class... Extra>
+std::vector<benchmark::internal::Benchmark*>
+registerPair(const std::string& name, int rounds, Floor floor, Server server, Extra... extra) {
+    std::vector<benchmark::internal::Benchmark*> all;
+    for (int r = 0; r < rounds; ++r) {
+        all.push_back(benchmark::RegisterBenchmark((name + "/floor").c_str(), floor, extra...));
+        all.push_back(benchmark::RegisterBenchmark((name + "/server").c_str(), server, extra...));
+    }
+    return all;
+}
 
 } // namespace eventos::serverbench

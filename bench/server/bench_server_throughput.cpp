@@ -142,16 +142,8 @@ int main(int argc, char** argv) {
     FloorRatioReporter reporter;
     for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
         const std::string base = std::string("GetOrcamento_16_clients/") + backendName(b);
-        using Fn = void (*)(benchmark::State&, Backend);
-        const std::pair<const char*, Fn> sides[] = {{"floor", listFloor}, {"server", listServer}};
-        for (const auto& [side, fn] : sides)
-            benchmark::RegisterBenchmark((base + "/" + side).c_str(), fn, b)
-                ->Threads(kClients)
-                ->UseRealTime()
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(1.0)
-                ->Repetitions(3)
-                ->ReportAggregatesOnly(true);
+        for (auto* bm : registerPair(base, /*rounds=*/5, listFloor, listServer, b))
+            bm->Threads(kClients)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.summarise();

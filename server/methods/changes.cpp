@@ -309,6 +309,11 @@ ApplyCount applyChanges(Db& db, const TableSpec& spec, const dataset::ChangePack
         return count;
     const FieldMap m = mapFields(spec, packet);
     QSet<QString> knownHeaders;
+    // The rows of a packet nearly always fill the same columns: the INSERT
+    // text is built again only when the set of columns changes (building it
+    // cost as much as running it for a budget of a thousand lines).
+    quint64 insertColumns = ~quint64(0);
+    QString insertSql;
 
     for (const auto& change : packet.changes) {
         using Op = dataset::Change::Op;
@@ -316,19 +321,34 @@ ApplyCount applyChanges(Db& db, const TableSpec& spec, const dataset::ChangePack
             const FieldValues v = readValues(db, spec, m, change.newValues, "new");
             requireCompleteKey(spec, v);
             requireHeader(db, spec, v, knownHeaders);
-            QStringList cols;
+            quint64 used = 0;
             QVariantList binds;
-            for (const auto& field : spec.columns) {
-                if (!v.contains(field.name))
+            binds.reserve(spec.columns.size());
+            for (int c = 0; c < spec.columns.size(); ++c) {
+                const auto& field = spec.columns[c];
+                const auto it = v.constFind(field.name);
+                if (it == v.constEnd())
                     continue;
-                cols.append(field.name);
-                binds.append(storedValue(field, v.value(field.name)));
+                if (c < 64)
+                    used |= quint64(1) << c;
+                binds.append(storedValue(field, it.value()));
+            }
+            // (A mask of 64 bits holds every table of the budget; a wider one
+            // would simply rebuild the text each time.)
+            if (used != insertColumns || spec.columns.size() > 64) {
+                QStringList cols;
+                for (int c = 0; c < spec.columns.size(); ++c)
+                    if (c >= 64 || (used & (quint64(1) << c))) {
+                        if (v.contains(spec.columns[c].name))
+                            cols.append(spec.columns[c].name);
+                    }
+                insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(spec.table, cols.join(QStringLiteral(", ")),
+                                     placeholders(int(cols.size())));
+                insertColumns = used;
             }
             try {
-                db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(spec.table, cols.join(QStringLiteral(", ")),
-                                 placeholders(int(cols.size()))),
-                        binds);
+                db.exec(insertSql, binds);
             } catch (const DbError& e) {
                 if (!e.isUniqueViolation())
                     throw;

@@ -1,9 +1,9 @@
 #include "server/methods/packets.h"
 
-#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <charconv>
 #include <cmath>
 
 namespace eventos::server {
@@ -25,6 +25,22 @@ QVariant fromStorage(const QVariant& value, const PacketField& field) {
     }
     if (field.type == FieldType::Blob)
         return value.toByteArray();
+    // Most stored values already have the packet's form; they are passed on
+    // without the copy and checks of coerceValue (a third of the cost of
+    // reading a large budget).
+    const int typeId = value.metaType().id();
+    if (typeId == QMetaType::Double && field.type == FieldType::Float &&
+        std::isfinite(value.toDouble()))
+        return value;
+    if (typeId == QMetaType::QString &&
+        (field.type == FieldType::String || field.type == FieldType::Fixed)) {
+        const QString text = value.toString();
+        const bool fits =
+            field.size <= 0 || (field.type == FieldType::String ? text.size() <= field.size
+                                                                : text.size() == field.size);
+        if (fits && !text.isNull())
+            return value;
+    }
     return dataset::coerceValue(value, field);
 }
 
@@ -99,21 +115,37 @@ void appendJsonBytes(QByteArray& out, const char* s, qsizetype n) {
 }
 
 void appendJsonString(QByteArray& out, const QString& text) {
-    out += '"';
     const QChar* p = text.constData();
     const qsizetype n = text.size();
     qsizetype ascii = 0;
     while (ascii < n && p[ascii].unicode() < 0x80)
         ++ascii;
-    if (ascii == n) {
-        // The usual case: codes and names without accents, no conversion.
-        const QByteArray latin = text.toLatin1();
-        appendJsonBytes(out, latin.constData(), latin.size());
-    } else {
+    if (ascii < n) {
         const QByteArray utf8 = text.toUtf8();
+        out += '"';
         appendJsonBytes(out, utf8.constData(), utf8.size());
+        out += '"';
+        return;
     }
-    out += '"';
+    // The usual case, codes and names without accents: written in place, no
+    // conversion buffer. The worst case is six bytes a character (\u00XX).
+    const qsizetype start = out.size();
+    out.resize(start + n * 6 + 2);
+    char* d = out.data() + start;
+    *d++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = char(p[i].unicode());
+        if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') {
+            *d++ = c;
+            continue;
+        }
+        QByteArray escaped;
+        appendJsonBytes(escaped, &c, 1);
+        for (char e : escaped)
+            *d++ = e;
+    }
+    *d++ = '"';
+    out.resize(d - out.constData());
 }
 
 [[noreturn]] void valueError(int row, const PacketField& field, const char* reason) {
@@ -139,7 +171,11 @@ void appendJsonValue(QByteArray& out, const QVariant& value, const PacketField& 
         const double d = value.toDouble(&ok);
         if (!ok || !std::isfinite(d))
             valueError(row, field, "não é um número finito");
-        out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        // The shortest text that reads back as the same double, as
+        // QJsonDocument writes it.
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof(text), d);
+        out.append(text, written.ptr - text);
         return;
     }
     case FieldType::DateTime: {
