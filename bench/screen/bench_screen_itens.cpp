@@ -95,7 +95,7 @@ void BM_ShowItensPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowItensPage)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

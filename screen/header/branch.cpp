@@ -10,8 +10,8 @@
 
 namespace eventos::screen {
 
-PanelFocusWatcher::PanelFocusWatcher(QWidget* panel, QWidget* screen,
-                                     std::function<void()> onEnter, std::function<void()> onExit)
+PanelFocusWatcher::PanelFocusWatcher(QWidget* panel, QWidget* screen, std::function<void()> onEnter,
+                                     std::function<void()> onExit)
     : QObject(screen), panel_(panel), screen_(screen), onEnter_(std::move(onEnter)),
       onExit_(std::move(onExit)) {
     qApp->installEventFilter(this);
@@ -71,4 +71,4 @@ bool PageFocusKeeper::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

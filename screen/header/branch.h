@@ -19,7 +19,7 @@ namespace eventos::screen {
 
 class PanelFocusWatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     // screen: only moves between controls of this window count; focus going to
     // a dialog or another window neither leaves nor enters the panel.
     PanelFocusWatcher(QWidget* panel, QWidget* screen, std::function<void()> onEnter,
@@ -28,10 +28,10 @@ public:
 
     bool inside() const { return inside_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QPointer<QWidget> panel_;
     QPointer<QWidget> screen_;
     std::function<void()> onEnter_;
@@ -46,15 +46,15 @@ private:
 // on the tab bar first; the page control then gives the new page the focus.
 class PageFocusKeeper : public QObject {
     Q_OBJECT
-public:
+  public:
     // Watches every page of tabs; owned by tabs.
     explicit PageFocusKeeper(QTabWidget* tabs);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QPointer<QTabWidget> tabs_;
 };
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

@@ -8,10 +8,10 @@
 namespace eventos::screen {
 
 struct BudgetTotals {
-    double itens = 0;    // "Total Itens"
-    double maoObra = 0;  // "Mão de Obra"
-    double salao = 0;    // "Salão"
-    double liquido = 0;  // "Total Líquido"
+    double itens = 0;   // "Total Itens"
+    double maoObra = 0; // "Mão de Obra"
+    double salao = 0;   // "Salão"
+    double liquido = 0; // "Total Líquido"
 };
 
 // Sums over the visible records of the copies, rounding every line to cents
@@ -28,4 +28,4 @@ BudgetTotals SomaTotais(const eventos::dataset::DataSet& itemOrcaAux,
 QString filtroChaveOrcamento(const QString& filial, const QString& nrOrcamento,
                              const QString& nrSeq);
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

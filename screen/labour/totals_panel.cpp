@@ -40,7 +40,7 @@ void refreshWorkCopy(DataSet& copy, const DataSet& source, const QString& filter
     copy.setFiltered(true);
 }
 
-}  // namespace
+} // namespace
 
 QString filtroChaveOrcamento(const QString& filial, const QString& nrOrcamento,
                              const QString& nrSeq) {
@@ -50,8 +50,7 @@ QString filtroChaveOrcamento(const QString& filial, const QString& nrOrcamento,
 }
 
 BudgetTotals SomaTotais(const DataSet& itemOrcaAux, const DataSet& maoObraAux,
-                        const DataSet& salaoAux, double vrSalaoOrcamento,
-                        double vrDescOrcamento) {
+                        const DataSet& salaoAux, double vrSalaoOrcamento, double vrDescOrcamento) {
     BudgetTotals t;
     if (itemOrcaAux.active()) {
         const int total = itemOrcaAux.fieldByName(QStringLiteral("ValorTotal")).index();
@@ -62,9 +61,9 @@ BudgetTotals SomaTotais(const DataSet& itemOrcaAux, const DataSet& maoObraAux,
         const int vr = maoObraAux.fieldByName(QStringLiteral("VRCOBRMOBRA")).index();
         const int qt = maoObraAux.fieldByName(QStringLiteral("QTPRODMOBRA")).index();
         for (int row = 0, n = maoObraAux.rowCount(); row < n; ++row)
-            t.maoObra = cents(number(maoObraAux.valueAt(row, vr)) *
-                              number(maoObraAux.valueAt(row, qt))) +
-                        t.maoObra;
+            t.maoObra =
+                cents(number(maoObraAux.valueAt(row, vr)) * number(maoObraAux.valueAt(row, qt))) +
+                t.maoObra;
     }
     // No hall line leaves the aggregate without value: no hall total.
     t.salao = number(salaoAux.aggregateValue(QStringLiteral("TOTALSALAO")));
@@ -97,4 +96,4 @@ void TfrmLancPadrao::VrTotalMaoObra() {
     nedTotLiq->SetNumber(t.liquido);
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

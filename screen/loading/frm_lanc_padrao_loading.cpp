@@ -38,7 +38,7 @@ const QString kRelocateKeys = QStringLiteral("NRORCAEVENTO;CDTPSERVEVEN;CDTIPOEV
 // While a stored duration is written into the edit, typing is not what
 // happens; the reaction comes back also when showing the header fails.
 class DurationChangeOff {
-public:
+  public:
     explicit DurationChangeOff(bool& attached) : attached_(attached), was_(attached) {
         attached_ = false;
     }
@@ -46,12 +46,12 @@ public:
     DurationChangeOff(const DurationChangeOff&) = delete;
     DurationChangeOff& operator=(const DurationChangeOff&) = delete;
 
-private:
+  private:
     bool& attached_;
     bool was_;
 };
 
-}  // namespace
+} // namespace
 
 void TfrmLancPadrao::DadosOrcamento() {
     DataSet& header = sets.cdsOrcaFesta;
@@ -209,12 +209,15 @@ void TfrmLancPadrao::pgcPadraoChange() {
                 memObsExt->setFocus(Qt::OtherFocusReason);
         }
         break;
-    case Page::Header: dbeTpEvento->setFocus(Qt::OtherFocusReason); break;
+    case Page::Header:
+        dbeTpEvento->setFocus(Qt::OtherFocusReason);
+        break;
     case Page::Itens:
         if (u.boReposiciona && !u.stReposArvProd.isEmpty())
             sets.cdsItemOrca.locate(QStringLiteral("CDARVPROD"), {u.stReposArvProd});
         break;
-    case Page::List: break;
+    case Page::List:
+        break;
     }
     HabilitaBotoes();
 }
@@ -229,8 +232,8 @@ void TfrmLancPadrao::loadWholeBudget() {
     DataPacket itens, totalizacao, opcao, maoObra, salao;
     {
         BusyScope busy(kLoading);
-        const QJsonValue reply = server().GetItemProd(
-            unit().stFilial, text(header, "NRORCAEVENTO"), text(header, "NRSEQORCAEVE"));
+        const QJsonValue reply = server().GetItemProd(unit().stFilial, text(header, "NRORCAEVENTO"),
+                                                      text(header, "NRSEQORCAEVE"));
         itens = packetAt(reply, 0);
         totalizacao = packetAt(reply, 1);
         opcao = packetAt(reply, 2);
@@ -250,10 +253,10 @@ void TfrmLancPadrao::loadWholeBudget() {
 void TfrmLancPadrao::loadLabour() {
     const DataSet& header = sets.cdsOrcaFesta;
     BusyScope busy(kLoading);
-    const DataPacket maoObra = packetAt(server().GetGeral(unit().stFilial,
-                                                          text(header, "NRORCAEVENTO"),
-                                                          text(header, "NRSEQORCAEVE")),
-                                        0);
+    const DataPacket maoObra =
+        packetAt(server().GetGeral(unit().stFilial, text(header, "NRORCAEVENTO"),
+                                   text(header, "NRSEQORCAEVE")),
+                 0);
     sets.cdsMaoObra.setData(maoObra);
     cdsMaoObraAfterPost();
 }
@@ -261,10 +264,10 @@ void TfrmLancPadrao::loadLabour() {
 void TfrmLancPadrao::loadHalls() {
     const DataSet& header = sets.cdsOrcaFesta;
     BusyScope busy(kLoading);
-    const DataPacket salao = packetAt(server().GetGeral(unit().stFilial,
-                                                        text(header, "NRORCAEVENTO"),
-                                                        text(header, "NRSEQORCAEVE")),
-                                      4);
+    const DataPacket salao =
+        packetAt(server().GetGeral(unit().stFilial, text(header, "NRORCAEVENTO"),
+                                   text(header, "NRSEQORCAEVE")),
+                 4);
     sets.cdsSalao.setData(salao);
     sets.cdsSalaoAux.copyFrom(sets.cdsSalao);
 }
@@ -272,11 +275,10 @@ void TfrmLancPadrao::loadHalls() {
 void TfrmLancPadrao::loadObservation() {
     const DataSet& header = sets.cdsOrcaFesta;
     BusyScope busy(kLoading);
-    const DataPacket obs = packetAt(server().GetGeral(unit().stFilial,
-                                                      text(header, "NRORCAEVENTO"),
+    const DataPacket obs = packetAt(server().GetGeral(unit().stFilial, text(header, "NRORCAEVENTO"),
                                                       text(header, "NRSEQORCAEVE")),
                                     3);
     sets.cdsObsExt.setData(obs);
 }
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

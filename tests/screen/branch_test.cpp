@@ -9,7 +9,7 @@ using eventos::screen::unit;
 
 namespace {
 class BranchTest : public LiveScreenTest {};
-}  // namespace
+} // namespace
 
 TEST_F(BranchTest, TheTypedCodeIsPaddedAndUpperCasedBeforeItIsLookedUp) {
     struct {
@@ -17,12 +17,14 @@ TEST_F(BranchTest, TheTypedCodeIsPaddedAndUpperCasedBeforeItIsLookedUp) {
         const char* code;
         const char* name;
         int budgets;
-    } cases[] = {{"1", "0001", "Matriz", 4}, {"2", "0002", "Filial Centro", 1},
-                 {"ab", "00AB", "Filial Praia", 0}, {"00ab", "00AB", "Filial Praia", 0},
+    } cases[] = {{"1", "0001", "Matriz", 4},
+                 {"2", "0002", "Filial Centro", 1},
+                 {"ab", "00AB", "Filial Praia", 0},
+                 {"00ab", "00AB", "Filial Praia", 0},
                  {"0001", "0001", "Matriz", 4}};
     for (const auto& c : cases) {
         typeBranch(QString::fromLatin1(c.typed));
-        EXPECT_TRUE(frm->edtNmFilial->text().isEmpty()) << c.typed;  // typing clears the name
+        EXPECT_TRUE(frm->edtNmFilial->text().isEmpty()) << c.typed; // typing clears the name
         answerFilter(/*confirm=*/true);
         moveFocusTo(frm->dbgPadrao);
         activate();
@@ -43,7 +45,8 @@ TEST_F(BranchTest, AnEmptyOrUnknownBranchKeepsTheFocusInTheEdit) {
     struct {
         const char* typed;
         const char* error;
-    } cases[] = {{"", "Filial deve ser informada."}, {"9", "Filial não cadastrada."},
+    } cases[] = {{"", "Filial deve ser informada."},
+                 {"9", "Filial não cadastrada."},
                  {"zz", "Filial não cadastrada."}};
     for (const auto& c : cases) {
         typeBranch(QString::fromLatin1(c.typed));

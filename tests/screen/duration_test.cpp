@@ -19,9 +19,9 @@ TEST(Duration, AjustaHoraPadsEachHalf) {
         const char* typed;
         const char* expected;
     } cases[] = {
-        {"", ""},       {"    ", ""},     {"0430", "0430"}, {"4   ", "0400"}, {" 4  ", "0400"},
-        {"4 3 ", "0403"}, {"  3 ", "0003"}, {"   5", "0005"}, {"12", "1200"},  {"0075", "0075"},
-        {"9999", "9999"}, {"1", "0100"},
+        {"", ""},         {"    ", ""},     {"0430", "0430"}, {"4   ", "0400"},
+        {" 4  ", "0400"}, {"4 3 ", "0403"}, {"  3 ", "0003"}, {"   5", "0005"},
+        {"12", "1200"},   {"0075", "0075"}, {"9999", "9999"}, {"1", "0100"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QString::fromLatin1(c.expected), Ajusta_Hora(QString::fromLatin1(c.typed)))
@@ -33,9 +33,10 @@ TEST(Duration, StTimeToRealGivesHoursWithTheMinutesAsAFraction) {
         const char* text;
         double expected;
     } cases[] = {
-        {"0430", 4.5},        {"0020", 0.33333333}, {"0145", 1.75}, {"0205", 2.08333333},
-        {"0001", 0.01666667}, {"0075", 1.25},       {"9999", 100.65}, {"0000", 0},
-        {"", 0},              {"    ", 0},          {"  30", 0.5},  {"2   ", 2},
+        {"0430", 4.5},        {"0020", 0.33333333}, {"0145", 1.75},
+        {"0205", 2.08333333}, {"0001", 0.01666667}, {"0075", 1.25},
+        {"9999", 100.65},     {"0000", 0},          {"", 0},
+        {"    ", 0},          {"  30", 0.5},        {"2   ", 2},
         {"0105", 1.08333333}, {"0120", 1.33333333}, {"0245", 2.75},
     };
     for (const auto& c : cases)
@@ -56,16 +57,26 @@ TEST(Duration, AStoredDurationIsShownAsHoursAndMinutes) {
         QVariant stored;
         const char* expected;
     } cases[] = {
-        {2.5, "0230"},        {1.08333333, "0105"}, {1.33333333, "0120"}, {2.75, "0245"},
-        {0.0, "0000"},        {QVariant(), "0000"}, {0.01666667, "0001"}, {4.5, "0430"},
-        {1.9999, "0200"},     {99.98333333, "9959"},
+        {2.5, "0230"},
+        {1.08333333, "0105"},
+        {1.33333333, "0120"},
+        {2.75, "0245"},
+        {0.0, "0000"},
+        {QVariant(), "0000"},
+        {0.01666667, "0001"},
+        {4.5, "0430"},
+        {1.9999, "0200"},
+        {99.98333333, "9959"},
         // Beyond two hour digits: 99 hours and the minutes over them.
-        {100.0, "9960"},      {100.65, "9999"},    {100.5, "9990"},
+        {100.0, "9960"},
+        {100.65, "9999"},
+        {100.5, "9990"},
         // Longer than anyone can type: the longest text.
         {150.0, "9999"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(QString::fromLatin1(c.expected), RealToStTime(c.stored)) << c.stored.toString().toStdString();
+        EXPECT_EQ(QString::fromLatin1(c.expected), RealToStTime(c.stored))
+            << c.stored.toString().toStdString();
 }
 
 // Whatever was typed, showing the stored value and posting it again without
@@ -73,11 +84,13 @@ TEST(Duration, AStoredDurationIsShownAsHoursAndMinutes) {
 TEST(Duration, ShowingAndPostingAgainKeepsEveryTypedValue) {
     for (int hh = 0; hh <= 99; ++hh) {
         for (int mm = 0; mm <= 99; ++mm) {
-            const QString typed = QStringLiteral("%1%2").arg(hh, 2, 10, QLatin1Char('0')).arg(mm, 2, 10, QLatin1Char('0'));
+            const QString typed = QStringLiteral("%1%2")
+                                      .arg(hh, 2, 10, QLatin1Char('0'))
+                                      .arg(mm, 2, 10, QLatin1Char('0'));
             const double stored = StTimeToReal(Ajusta_Hora(typed));
             const QString shown = Ajusta_Hora(RealToStTime(stored));
-            ASSERT_EQ(stored, StTimeToReal(shown)) << typed.toStdString() << " shown as "
-                                                  << shown.toStdString();
+            ASSERT_EQ(stored, StTimeToReal(shown))
+                << typed.toStdString() << " shown as " << shown.toStdString();
         }
     }
 }
@@ -85,7 +98,7 @@ TEST(Duration, ShowingAndPostingAgainKeepsEveryTypedValue) {
 namespace {
 
 class DurationEditTest : public LiveScreenTest {
-protected:
+  protected:
     void SetUp() override {
         LiveScreenTest::SetUp();
         if (HasFatalFailure())
@@ -94,13 +107,15 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DurationEditTest, EachBudgetShowsItsStoredDurationWithoutStartingAnEdit) {
     struct {
         const char* numero;
         const char* shown;
-    } cases[] = {{"0000000001", "0230"}, {"0000000002", "0105"}, {"0000000007", "0145"},
+    } cases[] = {{"0000000001", "0230"},
+                 {"0000000002", "0105"},
+                 {"0000000007", "0145"},
                  {"0000000010", "0000"}};
     showPage(frm->tshFormulario);
     for (const auto& c : cases) {

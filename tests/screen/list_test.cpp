@@ -9,7 +9,7 @@ using eventos::screen::unit;
 
 namespace {
 class ListTest : public LiveScreenTest {
-protected:
+  protected:
     // The branch as the activation takes it, without leaving the panel.
     // The list grid receiving the focus, as its enter hook runs it.
     bool enterList() {
@@ -20,13 +20,13 @@ protected:
         frm->FormActivate();
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(ListTest, TheFirstFocusOfTheListOpensTheFilterUntilItIsConfirmed) {
     branchTyped("0001");
     // Cancelled: the list is fetched all the same, with the filter as it was.
     answerFilter(/*confirm=*/false);
-    EXPECT_FALSE(enterList());  // the cancel ends the command silently
+    EXPECT_FALSE(enterList()); // the cancel ends the command silently
     activate();
     EXPECT_TRUE(unit().boFiltro);
     EXPECT_EQ(4, list().recordCount());
@@ -37,7 +37,7 @@ TEST_F(ListTest, TheFirstFocusOfTheListOpensTheFilterUntilItIsConfirmed) {
     EXPECT_TRUE(enterList());
     activate();
     EXPECT_FALSE(unit().boFiltro);
-    EXPECT_TRUE(enterList());  // no dialog may open now
+    EXPECT_TRUE(enterList()); // no dialog may open now
     EXPECT_TRUE(ui().allConsumed());
 }
 
@@ -68,7 +68,8 @@ TEST_F(ListTest, TheSearchActsOnTheSetOfThePageOnShow) {
         s.locate("CDARVPROD", {"1.01.0002"});
     });
     frm->sbtProcurarClick();
-    EXPECT_EQ(QStringLiteral("1.01.0002"), frm->sets.cdsItemOrca.fieldByName("CDARVPROD").asString());
+    EXPECT_EQ(QStringLiteral("1.01.0002"),
+              frm->sets.cdsItemOrca.fieldByName("CDARVPROD").asString());
     showPage(frm->tshMaoObra);
     ui().expectProcura([](DataSet& s) { EXPECT_EQ(QStringLiteral("cdsMaoObra"), s.name()); });
     frm->sbtProcurarClick();
@@ -77,7 +78,7 @@ TEST_F(ListTest, TheSearchActsOnTheSetOfThePageOnShow) {
     frm->sbtProcurarClick();
     showPage(frm->tshObservacao);
     EXPECT_FALSE(frm->sbtProcurar->isEnabled());
-    frm->sbtProcurarClick();  // nothing to search there
+    frm->sbtProcurarClick(); // nothing to search there
     EXPECT_TRUE(ui().allConsumed());
 }
 

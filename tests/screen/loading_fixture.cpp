@@ -24,7 +24,7 @@ void put(DataSet& set, const char* field, const QVariant& value) {
     set.fieldByName(QString::fromLatin1(field)).setValue(value);
 }
 
-}  // namespace
+} // namespace
 
 QString LiveServer::productCode(int n) {
     return QString::number(n).rightJustified(10, QLatin1Char('0'));
@@ -192,14 +192,14 @@ void LiveServer::store(const StoredBudget& b) {
             return std::nullopt;
         return s.delta();
     };
-    const eventos::client::ServerReply reply = net_.call(
-        QStringLiteral("SetConfirmar"),
-        QJsonArray{eventos::contracts::encodeChanges(changes(h)),
-                   eventos::contracts::encodeChanges(changes(it)),
-                   eventos::contracts::encodeChanges(changes(mo)), QJsonValue(),
-                   eventos::contracts::encodeChanges(changes(sa))});
+    const eventos::client::ServerReply reply =
+        net_.call(QStringLiteral("SetConfirmar"),
+                  QJsonArray{eventos::contracts::encodeChanges(changes(h)),
+                             eventos::contracts::encodeChanges(changes(it)),
+                             eventos::contracts::encodeChanges(changes(mo)), QJsonValue(),
+                             eventos::contracts::encodeChanges(changes(sa))});
     if (!reply.ok)
         fail(QStringLiteral("SetConfirmar do orçamento %1: %2").arg(b.numero, reply.errorMessage));
 }
 
-}  // namespace eventos::testing
+} // namespace eventos::testing

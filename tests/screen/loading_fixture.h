@@ -14,7 +14,7 @@
 namespace eventos::testing {
 
 struct ItemLine {
-    QString cdProduto;  // PRODUTO.CDPRODUTO of the seed ("0000000001" ...)
+    QString cdProduto; // PRODUTO.CDPRODUTO of the seed ("0000000001" ...)
     double qt = 1;
     double vr = 0;
     double desc = 0;
@@ -25,24 +25,24 @@ struct ItemLine {
 
 struct LabourLine {
     QString turno = QStringLiteral("01");
-    QString cdProduto;  // a labour product of the seed ("0000000901" ...)
+    QString cdProduto; // a labour product of the seed ("0000000901" ...)
     double qt = 1;
     double vr = 0;
 };
 
 struct HallLine {
-    QString cdSalao;  // "001" ...
+    QString cdSalao; // "001" ...
     double vr = 0;
 };
 
 struct StoredBudget {
     QString filial = QStringLiteral("0001");
-    QString numero;  // 10 digits
+    QString numero; // 10 digits
     QString tipoEvento = QStringLiteral("001");
     QString tpServ = QStringLiteral("001");
     double convidados = 100;
     QString titulo;
-    QVariant horas;  // QTHREVENTO; null when not given
+    QVariant horas; // QTHREVENTO; null when not given
     double vrSalao = 0;
     double vrDesc = 0;
     QString precoBase = QStringLiteral("01");
@@ -63,7 +63,7 @@ struct StoredBudget {
 //   PRODUTO 0000000001.. (products, CDARVPROD 1.01.0001..), 0000000901..
 //   (labour, 9.01.0001..); SALAOEVEN 001.. Salão 1..
 class LiveServer {
-public:
+  public:
     // products, labour products and halls: how many the seed holds.
     explicit LiveServer(int products = 60, int labourProducts = 100, int halls = 20);
     ~LiveServer();
@@ -77,16 +77,16 @@ public:
     // Points the client session at this server and opens "dtmDBGeral".
     void connectClient();
 
-    static QString productCode(int n);  // "0000000001"
-    static QString productTree(int n);  // "1.01.0001"
-    static QString labourCode(int n);   // "0000000901"
-    static QString hallCode(int n);     // "001"
+    static QString productCode(int n); // "0000000001"
+    static QString productTree(int n); // "1.01.0001"
+    static QString labourCode(int n);  // "0000000901"
+    static QString hallCode(int n);    // "001"
 
-private:
+  private:
     void seed(int products, int labourProducts, int halls);
     std::unique_ptr<eventos::servertest::TestDatabase> db_;
     eventos::servertest::ServerProcess server_;
     eventos::client::TNetConnection net_;
 };
 
-}  // namespace eventos::testing
+} // namespace eventos::testing

@@ -87,7 +87,7 @@ inline void answerFilter(bool confirm) {
 }
 
 class LiveScreenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         eventos::screen::resetUnitState();
@@ -165,4 +165,4 @@ protected:
     QPointer<TfrmLancPadrao> frm;
 };
 
-}  // namespace eventos::testing
+} // namespace eventos::testing

@@ -20,7 +20,7 @@ QStringList column(DataSet& set, const char* field) {
 }
 
 class LoadingTest : public LiveScreenTest {
-protected:
+  protected:
     void SetUp() override {
         LiveScreenTest::SetUp();
         if (HasFatalFailure())
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LoadingTest, BranchFilterListThenItensPageShowsLinesSumsAndTotals) {
     // Steps 1 and 2: the filter was asked when the panel was left, the list
@@ -41,8 +41,7 @@ TEST_F(LoadingTest, BranchFilterListThenItensPageShowsLinesSumsAndTotals) {
     EXPECT_FALSE(unit().boFiltro);
     EXPECT_EQ(QStringLiteral("0001"), unit().stFilial);
     EXPECT_EQ(QStringLiteral("0001"), unit().Filtro.Filial);
-    EXPECT_EQ((QStringList{"0000000001", "0000000002", "0000000007", "0000000010"}),
-              listNumbers());
+    EXPECT_EQ((QStringList{"0000000001", "0000000002", "0000000007", "0000000010"}), listNumbers());
     EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
     EXPECT_EQ(QStringLiteral("Casamento"), frm->edtTpEvento->text());
     EXPECT_EQ(QStringLiteral("Buffet completo"), frm->edtTpServ->text());
@@ -54,7 +53,8 @@ TEST_F(LoadingTest, BranchFilterListThenItensPageShowsLinesSumsAndTotals) {
     for (QWidget* p : {frm->tshFormulario, frm->tshItens, frm->tshMaoObra, frm->tshDadosAdic,
                        frm->tshObservacao})
         EXPECT_TRUE(frm->isPageEnabled(p)) << p->objectName().toStdString();
-    EXPECT_EQ(QStringLiteral("P"), frm->sets.cdsParamOrca.fieldByName("IDORIGPRUNITORE").asString());
+    EXPECT_EQ(QStringLiteral("P"),
+              frm->sets.cdsParamOrca.fieldByName("IDORIGPRUNITORE").asString());
 
     // Step 3: the Itens page.
     const int loadsBefore = ui().busyOnCount();
@@ -130,16 +130,48 @@ TEST_F(LoadingTest, TheFilterRestrictsTheListByEachKind) {
         const char* ate;
         QStringList expected;
     } cases[] = {
-        {"todos", true, "", true, "", true, "", "", {"0000000001", "0000000002", "0000000007", "0000000010"}},
+        {"todos",
+         true,
+         "",
+         true,
+         "",
+         true,
+         "",
+         "",
+         {"0000000001", "0000000002", "0000000007", "0000000010"}},
         {"um serviço", false, "007", true, "", true, "", "", {"0000000002", "0000000010"}},
         {"dois serviços", false, "001,0B2", true, "", true, "", "", {"0000000001", "0000000007"}},
         {"um evento", true, "", false, "001", true, "", "", {"0000000001", "0000000010"}},
-        {"eventos com letra", true, "", false, "0A1,002", true, "", "", {"0000000002", "0000000007"}},
+        {"eventos com letra",
+         true,
+         "",
+         false,
+         "0A1,002",
+         true,
+         "",
+         "",
+         {"0000000002", "0000000007"}},
         {"evento e serviço", false, "007", false, "001", true, "", "", {"0000000010"}},
-        {"faixa de convidados", true, "", true, "", false, "100", "150", {"0000000001", "0000000007"}},
+        {"faixa de convidados",
+         true,
+         "",
+         true,
+         "",
+         false,
+         "100",
+         "150",
+         {"0000000001", "0000000007"}},
         {"faixa de um valor", true, "", true, "", false, "80", "80", {"0000000002"}},
         {"faixa sem orçamento", true, "", true, "", false, "400", "500", {}},
-        {"faixa ignorada", true, "", true, "", true, "400", "500", {"0000000001", "0000000002", "0000000007", "0000000010"}},
+        {"faixa ignorada",
+         true,
+         "",
+         true,
+         "",
+         true,
+         "400",
+         "500",
+         {"0000000001", "0000000002", "0000000007", "0000000010"}},
         {"lista vazia", false, "", true, "", true, "", "", {}},
     };
     for (const Case& c : cases) {
@@ -170,7 +202,7 @@ TEST_F(LoadingTest, TheNavigatorLoadsThePageOnShow) {
     struct Case {
         const char* page;
         std::function<QWidget*(TfrmLancPadrao&)> pageOf;
-        std::function<int(TfrmLancPadrao&)> count;  // of the budget moved to (0000000001)
+        std::function<int(TfrmLancPadrao&)> count; // of the budget moved to (0000000001)
         int expected;
     } cases[] = {
         {"Itens", [](auto& f) { return f.tshItens; },
@@ -299,7 +331,9 @@ TEST_F(LoadingTest, ANewHeaderStartsEmptyWithTheBranchDefaultsAndCancelShowsTheB
     EXPECT_EQ(QStringLiteral("01"), current("CDPRECOBASE"));
     EXPECT_EQ(QStringLiteral("Tabela de mão de obra"), frm->edtPreBase->text());
     EXPECT_EQ(QStringLiteral("Tabela padrão"), frm->edtPrecoBase->text());
-    EXPECT_LE(qAbs(list().fieldByName("DTINCLORCEVE").asDateTime().secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_LE(
+        qAbs(list().fieldByName("DTINCLORCEVE").asDateTime().secsTo(QDateTime::currentDateTime())),
+        60);
 
     list().cancel();
     EXPECT_EQ(State::Browse, list().state());
@@ -312,7 +346,7 @@ TEST_F(LoadingTest, AFailedLoadHidesTheBusyIndicatorAndKeepsWhatWasShown) {
     showPage(frm->tshItens);
     ASSERT_EQ(3, frm->sets.cdsItemOrca.recordCount());
     showPage(frm->tshFolhaDados);
-    server_.reset();  // the server goes away
+    server_.reset(); // the server goes away
     ui().expectError();
     showPage(frm->tshMaoObra);
     EXPECT_EQ(0, ui().busyDepth());

@@ -8,14 +8,14 @@
 using namespace eventos::testing;
 using eventos::screen::BudgetSets;
 using eventos::screen::BudgetTotals;
-using eventos::screen::SomaTotais;
 using eventos::screen::filtroChaveOrcamento;
+using eventos::screen::SomaTotais;
 using eventos::screen::unit;
 
 namespace {
 
 struct Line {
-    const char* numero;  // budget of the line
+    const char* numero; // budget of the line
     QVariant qt, vr, desc, acre;
 };
 struct Labour {
@@ -63,7 +63,7 @@ void fill(BudgetSets& s, const QList<Line>& lines, const QList<Labour>& labour,
     s.cdsSalaoAux.copyFrom(s.cdsSalao);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Totals, SumsRoundEveryLineAndKeepTheHeaderValuesToTheNetTotal) {
     const QVariant none;
@@ -76,24 +76,56 @@ TEST(Totals, SumsRoundEveryLineAndKeepTheHeaderValuesToTheNetTotal) {
         BudgetTotals expected;
     } cases[] = {
         {"nada", {}, {}, {}, 0, 0, {0, 0, 0, 0}},
-        {"mão de obra por linha", {}, {{"0000000001", 1.0, 0.006}, {"0000000001", 1.0, 0.006}}, {},
-         0, 0, {0, 0.02, 0, 0.02}},
+        {"mão de obra por linha",
+         {},
+         {{"0000000001", 1.0, 0.006}, {"0000000001", 1.0, 0.006}},
+         {},
+         0,
+         0,
+         {0, 0.02, 0, 0.02}},
         {"itens por linha",
-         {{"0000000001", 1.0, 0.005, 0.0, 0.0}, {"0000000001", 1.0, 0.005, 0.0, 0.0}}, {}, {}, 0, 0,
+         {{"0000000001", 1.0, 0.005, 0.0, 0.0}, {"0000000001", 1.0, 0.005, 0.0, 0.0}},
+         {},
+         {},
+         0,
+         0,
          {0.02, 0, 0, 0.02}},
-        {"preço unitário arredondado antes", {{"0000000001", 3.0, 1.005, 0.5, 0.0}}, {}, {}, 0, 0,
+        {"preço unitário arredondado antes",
+         {{"0000000001", 3.0, 1.005, 0.5, 0.0}},
+         {},
+         {},
+         0,
+         0,
          {2.53, 0, 0, 2.53}},
-        {"vazios contam zero", {{"0000000001", none, 10.0, none, none}},
-         {{"0000000001", none, 5.0}, {"0000000001", 2.0, none}}, {}, 0, 0, {0, 0, 0, 0}},
-        {"desconto só no líquido", {{"0000000001", 2.0, 10.0, 0.0, 0.0}}, {}, {}, 0, 3.335,
+        {"vazios contam zero",
+         {{"0000000001", none, 10.0, none, none}},
+         {{"0000000001", none, 5.0}, {"0000000001", 2.0, none}},
+         {},
+         0,
+         0,
+         {0, 0, 0, 0}},
+        {"desconto só no líquido",
+         {{"0000000001", 2.0, 10.0, 0.0, 0.0}},
+         {},
+         {},
+         0,
+         3.335,
          {20, 0, 0, 16.66}},
         {"valor de salão do cabeçalho só no líquido", {}, {}, {}, 120, 0, {0, 0, 0, 120}},
         {"salões somados", {}, {}, {500, 250.5}, 0, 0, {0, 0, 750.5, 750.5}},
         {"só o orçamento na tela",
          {{"0000000001", 1.0, 10.0, 0.0, 0.0}, {"0000000002", 1.0, 99.0, 0.0, 0.0}},
-         {{"0000000002", 1.0, 40.0}}, {}, 0, 0, {10, 0, 0, 10}},
-        {"tudo", {{"0000000001", 10.0, 12.345, 0.0, 0.0}, {"0000000001", 1.5, 20.0, 0.0, 1.25}},
-         {{"0000000001", 2.0, 80.125}, {"0000000001", 1.0, 0.006}}, {500, 250.5}, 100, 10.005,
+         {{"0000000002", 1.0, 40.0}},
+         {},
+         0,
+         0,
+         {10, 0, 0, 10}},
+        {"tudo",
+         {{"0000000001", 10.0, 12.345, 0.0, 0.0}, {"0000000001", 1.5, 20.0, 0.0, 1.25}},
+         {{"0000000001", 2.0, 80.125}, {"0000000001", 1.0, 0.006}},
+         {500, 250.5},
+         100,
+         10.005,
          {154.75, 160.26, 750.5, 1155.5}},
     };
     for (const Case& c : cases) {
@@ -122,7 +154,7 @@ TEST(Totals, TheKeyFilterQuotesItsTexts) {
 
 namespace {
 class TotalsPanelTest : public LiveScreenTest {
-protected:
+  protected:
     void SetUp() override {
         LiveScreenTest::SetUp();
         if (HasFatalFailure())
@@ -135,7 +167,7 @@ protected:
                 frm->nedTotLiq->text()};
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(TotalsPanelTest, ABudgetWithoutLinesShowsZeros) {
     ASSERT_TRUE(list().locate("NRORCAEVENTO", {"0000000002"}));
