@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -140,10 +142,16 @@ int main(int argc, char** argv) {
         die(QString::fromUtf8(e.what()));
     }
 
-    std::thread signalThread([&server, stopSignals] {
+    std::atomic<bool> finished{false};
+    std::thread signalThread([&server, &finished, stopSignals] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
-        server.stop();
+        // A signal right after the ready line can come before the listener
+        // runs, when stop() would be lost: wait for it to run (or to fail).
+        while (!finished.load() && !server.isRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!finished.load())
+            server.stop();
     });
 
     std::printf("eventos-server: pronto em http://%s:%d%s (%s)\n", qPrintable(options.host), port,
@@ -151,6 +159,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     server.run();
+    finished = true;
     // Stopped by a signal, or the listener failed: wake the signal thread in
     // the second case so it can be joined.
     pthread_kill(signalThread.native_handle(), SIGTERM);

@@ -101,6 +101,9 @@ void TNetConnection::open() {
         return; // call() reports the missing address
     auto client = std::make_unique<httplib::Client>(host.toStdString(), Port);
     client->set_keep_alive(true);
+    // Small requests on a kept-alive connection would otherwise wait for the
+    // peer's delayed ACK (Nagle), some 40 ms per call.
+    client->set_tcp_nodelay(true);
     const int timeout = TimeoutSeconds > 0 ? TimeoutSeconds : 60;
     client->set_connection_timeout(timeout);
     client->set_read_timeout(timeout);

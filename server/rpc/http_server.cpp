@@ -177,4 +177,8 @@ void HttpServer::stop() {
     d->server.stop();
 }
 
+bool HttpServer::isRunning() const {
+    return d->server.is_running();
+}
+
 } // namespace eventos::server

@@ -36,6 +36,8 @@ class HttpServer {
     // Serves until stop(); returns when every worker has finished.
     void run();
     void stop();
+    // Whether run() has started listening (stop() before that does nothing).
+    bool isRunning() const;
 
   private:
     struct Impl;
