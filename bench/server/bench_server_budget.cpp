@@ -7,6 +7,7 @@
 // port, called over one keep-alive connection as the screen calls it; on
 // PostgreSQL it runs against a throw-away cluster started for this run.
 #include "bench/server/bench_server_support.h"
+#include "server/methods/budget_sql.h"
 
 #include "platform/dataset/packet.h"
 
@@ -20,6 +21,7 @@
 #include <stdexcept>
 
 using namespace eventos::serverbench;
+namespace statements = eventos::server::statements;
 using eventos::dataset::Change;
 using eventos::dataset::ChangePacket;
 using eventos::dataset::DataPacket;
@@ -34,33 +36,6 @@ const QString kBranch = QStringLiteral("0001");
 // Ten characters, like a budget number, and found nowhere else in a request.
 const QByteArray kNumberMark = "NNNNNNNNNN";
 
-// The statements of GetItemProd, as server/methods/budget.cpp runs them.
-const QString kItemSql = QStringLiteral(
-    "SELECT I.CDFILIAL, I.NRORCAEVENTO, I.NRITEMORCEVE, I.CDPRODUTO, P.CDARVPROD, "
-    "P.NMPRODUTO, I.CDSUBGRPRODREL, I.QTITEMORCEVE, P.SGUNIDADE, I.QTADICORCEVE, "
-    "I.VRITEMORCEVE, I.VRDESCITOREV, I.VRACREITOREV, I.CDGRTOTAPROD, I.NROPCAITOREV, "
-    "I.IDITOREVPROD, I.CDOPLIBPRORE, I.NRSEQORCAEVE, I.CDGRUPPRODREL, G.NMSUBGRPROD, "
-    "I.NRORDRELORCA, I.IDORCAPADRAO, I.NRORDEMPRODSERV, I.IDTIPOPRODOREV "
-    "FROM ITEMORCAEVENTO I "
-    "LEFT JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO "
-    "LEFT JOIN SUBGRUPPROD G ON G.CDGRUPPROD = I.CDGRUPPRODREL AND "
-    "G.CDSUBGRPROD = I.CDSUBGRPRODREL "
-    "WHERE I.CDFILIAL = ? AND I.NRORCAEVENTO = ? AND I.NRSEQORCAEVE = ? "
-    "ORDER BY I.NRITEMORCEVE");
-const QString kLabourSql =
-    QStringLiteral("SELECT M.NRTURNO, T.DSTURNO, P.CDARVPROD, P.NMPRODUTO, M.QTPRODMOBRA, "
-                   "M.CDGRTOTAPROD, M.VRCOBRMOBRA, M.CDFILIAL, M.NRORCAEVENTO, M.NRSEQORCAEVE, "
-                   "M.CDPRODUTO, M.VRPAGOMOBRA FROM MAOOBRAORCAEVE M "
-                   "LEFT JOIN TURNO T ON T.NRTURNO = M.NRTURNO "
-                   "LEFT JOIN PRODUTO P ON P.CDPRODUTO = M.CDPRODUTO "
-                   "WHERE M.CDFILIAL = ? AND M.NRORCAEVENTO = ? AND M.NRSEQORCAEVE = ? "
-                   "ORDER BY M.NRTURNO, P.CDARVPROD");
-const QString kHallSql =
-    QStringLiteral("SELECT H.CDFILIAL, H.NRORCAEVENTO, H.NRSEQORCAEVE, H.CDSALAOEVEN, "
-                   "S.NMSALAOEVEN, H.VRCOBRSALAO FROM SALAOORCAEVE H "
-                   "LEFT JOIN SALAOEVEN S ON S.CDSALAOEVEN = H.CDSALAOEVEN "
-                   "WHERE H.CDFILIAL = ? AND H.NRORCAEVENTO = ? AND H.NRSEQORCAEVE = ? "
-                   "ORDER BY H.CDSALAOEVEN");
 
 // The stored columns of SetConfirmar's header and line packets, in the order of
 // the server's table descriptions (server/methods/changes.cpp); the server
@@ -251,9 +226,9 @@ void itemProdFloor(benchmark::State& state, Backend b) {
     const QString conn = QStringLiteral("bench-floor-itemprod");
     {
         QSqlDatabase db = s.db->openConnection(conn);
-        QSqlQuery items = prepare(db, kItemSql);
-        QSqlQuery labour = prepare(db, kLabourSql);
-        QSqlQuery halls = prepare(db, kHallSql);
+        QSqlQuery items = prepare(db, statements::kItemLines);
+        QSqlQuery labour = prepare(db, statements::kLabourLines);
+        QSqlQuery halls = prepare(db, statements::kHallLines);
         const QVariantList key{kBranch, s.bigBudget, QStringLiteral("00")};
         int rows = 0;
         for (auto _ : state) {

@@ -5,6 +5,7 @@
 // connection to the same database. items_per_second is the calls per second
 // of all 16 together.
 #include "bench/server/bench_server_support.h"
+#include "server/methods/budget_sql.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,34 +16,12 @@
 #include <stdexcept>
 
 using namespace eventos::serverbench;
+namespace statements = eventos::server::statements;
 
 namespace {
 
 constexpr int kClients = 16;
 const QString kBranch = QStringLiteral("0001");
-
-// The statements of GetOrcamento with every filter lifted, as
-// server/methods/budget.cpp runs them.
-const QString kListSql = QStringLiteral(
-    "SELECT O.CDFILIAL, O.NRORCAEVENTO, O.CDTIPOEVENTO, O.CDTPSERVEVEN, O.QTCONVORCEVE, "
-    "O.CDPRECOBASE, S.NMTPSERVEVEN, E.NMTIPOEVENTO, P.DSPRECOBASE, O.CDPREBAMOBRA, "
-    "O.CDTPRECEOREV, R.NMTPRECEOREV, O.CDPREBAMOBRA, O.NRSEQORCAEVE, O.VRSALAORCEVE, "
-    "O.VRDESCORCEVE, O.IDTPORCAEVEN, O.CDVENDEDOR, O.CDOPEINCOREV, O.DTINCLORCEVE, "
-    "O.CDALTEORCEVE, O.IDORCAPADRAO, O.CDOPEJUSTORC, O.QTHREVENTO, O.DSTITUORCEVE "
-    "FROM ORCAEVENTO O "
-    "LEFT JOIN TIPOSERVEVEN S ON S.CDTPSERVEVEN = O.CDTPSERVEVEN "
-    "LEFT JOIN TIPOEVENTO E ON E.CDTIPOEVENTO = O.CDTIPOEVENTO "
-    "LEFT JOIN PRECOBASE P ON P.CDPRECOBASE = O.CDPRECOBASE "
-    "LEFT JOIN TIPORECEORCEVE R ON R.CDTPRECEOREV = O.CDTPRECEOREV "
-    "WHERE O.CDFILIAL = ? ORDER BY O.NRORCAEVENTO, O.NRSEQORCAEVE");
-const QString kParamSql =
-    QStringLiteral("SELECT A.QTDIAVALORCA, A.CDMODPGMOBRA, A.CDPREBAMOBRA, M.DSPRECOBASE, "
-                   "A.DSMODPGTO, A.CDGRPRODRELORCA, A.CDGRPRODKITORCA, A.CDGROPEPROPRAZO, "
-                   "A.VRPELIMITEOREV, A.IDORIGPRUNITORE, A.IDTPPRODPEDOREV, A.CDTIPOCUSTO, "
-                   "I.DSPRECOBASE, A.CDPBASEITEM FROM PARAMORCA A "
-                   "LEFT JOIN PRECOBASE M ON M.CDPRECOBASE = A.CDPREBAMOBRA "
-                   "LEFT JOIN PRECOBASE I ON I.CDPRECOBASE = A.CDPBASEITEM "
-                   "WHERE A.CDFILIAL = ?");
 
 struct Scenario {
     Backend backend;
@@ -88,8 +67,8 @@ void listFloor(benchmark::State& state, Backend b) {
     const QString conn = QStringLiteral("bench-floor-list-%1").arg(connectionSerial.fetch_add(1));
     try {
         QSqlDatabase db = s.db->openConnection(conn);
-        QSqlQuery list = prepare(db, kListSql);
-        QSqlQuery params = prepare(db, kParamSql);
+        QSqlQuery list = prepare(db, statements::kBudgetListSelect + statements::kBudgetListOrder);
+        QSqlQuery params = prepare(db, statements::kBudgetParams);
         const QVariantList key{kBranch};
         int rows = 0;
         for (auto _ : state) {

@@ -2,6 +2,7 @@
 // deleting. Prices and re-pricing live in pricing.cpp.
 #include "platform/client/helpers.h"
 #include "server/methods/budget_layouts.h"
+#include "server/methods/budget_sql.h"
 #include "server/methods/changes.h"
 #include "server/methods/packets.h"
 #include "server/rpc/registry.h"
@@ -42,18 +43,7 @@ std::optional<double> guestBound(const QString& text, const char* which) {
 
 QJsonValue getOrcamento(CallContext& ctx, const Args& a) {
     const QString filial = requireBranch(a.text(0));
-    QString sql = QStringLiteral(
-        "SELECT O.CDFILIAL, O.NRORCAEVENTO, O.CDTIPOEVENTO, O.CDTPSERVEVEN, O.QTCONVORCEVE, "
-        "O.CDPRECOBASE, S.NMTPSERVEVEN, E.NMTIPOEVENTO, P.DSPRECOBASE, O.CDPREBAMOBRA, "
-        "O.CDTPRECEOREV, R.NMTPRECEOREV, O.CDPREBAMOBRA, O.NRSEQORCAEVE, O.VRSALAORCEVE, "
-        "O.VRDESCORCEVE, O.IDTPORCAEVEN, O.CDVENDEDOR, O.CDOPEINCOREV, O.DTINCLORCEVE, "
-        "O.CDALTEORCEVE, O.IDORCAPADRAO, O.CDOPEJUSTORC, O.QTHREVENTO, O.DSTITUORCEVE "
-        "FROM ORCAEVENTO O "
-        "LEFT JOIN TIPOSERVEVEN S ON S.CDTPSERVEVEN = O.CDTPSERVEVEN "
-        "LEFT JOIN TIPOEVENTO E ON E.CDTIPOEVENTO = O.CDTIPOEVENTO "
-        "LEFT JOIN PRECOBASE P ON P.CDPRECOBASE = O.CDPRECOBASE "
-        "LEFT JOIN TIPORECEORCEVE R ON R.CDTPRECEOREV = O.CDTPRECEOREV "
-        "WHERE O.CDFILIAL = ?");
+    QString sql = statements::kBudgetListSelect;
     QVariantList binds{filial};
     // A restricted choice with no code selects nothing: the user asked for a
     // list and gave none.
@@ -83,17 +73,11 @@ QJsonValue getOrcamento(CallContext& ctx, const Args& a) {
             binds.append(*to);
         }
     }
-    sql += QStringLiteral(" ORDER BY O.NRORCAEVENTO, O.NRSEQORCAEVE");
+    sql += statements::kBudgetListOrder;
     const auto list = queryPacket(ctx.db, sql, binds, layout::orcaFesta());
     const auto params = queryPacket(
         ctx.db,
-        QStringLiteral("SELECT A.QTDIAVALORCA, A.CDMODPGMOBRA, A.CDPREBAMOBRA, M.DSPRECOBASE, "
-                       "A.DSMODPGTO, A.CDGRPRODRELORCA, A.CDGRPRODKITORCA, A.CDGROPEPROPRAZO, "
-                       "A.VRPELIMITEOREV, A.IDORIGPRUNITORE, A.IDTPPRODPEDOREV, A.CDTIPOCUSTO, "
-                       "I.DSPRECOBASE, A.CDPBASEITEM FROM PARAMORCA A "
-                       "LEFT JOIN PRECOBASE M ON M.CDPRECOBASE = A.CDPREBAMOBRA "
-                       "LEFT JOIN PRECOBASE I ON I.CDPRECOBASE = A.CDPBASEITEM "
-                       "WHERE A.CDFILIAL = ?"),
+        statements::kBudgetParams,
         {filial}, layout::paramOrca());
     ctx.resultJson = positionsJson(2, {{0, packetJson(list)}, {1, packetJson(params)}});
     return QJsonValue::Null;
@@ -116,42 +100,21 @@ BudgetKey budgetKey(const Args& a) {
 dataset::DataPacket itemLines(Db& db, const BudgetKey& k) {
     return queryPacket(
         db,
-        QStringLiteral(
-            "SELECT I.CDFILIAL, I.NRORCAEVENTO, I.NRITEMORCEVE, I.CDPRODUTO, P.CDARVPROD, "
-            "P.NMPRODUTO, I.CDSUBGRPRODREL, I.QTITEMORCEVE, P.SGUNIDADE, I.QTADICORCEVE, "
-            "I.VRITEMORCEVE, I.VRDESCITOREV, I.VRACREITOREV, I.CDGRTOTAPROD, I.NROPCAITOREV, "
-            "I.IDITOREVPROD, I.CDOPLIBPRORE, I.NRSEQORCAEVE, I.CDGRUPPRODREL, G.NMSUBGRPROD, "
-            "I.NRORDRELORCA, I.IDORCAPADRAO, I.NRORDEMPRODSERV, I.IDTIPOPRODOREV "
-            "FROM ITEMORCAEVENTO I "
-            "LEFT JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO "
-            "LEFT JOIN SUBGRUPPROD G ON G.CDGRUPPROD = I.CDGRUPPRODREL AND "
-            "G.CDSUBGRPROD = I.CDSUBGRPRODREL "
-            "WHERE I.CDFILIAL = ? AND I.NRORCAEVENTO = ? AND I.NRSEQORCAEVE = ? "
-            "ORDER BY I.NRITEMORCEVE"),
+        statements::kItemLines,
         k.binds(), layout::itemOrca());
 }
 
 dataset::DataPacket labourLines(Db& db, const BudgetKey& k) {
     return queryPacket(
         db,
-        QStringLiteral("SELECT M.NRTURNO, T.DSTURNO, P.CDARVPROD, P.NMPRODUTO, M.QTPRODMOBRA, "
-                       "M.CDGRTOTAPROD, M.VRCOBRMOBRA, M.CDFILIAL, M.NRORCAEVENTO, M.NRSEQORCAEVE, "
-                       "M.CDPRODUTO, M.VRPAGOMOBRA FROM MAOOBRAORCAEVE M "
-                       "LEFT JOIN TURNO T ON T.NRTURNO = M.NRTURNO "
-                       "LEFT JOIN PRODUTO P ON P.CDPRODUTO = M.CDPRODUTO "
-                       "WHERE M.CDFILIAL = ? AND M.NRORCAEVENTO = ? AND M.NRSEQORCAEVE = ? "
-                       "ORDER BY M.NRTURNO, P.CDARVPROD"),
+        statements::kLabourLines,
         k.binds(), layout::maoObra());
 }
 
 dataset::DataPacket hallLines(Db& db, const BudgetKey& k) {
     return queryPacket(
         db,
-        QStringLiteral("SELECT H.CDFILIAL, H.NRORCAEVENTO, H.NRSEQORCAEVE, H.CDSALAOEVEN, "
-                       "S.NMSALAOEVEN, H.VRCOBRSALAO FROM SALAOORCAEVE H "
-                       "LEFT JOIN SALAOEVEN S ON S.CDSALAOEVEN = H.CDSALAOEVEN "
-                       "WHERE H.CDFILIAL = ? AND H.NRORCAEVENTO = ? AND H.NRSEQORCAEVE = ? "
-                       "ORDER BY H.CDSALAOEVEN"),
+        statements::kHallLines,
         k.binds(), layout::salao());
 }
 
