@@ -1,6 +1,7 @@
 // The entry screen with real widgets (offscreen): entry points, creation and
-// close, the unit state, pages and commands by mode, the search buttons and
-// the padded lookups.
+// close, the unit state, pages and commands by mode, and the padded lookups.
+// Whatever shows a page or picks from a search loads the budget from the
+// server, so those tests run on a live one (shell_test.cpp).
 #include "contracts/message_catalogue.h"
 #include "platform/client/abort.h"
 #include "platform/client/scripted_ui.h"
@@ -265,39 +266,6 @@ TEST_F(ScreenTest, AnEmptyListOffersOnlyInsertAndFilter) {
     EXPECT_FALSE(frm->isPageEnabled(frm->tshItens));
 }
 
-TEST_F(ScreenTest, ItensPageOffersEditAndHallSpreadOnlyWithLines) {
-    withList({budget("0000000007", "Casamento")});
-    frm->SetActivePage(frm->tshItens);
-    frm->HabilitaBotoes();
-    EXPECT_FALSE(frm->sbtAlterar->isEnabled());
-    EXPECT_FALSE(frm->sbtExcluir->isEnabled());
-    EXPECT_FALSE(frm->spbConsSalPreItens->isEnabled());
-    DataSet& items = frm->sets.cdsItemOrca;
-    items.setData(packetFor(items, {{{"CDFILIAL", "0001"},
-                                     {"NRORCAEVENTO", "0000000007"},
-                                     {"NRITEMORCEVE", "0000000001"},
-                                     {"CDARVPROD", "1.01.0003"},
-                                     {"QTITEMORCEVE", 10.0},
-                                     {"VRITEMORCEVE", 2.5}}}));
-    frm->HabilitaBotoes();
-    EXPECT_TRUE(frm->sbtAlterar->isEnabled());
-    EXPECT_TRUE(frm->sbtExcluir->isEnabled());
-    EXPECT_TRUE(frm->spbConsSalPreItens->isEnabled());
-    EXPECT_DOUBLE_EQ(25.0, items.fieldByName("ValorTotal").asFloat());
-}
-
-TEST_F(ScreenTest, ObservationPageOffersInsertButNoEditWhileTheEditorIsEmpty) {
-    withList({budget("0000000007", "Casamento")});
-    frm->SetActivePage(frm->tshObservacao);
-    frm->HabilitaBotoes();
-    EXPECT_TRUE(frm->sbtIncluir->isEnabled());
-    EXPECT_FALSE(frm->sbtAlterar->isEnabled());
-    EXPECT_FALSE(frm->sbtExcluir->isEnabled());
-    EXPECT_FALSE(frm->sbtProcurar->isEnabled());
-    frm->memObsExt->setPlainText(QStringLiteral("Decoração em branco e dourado."));
-    EXPECT_TRUE(frm->sbtAlterar->isEnabled());
-}
-
 TEST_F(ScreenTest, AChangeToADetailPutsTheBudgetIntoEditing) {
     struct {
         const char* name;
@@ -372,54 +340,6 @@ TEST_F(ScreenTest, TheScreensTableAnswersByKey) {
 
 // --- search buttons and lookups ---------------------------------------------------------
 
-TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
-    withList({budget("0000000007", "Casamento")});
-    struct {
-        const char* button;
-        std::function<TBtnPesquisa*(TfrmLancPadrao&)> get;
-        int row;
-        const char* field; // header field written, or "" for the branch edit
-        const char* code;
-        std::function<QString(TfrmLancPadrao&)> name;
-        const char* expectedName;
-    } cases[] = {
-        {"btpTpEvento", [](auto& f) { return f.btpTpEvento; }, 1, "CDTIPOEVENTO", "002",
-         [](auto& f) { return f.edtTpEvento->text(); }, "Aniversário"},
-        {"btpTpServ", [](auto& f) { return f.btpTpServ; }, 1, "CDTPSERVEVEN", "007",
-         [](auto& f) { return f.edtTpServ->text(); }, "Coquetel"},
-        {"btnPrecoBase", [](auto& f) { return f.btnPrecoBase; }, 1, "CDPRECOBASE", "02",
-         [](auto& f) { return f.edtPrecoBase->text(); }, "Tabela de verão"},
-        {"sbtPreBase", [](auto& f) { return f.sbtPreBase; }, 0, "CDPREBAMOBRA", "01",
-         [](auto& f) { return f.edtPreBase->text(); }, "Tabela padrão"},
-        {"btnPesqFilial", [](auto& f) { return f.btnPesqFilial; }, 1, "", "0002",
-         [](auto& f) { return f.edtNmFilial->text(); }, "Filial Centro"},
-    };
-    for (const auto& c : cases) {
-        ui().expectPick(c.row);
-        EXPECT_TRUE(c.get(*frm)->pesquisar()) << c.button;
-        ui().verify();
-        if (*c.field) {
-            EXPECT_EQ(State::Edit, frm->sets.cdsOrcaFesta.state()) << c.button;
-            EXPECT_EQ(QString::fromLatin1(c.code),
-                      frm->sets.cdsOrcaFesta.fieldByName(QString::fromLatin1(c.field)).asString())
-                << c.button;
-        } else {
-            EXPECT_EQ(QString::fromLatin1(c.code), frm->medCdFilial->Text()) << c.button;
-        }
-        EXPECT_EQ(QString::fromUtf8(c.expectedName), c.name(*frm)) << c.button;
-        ui_ = std::make_unique<ScriptedUi>();
-    }
-}
-
-TEST_F(ScreenTest, ACancelledSearchChangesNothing) {
-    withList({budget("0000000007", "Casamento")});
-    ui().expectPickCancel();
-    EXPECT_FALSE(frm->btpTpEvento->pesquisar());
-    ui().verify();
-    EXPECT_EQ(State::Browse, frm->sets.cdsOrcaFesta.state());
-    EXPECT_TRUE(frm->edtTpEvento->text().isEmpty());
-}
-
 TEST_F(ScreenTest, LookupCodesArePaddedBeforeTheyAreLookedUp) {
     struct {
         std::function<TADOIBQuery&(TfrmLancPadrao&)> query;
@@ -454,10 +374,11 @@ TEST_F(ScreenTest, LookupCodesArePaddedBeforeTheyAreLookedUp) {
         EXPECT_EQ(c.found, TfrmLancPadrao::lookupCode(q, QString::fromLatin1(c.param),
                                                       QString::fromUtf8(c.typed), c.width))
             << q.name().toStdString() << " '" << c.typed << "'";
-        if (c.field)
+        if (c.field) {
             EXPECT_EQ(QString::fromUtf8(c.stored),
                       q.FieldByName(QString::fromLatin1(c.field)).asString())
                 << q.name().toStdString();
+        }
     }
 }
 
@@ -487,17 +408,4 @@ TEST_F(ScreenTest, BranchIsPaddedLookedUpAndShownAsStored) {
         EXPECT_EQ(QString::fromLatin1(c.shown), frm->medCdFilial->Text()) << c.typed;
         EXPECT_EQ(QString::fromUtf8(c.name), frm->edtNmFilial->text()) << c.typed;
     }
-}
-
-TEST_F(ScreenTest, EnteringTheBranchClosesTheListAndLocksTheDetailPages) {
-    withList({budget("0000000007", "Casamento")});
-    frm->SetActivePage(frm->tshFormulario);
-    frm->medCdFilialEnter();
-    EXPECT_FALSE(frm->sets.cdsOrcaFesta.active());
-    EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
-    for (QWidget* p : {frm->tshItens, frm->tshMaoObra, frm->tshObservacao, frm->tshFormulario})
-        EXPECT_FALSE(frm->isPageEnabled(p)) << p->objectName().toStdString();
-    EXPECT_FALSE(frm->sbtAlterar->isEnabled());
-    frm->panFilialEnter();
-    EXPECT_TRUE(unit().boFiltro);
 }

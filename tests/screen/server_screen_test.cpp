@@ -2,11 +2,15 @@
 // screen's record sets, and the receipt-type search reads its list from it.
 #include "platform/client/scripted_ui.h"
 #include "platform/client/session.h"
+#include "platform/widgets/frmfiltropadrao.h"
 #include "screen/shell/frm_lanc_padrao.h"
 #include "tests/screen/screen_support.h"
 #include "tests/screen/server_support.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,23 @@ class ScreenOnServer : public ::testing::Test {
         db_.reset();
         server_.reset();
         resetUnitState();
+    }
+    // The user types the branch, leaves the panel for the list and confirms
+    // the filter; the screen fetches the list.
+    void openBranch(const QString& typed) {
+        frm->medCdFilial->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        frm->medCdFilial->selectAll();
+        QTest::keyClicks(frm->medCdFilial, typed);
+        eventos::testing::whenModal([](QWidget* w) {
+            auto* dialog = qobject_cast<eventos::widgets::TfrmFiltroPadrao*>(w);
+            ASSERT_NE(nullptr, dialog) << "the modal window is not the filter dialog";
+            dialog->sbtConfirma->click();
+        });
+        frm->dbgPadrao->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(frm->window());
+        QCoreApplication::processEvents();
     }
     // Every field of the packet is one the set holds, with the same type.
     static void expectFits(const eventos::dataset::DataPacket& packet, const DataSet& set) {
@@ -114,11 +135,16 @@ TEST_F(ScreenOnServer, TheServersPacketsFitTheScreensSets) {
 }
 
 TEST_F(ScreenOnServer, ReceiptTypeSearchListsEveryTypeAndWritesCodeAndName) {
-    const QJsonValue list = frm->server().GetOrcamento(
-        QStringLiteral("0001"), QString(), QStringLiteral("T"), QString(), QStringLiteral("T"),
-        QString(), QString(), QStringLiteral("T"));
-    frm->sets.cdsOrcaFesta.setData(packetAt(list, 0));
+    // The branch chosen as the user chooses it; the pick below edits the
+    // budget, whose details then load for that branch.
+    openBranch(QStringLiteral("1"));
+    ASSERT_EQ(QStringLiteral("0001"), unit().stFilial);
+    ASSERT_FALSE(frm->sets.cdsOrcaFesta.isEmpty());
     ASSERT_EQ(State::Browse, frm->sets.cdsOrcaFesta.state());
+    // The search button sits on the header page.
+    frm->pgcPadrao->setCurrentWidget(frm->tshFormulario);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frm->tshFormulario, frm->activePage());
     int rows = -1;
     ui_->expectPick([&](DataSet& set) {
         rows = set.recordCount();
@@ -130,4 +156,5 @@ TEST_F(ScreenOnServer, ReceiptTypeSearchListsEveryTypeAndWritesCodeAndName) {
     EXPECT_EQ(State::Edit, frm->sets.cdsOrcaFesta.state());
     EXPECT_EQ(QStringLiteral("02"), frm->sets.cdsOrcaFesta.fieldByName("CDTPRECEOREV").asString());
     EXPECT_EQ(QStringLiteral("Parcelado em 3 vezes"), frm->edtTipo->text());
+    EXPECT_TRUE(ui_->errors().isEmpty()) << ui_->errors().join("; ").toStdString();
 }
