@@ -3,6 +3,7 @@
 // settings in a private folder, a real SQLite lookup database on the host's
 // connection name holding the type tables the test asks for, and acting on the
 // dialog once it is up inside CriaFiltroOrcPadrao.
+#include "tests/support/modal.h"
 #include "platform/client/lookupquery.h"
 
 #include <QApplication>
@@ -110,30 +111,6 @@ class LookupDb {
     QString path_;
 };
 
-// Calls act with the modal widget as soon as one is up. A dialog act leaves
-// open is closed (as cancelled) and fails the test, so no test can hang.
-inline void whenModal(std::function<void(QWidget*)> act, int timeoutMs = 10000) {
-    auto* timer = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, act, timeoutMs] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-            if (w->isVisible()) {
-                ADD_FAILURE() << "the dialog did not close";
-                w->close();
-            }
-            return;
-        }
-        *waited += 20;
-        if (*waited >= timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal dialog appeared";
-        }
-    });
-    timer->start(20);
-}
+using eventos::testing::whenModal;
 
 } // namespace eventos::filter::testing

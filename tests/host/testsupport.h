@@ -2,6 +2,7 @@
 // What the host's tests share: one QApplication, a UI-services double that
 // records the errors shown and fails the test on any other dialog, and a way
 // to act on a modal dialog once it is up.
+#include "tests/support/modal.h"
 #include "platform/client/uiservices.h"
 
 #include <QApplication>
@@ -66,33 +67,5 @@ class UiScope {
     ~UiScope() { client::setUi(nullptr); }
     RecordingUi ui;
 };
-
-// Calls act with the modal widget as soon as one is up (polling, so it also
-// works when the dialog opens late). act is expected to close it; a dialog
-// still open afterwards is closed here and fails the test, so a test cannot
-// hang. No dialog within timeoutMs fails the test too.
-inline void whenModal(std::function<void(QWidget*)> act, int timeoutMs = 10000) {
-    auto* timer = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, act, timeoutMs] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-            if (w->isVisible()) {
-                ADD_FAILURE() << "the dialog did not close";
-                w->close();
-            }
-            return;
-        }
-        *waited += 20;
-        if (*waited >= timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal dialog appeared";
-        }
-    });
-    timer->start(20);
-}
 
 } // namespace eventos::testing

@@ -2,6 +2,7 @@
 // What the screen tests share: one QApplication (offscreen), a real SQLite
 // lookup database on the host's connection name, and acting on a modal dialog
 // once it is up.
+#include "tests/support/modal.h"
 #include "platform/client/lookupquery.h"
 
 #include <QApplication>
@@ -88,31 +89,5 @@ class LookupDb {
     QTemporaryDir dir_;
     QString path_;
 };
-
-// Calls act with the modal widget as soon as one is up; a dialog left open
-// afterwards is closed and fails the test, so a test cannot hang.
-inline void whenModal(std::function<void(QWidget*)> act, int timeoutMs = 10000) {
-    auto* timer = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, act, timeoutMs] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-            if (w->isVisible()) {
-                ADD_FAILURE() << "the dialog did not close";
-                w->close();
-            }
-            return;
-        }
-        *waited += 20;
-        if (*waited >= timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal dialog appeared";
-        }
-    });
-    timer->start(20);
-}
 
 } // namespace eventos::testing
