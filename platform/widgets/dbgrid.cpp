@@ -586,6 +586,11 @@ void TDBGrid::leaveGrid(Qt::FocusReason reason) {
     QWidget* now = QApplication::focusWidget();
     if (now && (now == this || isAncestorOf(now)))
         return; // into our own cell editor
+    if (now && now->isAncestorOf(this)) {
+        // A click on the window's frame: the user is still in the grid.
+        keepFocusFromContainer(cellEditor() ? static_cast<QWidget*>(cellEditor()) : this);
+        return;
+    }
     if (!isLeavingControl(reason) || !entered_)
         return;
     entered_ = false;

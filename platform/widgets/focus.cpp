@@ -2,20 +2,37 @@
 
 #include "platform/client/abort.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace eventos::widgets {
 
 namespace {
 int g_running = 0;
-}
+int g_handingBack = 0;
+} // namespace
 
 bool exitCheckRunning() {
     return g_running > 0;
 }
 
 bool isLeavingControl(Qt::FocusReason reason) {
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    return g_handingBack == 0 && reason != Qt::ActiveWindowFocusReason &&
+           reason != Qt::PopupFocusReason;
+}
+
+bool keepFocusFromContainer(QWidget* control) {
+    // While a focus-out is delivered the application's focus widget is already
+    // the one that takes the focus.
+    QWidget* now = QApplication::focusWidget();
+    if (!control || !now || now == control || !now->isAncestorOf(control))
+        return false;
+    if (!control->isVisible() || !control->isEnabled())
+        return false;
+    ++g_handingBack;
+    control->setFocus(Qt::OtherFocusReason);
+    --g_handingBack;
+    return true;
 }
 
 bool runExitCheck(QWidget* control, const std::function<void()>& check) {
@@ -25,6 +42,8 @@ bool runExitCheck(QWidget* control, const std::function<void()>& check) {
     // focus without the user leaving it: checking then would only trap the
     // close in a loop of messages.
     if (control && !control->isVisible())
+        return true;
+    if (keepFocusFromContainer(control))
         return true;
     QPointer<QWidget> guarded(control);
     ++g_running;

@@ -11,14 +11,24 @@ namespace eventos::widgets {
 
 // Runs check under client::guard. On failure the focus goes back to control.
 // Returns true when the check passed, or when it was skipped: another exit
-// check is running, or the control is no longer visible (its window closes).
+// check is running, the control is no longer visible (its window closes), or
+// the focus went to one of the control's own containers (see below).
 bool runExitCheck(QWidget* control, const std::function<void()>& check);
+
+// A click on a sub-window's title bar, on a toolbar button that takes no focus
+// or on the grey area around the windows gives the focus to a container of
+// the control (the sub-window, the MDI area), as does the MDI area when it
+// activates a sub-window. Nobody left the control for another one: when the
+// focus control just lost went to one of its ancestors, it is handed back
+// (with no enter or exit reaction) and true is returned.
+bool keepFocusFromContainer(QWidget* control);
 
 // True while an exit check is running (its message box may be on show).
 bool exitCheckRunning();
 
-// Whether a focus change should run exit checks: not when the window itself
-// loses activation or a popup opens (the user did not leave the control).
+// Whether a focus change should run enter and exit checks: not when the window
+// itself loses activation or a popup opens (the user did not leave the
+// control), nor while keepFocusFromContainer hands the focus back.
 bool isLeavingControl(Qt::FocusReason reason);
 
 } // namespace eventos::widgets

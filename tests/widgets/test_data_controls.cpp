@@ -3,8 +3,10 @@
 #include "platform/client/abort.h"
 #include "platform/client/scripted_ui.h"
 #include "platform/widgets/dbcontrols.h"
+#include "platform/widgets/dbgrid.h"
 #include "widgets_test_support.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -151,6 +153,90 @@ TEST(ExitChecks, HidingThePageOrClosingTheWindowRunsNoExitCheck) {
     page->hide(); // the focus moves on by itself
     EXPECT_TRUE(other->hasFocus());
     EXPECT_EQ(0, checks);
+    ui.verify();
+}
+
+TEST(ExitChecks, AClickOnTheWindowFrameHandsTheFocusBackWithoutEnterOrExit) {
+    app();
+    ScriptedUi ui; // nothing scripted: any message fails the test
+    auto set = makeTypes();
+    DataSource src(set.get());
+    // The frame takes the focus on a click, as an MDI sub-window does; the
+    // label stands for its title bar.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* frame = new QWidget(&window);
+    frame->setFocusPolicy(Qt::StrongFocus);
+    auto* frameLayout = new QVBoxLayout(frame);
+    auto* title = new QLabel(QStringLiteral("Título"), frame);
+    frameLayout->addWidget(title);
+    auto* dbEdit = new TDBEdit(frame);
+    dbEdit->setDataSource(&src);
+    dbEdit->setDataField("NOME");
+    auto* maskEdit = new TMaskEdit(frame);
+    auto* numberEdit = new TNumberEdit(frame);
+    auto* grid = new TDBGrid(frame);
+    grid->setDataSource(&src);
+    auto* other = new QLineEdit(frame);
+    for (QWidget* w : std::initializer_list<QWidget*>{dbEdit, maskEdit, numberEdit, grid, other})
+        frameLayout->addWidget(w);
+    layout->addWidget(frame);
+    int enters = 0;
+    int exits = 0;
+    bool failing = false;
+    dbEdit->onEnter = [&] { ++enters; };
+    dbEdit->onExit = [&] {
+        ++exits;
+        if (failing)
+            eventos::client::MensErro("Nome inválido.");
+    };
+    maskEdit->onEnter = [&] { ++enters; };
+    maskEdit->onExit = [&] {
+        ++exits;
+        if (failing)
+            eventos::client::MensErro("Filial deve ser informada.");
+    };
+    numberEdit->onExit = [&] {
+        ++exits;
+        if (failing)
+            eventos::client::MensErro("Valor inválido.");
+    };
+    grid->onEnter = [&](TDBGrid&) { ++enters; };
+    grid->onExit = [&](TDBGrid&) {
+        ++exits;
+        if (failing)
+            eventos::client::MensErro("Linha inválida.");
+    };
+    showActive(&window);
+    struct {
+        const char* name;
+        QWidget* control;
+        int entersOnTab; // the control's enter reaction, run once when tabbed into
+    } cases[] = {{"data edit", dbEdit, 1},
+                 {"mask edit", maskEdit, 1},
+                 {"number edit", numberEdit, 0},
+                 {"grid", grid, 1}};
+    for (const auto& c : cases) {
+        other->setFocus(Qt::TabFocusReason);
+        enters = exits = 0;
+        c.control->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(c.control->hasFocus()) << c.name;
+        EXPECT_EQ(c.entersOnTab, enters) << c.name;
+        QTest::mouseClick(title, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.control->hasFocus()) << c.name;
+        EXPECT_EQ(c.entersOnTab, enters) << c.name; // handed back: no new entry
+        EXPECT_EQ(0, exits) << c.name;
+        // Going on to another control still checks, and the check still holds.
+        ui.expectError();
+        failing = true;
+        other->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        failing = false;
+        EXPECT_EQ(1, exits) << c.name;
+        EXPECT_TRUE(c.control->hasFocus()) << c.name;
+    }
     ui.verify();
 }
 

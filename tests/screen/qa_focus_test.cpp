@@ -1,0 +1,148 @@
+// The screen as the host shows it, a child window of the main window's MDI
+// area, with the branch still empty: clicks on the window's own frame (its
+// title bar, a toolbar button, the grey area around it) do not leave the
+// branch edit, so its check stays quiet, the user keeps typing there and the
+// close button closes. Leaving for another control still checks.
+#include "tests/screen/loading_screen_support.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "platform/widgets/app.h"
+
+using namespace eventos::testing;
+using eventos::screen::unit;
+
+namespace {
+
+class MdiScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app();
+        eventos::screen::resetUnitState();
+        server_ = std::make_unique<LiveServer>();
+        storeStandardBudgets(*server_);
+        server_->connectClient();
+        ui_ = std::make_unique<ScriptedUi>();
+        window_ = std::make_unique<QMainWindow>();
+        area_ = new QMdiArea(window_.get());
+        window_->setCentralWidget(area_);
+        window_->resize(1100, 700);
+        eventos::widgets::setMainWindow(window_.get());
+        window_->show();
+        activate();
+        // The menu entry: the module's entry point.
+        eventos::screen::IniProc();
+        frm = unit().frmLancPadrao;
+        ASSERT_NE(nullptr, frm.data());
+        sub = qobject_cast<QMdiSubWindow*>(frm->parentWidget());
+        ASSERT_NE(nullptr, sub.data());
+        activate();
+    }
+    void TearDown() override {
+        if (frm)
+            frm->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        eventos::widgets::setMainWindow(nullptr);
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (ui_)
+            ui_->verify();
+        ui_.reset();
+        server_.reset();
+        eventos::screen::resetUnitState();
+    }
+    void activate() {
+        QApplication::setActiveWindow(window_.get());
+        window_->activateWindow();
+        QCoreApplication::processEvents();
+    }
+    QToolButton* toolButton(QAction* action) {
+        return qobject_cast<QToolButton*>(frm->tlbPadrao->widgetForAction(action));
+    }
+
+    std::unique_ptr<LiveServer> server_;
+    std::unique_ptr<ScriptedUi> ui_;
+    std::unique_ptr<QMainWindow> window_;
+    QMdiArea* area_ = nullptr;
+    QPointer<eventos::screen::TfrmLancPadrao> frm;
+    QPointer<QMdiSubWindow> sub;
+};
+
+TEST_F(MdiScreenTest, OpeningFromTheMenuShowsNoMessageAndLeavesTheFocusInTheBranch) {
+    EXPECT_TRUE(ui_->shown().isEmpty());
+    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
+    // Opening again (the menu entry a second time) shows the same screen, quietly.
+    eventos::screen::IniProc();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frm.data(), unit().frmLancPadrao.data());
+    EXPECT_TRUE(ui_->shown().isEmpty());
+    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
+}
+
+TEST_F(MdiScreenTest, ClicksOnTheWindowFrameKeepTheFocusInTheEmptyBranchQuietly) {
+    struct {
+        const char* where;
+        std::function<void()> click;
+    } cases[] = {
+        {"title bar",
+         [&] { QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 2, 8)); }},
+        {"disabled toolbar button",
+         [&] { QTest::mouseClick(toolButton(frm->sbtIncluir), Qt::LeftButton); }},
+        {"grey area of the main window",
+         [&] {
+             QTest::mouseClick(
+                 area_->viewport(), Qt::LeftButton, {},
+                 QPoint(area_->viewport()->width() - 5, area_->viewport()->height() - 5));
+         }},
+    };
+    for (const auto& c : cases) {
+        frm->medCdFilial->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(frm->medCdFilial, QStringLiteral("1"));
+        QTest::keyClick(frm->medCdFilial, Qt::Key_Backspace);
+        const auto before = ui_->shown().size();
+        c.click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(before, ui_->shown().size()) << c.where;
+        EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget()) << c.where;
+        // Typing goes on in the edit.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        EXPECT_EQ(QStringLiteral("2"), frm->medCdFilial->Text().trimmed()) << c.where;
+        QTest::keyClick(frm->medCdFilial, Qt::Key_Backspace);
+        EXPECT_TRUE(unit().boFiltro) << c.where;
+    }
+}
+
+TEST_F(MdiScreenTest, TheCloseButtonClosesTheScreenWithAnEmptyBranch) {
+    ASSERT_EQ(frm->medCdFilial, QApplication::focusWidget());
+    QTest::mouseClick(toolButton(frm->sbtFechar), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui_->shown().isEmpty());
+    EXPECT_TRUE(frm.isNull());
+    EXPECT_FALSE(unit().boStCriado);
+    // The menu opens a fresh screen, again without a message.
+    eventos::screen::IniProc();
+    activate();
+    frm = unit().frmLancPadrao;
+    ASSERT_NE(nullptr, frm.data());
+    EXPECT_TRUE(ui_->shown().isEmpty());
+    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
+}
+
+TEST_F(MdiScreenTest, LeavingTheEmptyBranchForAnotherControlStillSaysSo) {
+    ui_->expectError("Filial deve ser informada.");
+    frm->medCdFilial->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClick(frm->medCdFilial, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
+    EXPECT_FALSE(frm->sets.cdsOrcaFesta.active());
+}
+
+} // namespace
