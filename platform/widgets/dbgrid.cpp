@@ -13,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace eventos::widgets {
 
 using eventos::client::guard;
@@ -383,6 +385,9 @@ void TDBGrid::applyColumns() {
             Field* f = model_->fieldAt(i);
             w = f ? columnPixelWidth(f->def(), avg) : 64;
         }
+        // Widths are laid out for the office's narrower screen font; a title
+        // cut short ("t. Convidados") reads as another word.
+        w = std::max(w, horizontalHeader()->sectionSizeHint(i));
         setColumnWidth(i, w);
     }
     if (selected_ >= cols.size())

@@ -210,3 +210,30 @@ TEST(GridColumns, WithoutColumnsTheSetsVisibleFieldsShowWithTheirLabels) {
     grid.setColumnVisible("VALOR", false);
     EXPECT_TRUE(grid.isColumnHidden(2));
 }
+
+TEST(GridColumns, ATitleWiderThanItsColumnWidensTheColumnAndNarrowerTitlesKeepTheWidth) {
+    app();
+    auto set = makeTypes();
+    DataSource src(set.get());
+    TDBGrid grid;
+    grid.setDataSource(&src);
+    struct {
+        const char* field;
+        const char* title;
+        int width;
+    } cases[] = {
+        {"CODIGO", "Qt. Convidados", 20}, {"NOME", "Nome", 160}, {"VALOR", "Nr. Orçamento", 0}};
+    QList<ColumnDef> columns;
+    for (const auto& c : cases)
+        columns << ColumnDef::of(QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.width);
+    grid.setColumns(columns);
+    showActive(&grid);
+    const QFontMetrics fm = grid.horizontalHeader()->fontMetrics();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString title = QString::fromUtf8(cases[i].title);
+        EXPECT_GT(grid.columnWidth(i), fm.horizontalAdvance(title)) << cases[i].title;
+        if (cases[i].width > fm.horizontalAdvance(title) + 20) {
+            EXPECT_EQ(cases[i].width, grid.columnWidth(i)) << cases[i].title;
+        }
+    }
+}
