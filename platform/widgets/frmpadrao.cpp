@@ -187,6 +187,9 @@ TfrmPadrao::TfrmPadrao(const QString& screenCode, QWidget* parent)
         if (created_ && dtsPadraoStateChangeAttached)
             guard([this] { dtsPadraoStateChange(); });
     });
+    for (auto signal : {&DataSource::stateChange, &DataSource::dataSetChanged})
+        connect(dtsPadrao, signal, this, [this] { showNavigatorText(); });
+    connect(dtsPadrao, &DataSource::dataChange, this, [this] { showNavigatorText(); });
     msgFormPadrao.setLines({QStringLiteral("Canc|Deseja cancelar as alterações?"),
                             QStringLiteral("Excl|Confirma a exclusão do registro?")});
 
@@ -426,6 +429,20 @@ void TfrmPadrao::sbtProcurarClick() {
 }
 
 void TfrmPadrao::sbtVerificarClick() {}
+
+void TfrmPadrao::setNavigatorField(const QString& fieldName) {
+    navigatorField_ = fieldName;
+    showNavigatorText();
+}
+
+void TfrmPadrao::showNavigatorText() {
+    QString text;
+    DataSet* set = mainSet();
+    if (!navigatorField_.isEmpty() && set && set->active() && (!set->isEmpty() || set->isEditing()))
+        if (eventos::dataset::Field* f = set->findField(navigatorField_))
+            text = f->displayText();
+    lblNavegador->setText(text);
+}
 
 void TfrmPadrao::sbtImprimirClick() {
     ui().note(QStringLiteral("Não há relatório disponível para esta tela."));

@@ -94,6 +94,9 @@ class TfrmPadrao : public QWidget {
     QWidget* panNavegador;
     QLabel* lblNavegador;
     TDBNavigator* dbnPadrao;
+    // The field of the main set whose text lblNavegador shows for the current
+    // record (none by default); empty while there is no current record.
+    void setNavigatorField(const QString& fieldName);
     QLabel* lblCodigoTela; // the screen code shown in the toolbar
 
     // --- data and messages --------------------------------------------------------
@@ -155,6 +158,8 @@ class TfrmPadrao : public QWidget {
 
   private:
     void mirror(QAction* button, QAction* entry);
+    void showNavigatorText();
+    QString navigatorField_;
     eventos::dataset::DataSet* mainSet() const;
     QString screenCode_;
     bool created_ = false;

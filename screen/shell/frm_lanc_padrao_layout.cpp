@@ -173,6 +173,7 @@ void TfrmLancPadrao::buildListPage() {
         ColumnDef::of(QStringLiteral("NRORCAEVENTO"), QStringLiteral("Nr. Orçamento")),
     });
     dbgPadrao->setGridReadOnly(true);
+    setNavigatorField(QStringLiteral("NRORCADSTITU"));
 }
 
 void TfrmLancPadrao::buildHeaderPage() {

@@ -7,6 +7,7 @@
 #include "widgets_test_support.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -166,6 +167,32 @@ TEST_F(BaseForm, DeleteAsksAndOnlyYesDeletes) {
     screen->sbtExcluir->trigger();
     EXPECT_EQ(4, set->recordCount());
     ui.verify();
+}
+
+TEST_F(BaseForm, TheNavigatorPanelShowsTheChosenFieldOfTheCurrentRecord) {
+    EXPECT_TRUE(screen->lblNavegador->text().isEmpty()); // no field chosen yet
+    screen->setNavigatorField("NOME");
+    struct {
+        std::function<void(DataSet&)> act;
+        const char* shown;
+    } steps[] = {
+        {[](DataSet&) {}, "Casamento"},
+        {[](DataSet& s) { s.next(); }, "Aniversário"},
+        {[](DataSet& s) { s.last(); }, "Formatura"},
+        {[](DataSet& s) { s.first(); }, "Casamento"},
+    };
+    int i = 0;
+    for (const auto& step : steps) {
+        step.act(*set);
+        EXPECT_EQ(QString::fromUtf8(step.shown), screen->lblNavegador->text()) << "step " << i;
+        ++i;
+    }
+    // The navigator's own moves as well.
+    screen->dbnPadrao->press(TDBNavigator::Button::Next);
+    EXPECT_EQ(QStringLiteral("Aniversário"), screen->lblNavegador->text());
+    // A closed set has no current record.
+    set->close();
+    EXPECT_TRUE(screen->lblNavegador->text().isEmpty());
 }
 
 TEST_F(BaseForm, ShortcutsReachTheCommandsFromTheKeyboard) {
