@@ -225,7 +225,7 @@ QJsonValue getPrxOrcamento(CallContext& ctx, const Args& a) {
 
 QJsonValue setConfirmar(CallContext& ctx, const Args& a) {
     // Header first: the details of a new budget need their header stored.
-    const TableSpec* tables[] = {&headerTable(), &itemTable(), &labourTable(), &observationTable(),
+    const TableDef* tables[] = {&headerTable(), &itemTable(), &labourTable(), &observationTable(),
                                  &hallTable()};
     for (int i = 0; i < 5; ++i)
         if (const auto& p = a.packet(i))
@@ -243,7 +243,7 @@ QJsonValue setDeletar(CallContext& ctx, const Args& a) {
     // Argument positions: 0 header, 1 lines, 2 kind, 3 labour, 4 unused, 5 halls.
     const QString kind = a.text(2).trimmed();
     int position = -1;
-    const TableSpec* table = nullptr;
+    const TableDef* table = nullptr;
     if (kind == QLatin1String("6")) {
         position = 0;
         table = &headerTable();
@@ -326,8 +326,9 @@ double lineTotal(long double qt, long double vr, long double desc, long double a
 void registerBudgetMethods(MethodRegistry& r) {
     using K = ArgKind;
     r.add(QStringLiteral("GetOrcamento"),
-          {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text}, Access::Read,
-          getOrcamento);
+          // The guest bounds travel as typed, but a number is read the same way.
+          {K::Text, K::Text, K::Text, K::Text, K::Text, K::TextOrNumber, K::TextOrNumber, K::Text},
+          Access::Read, getOrcamento);
     r.add(QStringLiteral("GetItemProd"), {K::Text, K::Text, K::Text}, Access::Read, getItemProd);
     r.add(QStringLiteral("GetGeral"), {K::Text, K::Text, K::Text}, Access::Read, getGeral);
     r.add(QStringLiteral("GetTipo"), {K::Text}, Access::Read, getTipo);

@@ -12,8 +12,8 @@ namespace {
 const QStringList kBudgetKey = {QStringLiteral("CDFILIAL"), QStringLiteral("NRORCAEVENTO"),
                                 QStringLiteral("NRSEQORCAEVE")};
 
-TableSpec makeHeader() {
-    TableSpec t;
+TableDef makeHeader() {
+    TableDef t;
     t.table = QStringLiteral("ORCAEVENTO");
     t.description = QStringLiteral("orçamento");
     t.columns = {str("CDFILIAL", 4),      str("NRORCAEVENTO", 10), fixedStr("NRSEQORCAEVE", 2),
@@ -30,8 +30,8 @@ TableSpec makeHeader() {
     return t;
 }
 
-TableSpec makeItems() {
-    TableSpec t;
+TableDef makeItems() {
+    TableDef t;
     t.table = QStringLiteral("ITEMORCAEVENTO");
     t.description = QStringLiteral("item");
     t.columns = {str("CDFILIAL", 4),        str("NRORCAEVENTO", 10),  fixedStr("NRSEQORCAEVE", 2),
@@ -61,8 +61,8 @@ void completeLabour(Db& db, FieldValues& v) {
     q.finish();
 }
 
-TableSpec makeLabour() {
-    TableSpec t;
+TableDef makeLabour() {
+    TableDef t;
     t.table = QStringLiteral("MAOOBRAORCAEVE");
     t.description = QStringLiteral("mão de obra");
     t.columns = {str("CDFILIAL", 4),     str("NRORCAEVENTO", 10), fixedStr("NRSEQORCAEVE", 2),
@@ -74,8 +74,8 @@ TableSpec makeLabour() {
     return t;
 }
 
-TableSpec makeHalls() {
-    TableSpec t;
+TableDef makeHalls() {
+    TableDef t;
     t.table = QStringLiteral("SALAOORCAEVE");
     t.description = QStringLiteral("salão");
     t.columns = {str("CDFILIAL", 4), str("NRORCAEVENTO", 10), fixedStr("NRSEQORCAEVE", 2),
@@ -85,8 +85,8 @@ TableSpec makeHalls() {
     return t;
 }
 
-TableSpec makeObservation() {
-    TableSpec t;
+TableDef makeObservation() {
+    TableDef t;
     t.table = QStringLiteral("OBSORCAEVENTO");
     t.description = QStringLiteral("observação externa");
     t.columns = {str("CDFILIAL", 4), str("NRORCAEVENTO", 10), str("NRSEQORCAEVE", 2),
@@ -118,49 +118,49 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a.toString() == b.toString();
 }
 
-// Where the packet's fields land: index into spec.columns, -1 for a display
+// Where the packet's fields land: index into def.columns, -1 for a display
 // field. Unknown fields and missing keys refuse the packet.
 struct FieldMap {
     QList<int> column;       // per packet field
     QStringList packetNames; // upper case, per packet field
 };
 
-FieldMap mapFields(const TableSpec& spec, const dataset::ChangePacket& packet) {
+FieldMap mapFields(const TableDef& def, const dataset::ChangePacket& packet) {
     FieldMap m;
     for (const auto& f : packet.fields) {
         const QString name = f.name.toUpper();
         int col = -1;
-        for (int i = 0; i < spec.columns.size(); ++i)
-            if (spec.columns[i].name == name) {
+        for (int i = 0; i < def.columns.size(); ++i)
+            if (def.columns[i].name == name) {
                 col = i;
                 break;
             }
-        if (col < 0 && !spec.displayOnly.contains(name))
+        if (col < 0 && !def.displayOnly.contains(name))
             badParams(
                 QStringLiteral("O pacote de %1 traz o campo desconhecido \"%2\"; nada foi gravado.")
-                    .arg(spec.description, f.name.left(60)));
+                    .arg(def.description, f.name.left(60)));
         if (m.packetNames.contains(name))
             badParams(
                 QStringLiteral("O pacote de %1 traz o campo \"%2\" duas vezes; nada foi gravado.")
-                    .arg(spec.description, f.name.left(60)));
+                    .arg(def.description, f.name.left(60)));
         m.column.append(col);
         m.packetNames.append(name);
     }
-    for (const QString& key : spec.keys)
+    for (const QString& key : def.keys)
         if (!m.packetNames.contains(key))
             badParams(
                 QStringLiteral("O pacote de %1 não traz o campo-chave \"%2\"; nada foi gravado.")
-                    .arg(spec.description, key));
+                    .arg(def.description, key));
     return m;
 }
 
 // One side (old or new) of a change, every value in the form of its column.
-FieldValues readValues(Db& db, const TableSpec& spec, const FieldMap& m, const dataset::Row& row,
+FieldValues readValues(Db& db, const TableDef& def, const FieldMap& m, const dataset::Row& row,
                        const char* side) {
     if (row.size() != m.column.size())
         badParams(QStringLiteral("Um registro do pacote de %1 tem %2 valores em \"%3\" para %4 "
                                  "campos; nada foi gravado.")
-                      .arg(spec.description)
+                      .arg(def.description)
                       .arg(row.size())
                       .arg(QLatin1String(side))
                       .arg(m.column.size()));
@@ -171,7 +171,7 @@ FieldValues readValues(Db& db, const TableSpec& spec, const FieldMap& m, const d
             v.insert(m.packetNames[i], row[i]);
             continue;
         }
-        const auto& field = spec.columns[col];
+        const auto& field = def.columns[col];
         const QVariant& raw = row[i];
         // Cutting a text to fit would store something else than was typed.
         if (!raw.isNull() && (field.type == FieldType::String || field.type == FieldType::Fixed) &&
@@ -180,39 +180,39 @@ FieldValues readValues(Db& db, const TableSpec& spec, const FieldMap& m, const d
             if (text.size() > field.size && !text.mid(field.size).trimmed().isEmpty())
                 refuse(QStringLiteral(
                            "O campo %1 (%2) aceita no máximo %3 caracteres; nada foi gravado.")
-                           .arg(field.name, spec.description)
+                           .arg(field.name, def.description)
                            .arg(field.size));
         }
         v.insert(field.name, dataset::coerceValue(raw, field));
     }
-    if (spec.complete)
-        spec.complete(db, v);
+    if (def.complete)
+        def.complete(db, v);
     return v;
 }
 
-QString keyText(const TableSpec& spec, const FieldValues& v) {
+QString keyText(const TableDef& def, const FieldValues& v) {
     QStringList parts;
-    for (const QString& k : spec.keys)
+    for (const QString& k : def.keys)
         parts.append(v.value(k).toString().trimmed());
     return parts.join(QLatin1Char('/'));
 }
 
-void requireCompleteKey(const TableSpec& spec, const FieldValues& v) {
+void requireCompleteKey(const TableDef& def, const FieldValues& v) {
     for (const QString& k : kBudgetKey)
         if (isEmptyValue(v.value(k)))
             refuse(
                 QStringLiteral("Registro de %1 sem a chave completa do orçamento (filial, número e "
                                "sequência: %2); nada foi gravado.")
-                    .arg(spec.description, keyText(spec, v)));
-    for (const QString& k : spec.keys)
+                    .arg(def.description, keyText(def, v)));
+    for (const QString& k : def.keys)
         if (isEmptyValue(v.value(k)))
             refuse(QStringLiteral("Registro de %1 sem o campo %2 (chave %3); nada foi gravado.")
-                       .arg(spec.description, k, keyText(spec, v)));
+                       .arg(def.description, k, keyText(def, v)));
 }
 
 // Detail rows belong to a stored header; checked once per budget and call.
-void requireHeader(Db& db, const TableSpec& spec, const FieldValues& v, QSet<QString>& known) {
-    if (spec.isHeader)
+void requireHeader(Db& db, const TableDef& def, const FieldValues& v, QSet<QString>& known) {
+    if (def.isHeader)
         return;
     const QString key = v.value("CDFILIAL").toString() + QLatin1Char('\x1f') +
                         v.value("NRORCAEVENTO").toString() + QLatin1Char('\x1f') +
@@ -231,16 +231,16 @@ void requireHeader(Db& db, const TableSpec& spec, const FieldValues& v, QSet<QSt
                    "não pode ser gravado e nada foi gravado.")
                    .arg(v.value("NRORCAEVENTO").toString().trimmed(),
                         v.value("NRSEQORCAEVE").toString().trimmed(),
-                        v.value("CDFILIAL").toString().trimmed(), spec.description));
+                        v.value("CDFILIAL").toString().trimmed(), def.description));
     known.insert(key);
 }
 
-[[noreturn]] void conflict(const TableSpec& spec, const FieldValues& old, bool deleted) {
+[[noreturn]] void conflict(const TableDef& def, const FieldValues& old, bool deleted) {
     throw RpcError(
         rpc_code::Conflict,
         QStringLiteral("O registro de %1 (%2) foi %3 por outro usuário. Atualize os dados "
                        "e repita a operação; nada foi gravado.")
-            .arg(spec.description, keyText(spec, old),
+            .arg(def.description, keyText(def, old),
                  deleted ? QStringLiteral("excluído ou alterado")
                          : QStringLiteral("alterado ou excluído")));
 }
@@ -272,24 +272,24 @@ QVariant storedValue(const dataset::PacketField& field, const QVariant& v) {
 
 } // namespace
 
-const TableSpec& headerTable() {
-    static const TableSpec t = makeHeader();
+const TableDef& headerTable() {
+    static const TableDef t = makeHeader();
     return t;
 }
-const TableSpec& itemTable() {
-    static const TableSpec t = makeItems();
+const TableDef& itemTable() {
+    static const TableDef t = makeItems();
     return t;
 }
-const TableSpec& labourTable() {
-    static const TableSpec t = makeLabour();
+const TableDef& labourTable() {
+    static const TableDef t = makeLabour();
     return t;
 }
-const TableSpec& hallTable() {
-    static const TableSpec t = makeHalls();
+const TableDef& hallTable() {
+    static const TableDef t = makeHalls();
     return t;
 }
-const TableSpec& observationTable() {
-    static const TableSpec t = makeObservation();
+const TableDef& observationTable() {
+    static const TableDef t = makeObservation();
     return t;
 }
 
@@ -303,11 +303,11 @@ void deleteBudgetDetails(Db& db, const QString& filial, const QString& nrOrcamen
                 key);
 }
 
-ApplyCount applyChanges(Db& db, const TableSpec& spec, const dataset::ChangePacket& packet) {
+ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket& packet) {
     ApplyCount count;
     if (packet.changes.isEmpty())
         return count;
-    const FieldMap m = mapFields(spec, packet);
+    const FieldMap m = mapFields(def, packet);
     QSet<QString> knownHeaders;
     // The rows of a packet nearly always fill the same columns: the INSERT
     // text is built again only when the set of columns changes (building it
@@ -318,14 +318,14 @@ ApplyCount applyChanges(Db& db, const TableSpec& spec, const dataset::ChangePack
     for (const auto& change : packet.changes) {
         using Op = dataset::Change::Op;
         if (change.op == Op::Insert) {
-            const FieldValues v = readValues(db, spec, m, change.newValues, "new");
-            requireCompleteKey(spec, v);
-            requireHeader(db, spec, v, knownHeaders);
+            const FieldValues v = readValues(db, def, m, change.newValues, "new");
+            requireCompleteKey(def, v);
+            requireHeader(db, def, v, knownHeaders);
             quint64 used = 0;
             QVariantList binds;
-            binds.reserve(spec.columns.size());
-            for (int c = 0; c < spec.columns.size(); ++c) {
-                const auto& field = spec.columns[c];
+            binds.reserve(def.columns.size());
+            for (int c = 0; c < def.columns.size(); ++c) {
+                const auto& field = def.columns[c];
                 const auto it = v.constFind(field.name);
                 if (it == v.constEnd())
                     continue;
@@ -335,15 +335,15 @@ ApplyCount applyChanges(Db& db, const TableSpec& spec, const dataset::ChangePack
             }
             // (A mask of 64 bits holds every table of the budget; a wider one
             // would simply rebuild the text each time.)
-            if (used != insertColumns || spec.columns.size() > 64) {
+            if (used != insertColumns || def.columns.size() > 64) {
                 QStringList cols;
-                for (int c = 0; c < spec.columns.size(); ++c)
+                for (int c = 0; c < def.columns.size(); ++c)
                     if (c >= 64 || (used & (quint64(1) << c))) {
-                        if (v.contains(spec.columns[c].name))
-                            cols.append(spec.columns[c].name);
+                        if (v.contains(def.columns[c].name))
+                            cols.append(def.columns[c].name);
                     }
                 insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(spec.table, cols.join(QStringLiteral(", ")),
+                                .arg(def.table, cols.join(QStringLiteral(", ")),
                                      placeholders(int(cols.size())));
                 insertColumns = used;
             }
@@ -357,19 +357,19 @@ ApplyCount applyChanges(Db& db, const TableSpec& spec, const dataset::ChangePack
                     QStringLiteral("O registro de %1 (%2) já foi incluído por outro "
                                    "usuário. Atualize os dados e repita a operação; nada "
                                    "foi gravado.")
-                        .arg(spec.description, keyText(spec, v)));
+                        .arg(def.description, keyText(def, v)));
             }
             ++count.inserted;
         } else if (change.op == Op::Update) {
-            const FieldValues oldV = readValues(db, spec, m, change.oldValues, "old");
-            const FieldValues newV = readValues(db, spec, m, change.newValues, "new");
-            requireCompleteKey(spec, newV);
+            const FieldValues oldV = readValues(db, def, m, change.oldValues, "old");
+            const FieldValues newV = readValues(db, def, m, change.newValues, "new");
+            requireCompleteKey(def, newV);
             QStringList sets, where;
             QVariantList setBinds, whereBinds;
-            for (const auto& field : spec.columns) {
+            for (const auto& field : def.columns) {
                 if (!newV.contains(field.name))
                     continue;
-                const bool isKey = spec.keys.contains(field.name);
+                const bool isKey = def.keys.contains(field.name);
                 const QVariant& o = oldV.value(field.name);
                 const QVariant& n = newV.value(field.name);
                 const bool changed = !sameValue(o, n);
@@ -386,35 +386,35 @@ ApplyCount applyChanges(Db& db, const TableSpec& spec, const dataset::ChangePack
             for (const QString& k : kBudgetKey)
                 keyChanged |= !sameValue(oldV.value(k), newV.value(k));
             if (keyChanged)
-                requireHeader(db, spec, newV, knownHeaders);
+                requireHeader(db, def, newV, knownHeaders);
             int affected = 0;
             try {
                 affected = db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                               .arg(spec.table, sets.join(QStringLiteral(", ")),
+                                               .arg(def.table, sets.join(QStringLiteral(", ")),
                                                     where.join(QStringLiteral(" AND "))),
                                            setBinds + whereBinds);
             } catch (const DbError& e) {
                 if (!e.isUniqueViolation())
                     throw;
-                conflict(spec, newV, false);
+                conflict(def, newV, false);
             }
             if (affected != 1)
-                conflict(spec, oldV, false);
+                conflict(def, oldV, false);
             ++count.updated;
         } else {
-            const FieldValues oldV = readValues(db, spec, m, change.oldValues, "old");
+            const FieldValues oldV = readValues(db, def, m, change.oldValues, "old");
             QStringList where;
             QVariantList binds;
-            for (const auto& field : spec.columns)
-                if (spec.keys.contains(field.name))
+            for (const auto& field : def.columns)
+                if (def.keys.contains(field.name))
                     matchCondition(field, oldV.value(field.name), where, binds);
             const int affected =
                 db.execAffected(QStringLiteral("DELETE FROM %1 WHERE %2")
-                                    .arg(spec.table, where.join(QStringLiteral(" AND "))),
+                                    .arg(def.table, where.join(QStringLiteral(" AND "))),
                                 binds);
             if (affected != 1)
-                conflict(spec, oldV, true);
-            if (spec.isHeader)
+                conflict(def, oldV, true);
+            if (def.isHeader)
                 deleteBudgetDetails(db, oldV.value("CDFILIAL").toString(),
                                     oldV.value("NRORCAEVENTO").toString(),
                                     oldV.value("NRSEQORCAEVE").toString());

@@ -21,7 +21,7 @@ namespace eventos::server {
 
 using FieldValues = QHash<QString, QVariant>; // upper-case field name -> value
 
-struct TableSpec {
+struct TableDef {
     QString table;
     QString description;                 // for messages: "item", "mão de obra", ...
     QList<dataset::PacketField> columns; // stored columns with type and size
@@ -33,11 +33,11 @@ struct TableSpec {
     std::function<void(Db&, FieldValues&)> complete;
 };
 
-const TableSpec& headerTable();      // ORCAEVENTO       <- cdsOrcaFesta
-const TableSpec& itemTable();        // ITEMORCAEVENTO   <- cdsItemOrca
-const TableSpec& labourTable();      // MAOOBRAORCAEVE   <- cdsMaoObra
-const TableSpec& hallTable();        // SALAOORCAEVE     <- cdsSalao
-const TableSpec& observationTable(); // OBSORCAEVENTO    <- cdsObsExt
+const TableDef& headerTable();      // ORCAEVENTO       <- cdsOrcaFesta
+const TableDef& itemTable();        // ITEMORCAEVENTO   <- cdsItemOrca
+const TableDef& labourTable();      // MAOOBRAORCAEVE   <- cdsMaoObra
+const TableDef& hallTable();        // SALAOORCAEVE     <- cdsSalao
+const TableDef& observationTable(); // OBSORCAEVENTO    <- cdsObsExt
 
 struct ApplyCount {
     int inserted = 0;
@@ -48,7 +48,7 @@ struct ApplyCount {
 // Applies every change of the packet in order inside the caller's transaction.
 // Throws RpcError (InvalidParams for a malformed packet or unknown field,
 // Refused for an incomplete budget key or a missing budget, Conflict).
-ApplyCount applyChanges(Db& db, const TableSpec& spec, const dataset::ChangePacket& packet);
+ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket& packet);
 
 // Removes the lines, labour, halls and observation of one budget.
 void deleteBudgetDetails(Db& db, const QString& filial, const QString& nrOrcamento,

@@ -15,6 +15,8 @@ QString kindName(ArgKind kind) {
         return QStringLiteral("um texto");
     case ArgKind::Number:
         return QStringLiteral("um número");
+    case ArgKind::TextOrNumber:
+        return QStringLiteral("um texto ou um número");
     case ArgKind::Date:
         return QStringLiteral("uma data AAAA-MM-DD");
     case ArgKind::Packet:
@@ -47,6 +49,10 @@ Args::Args(const QJsonArray& raw, std::vector<ArgKind> kinds)
             if (!v.isDouble())
                 wrongArg(i, kinds_[i]);
             break;
+        case ArgKind::TextOrNumber:
+            if (!v.isString() && !v.isDouble() && !v.isNull())
+                wrongArg(i, kinds_[i]);
+            break;
         case ArgKind::Date: {
             if (!v.isString())
                 wrongArg(i, kinds_[i]);
@@ -75,7 +81,10 @@ Args::Args(const QJsonArray& raw, std::vector<ArgKind> kinds)
 }
 
 QString Args::text(int i) const {
-    return raw_.at(i).toString();
+    const QJsonValue& v = raw_.at(i);
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
 }
 
 double Args::number(int i) const {

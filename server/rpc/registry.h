@@ -21,10 +21,11 @@
 namespace eventos::server {
 
 enum class ArgKind {
-    Text,   // JSON string (null reads as the empty text)
-    Number, // JSON number (guest counts)
-    Date,   // "YYYY-MM-DD"
-    Packet, // change packet or null
+    Text,         // JSON string (null reads as the empty text)
+    Number,       // JSON number (guest counts)
+    TextOrNumber, // a bound typed as text, or sent as a number (read as text)
+    Date,         // "YYYY-MM-DD"
+    Packet,       // change packet or null
 };
 
 enum class Access { Read, Write };

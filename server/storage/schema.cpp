@@ -76,7 +76,7 @@ const QStringList migration1 = {
     "CDTIPOCUSTO VARCHAR(2), CDPBASEITEM VARCHAR(2))",
     // Last budget number handed out per branch.
     "CREATE TABLE NUMORCAFILIAL (CDFILIAL VARCHAR(4) NOT NULL PRIMARY KEY, "
-    "NRULTORCAEVENTO INTEGER NOT NULL)",
+    "NRULTORCAEVENTO BIGINT NOT NULL)",
 
     // Budgets: header and details, all under the key branch + number + sequence.
     "CREATE TABLE ORCAEVENTO (CDFILIAL VARCHAR(4) NOT NULL, NRORCAEVENTO VARCHAR(10) NOT NULL, "

@@ -166,6 +166,8 @@ TEST_F(Budget, ListFiltersByCodeListsAndInclusiveGuestRange) {
         {{"0001", "", "T", " 001 , 003 ", "", "", "", "T"}, {"0000000001", "0000000003"}},
         {{"0001", "", "T", "", "T", "80", "150", ""}, {"0000000001", "0000000002"}},
         {{"0001", "", "T", "", "T", "81", "149", ""}, {}},
+        // Bounds sent as JSON numbers read like the typed texts.
+        {{"0001", "", "T", "", "T", 80, 150, ""}, {"0000000001", "0000000002"}},
         {{"0001", "", "T", "", "T", "150,0", "", ""}, {"0000000001", "0000000003"}},
         {{"0001", "", "T", "", "T", "80", "150", "T"},
          {"0000000001", "0000000002", "0000000003", "0000000004"}},
@@ -185,6 +187,8 @@ TEST_F(Budget, ListFiltersByCodeListsAndInclusiveGuestRange) {
     EXPECT_EQ(-32000,
               errorCode(rpc().error("GetOrcamento", {"0001", "", "T", "", "T", "muitos", "", ""})));
     EXPECT_EQ(-32000, errorCode(rpc().error("GetOrcamento", {"", "", "T", "", "T", "", "", "T"})));
+    EXPECT_EQ(-32602,
+              errorCode(rpc().error("GetOrcamento", {"0001", "", "T", "", "T", true, "", ""})));
 }
 
 TEST_F(Budget, ItemProdDeliversLinesSumsLabourAndHallsByPosition) {
