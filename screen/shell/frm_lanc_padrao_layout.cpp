@@ -337,6 +337,9 @@ void TfrmLancPadrao::buildItemsPage() {
     for (const auto& [text, edit] : totals) {
         auto* column = new QVBoxLayout;
         QLabel* l = label(tshItens, text);
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
         l->setBuddy(edit);
         column->addWidget(l);
         column->addWidget(edit);

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -208,6 +209,26 @@ TEST_F(ScreenTest, ToolbarHintsMenuEntriesAndShortcuts) {
     EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_O), frm->mnuParamOrcPadrao->shortcut());
     EXPECT_EQ(QStringLiteral("Marcador"), frm->fmpObsExt->btnMarcador->toolTip());
     EXPECT_EQ(QStringLiteral("Alinhar centralizado"), frm->fmpObsExt->btnCentro->toolTip());
+}
+
+TEST_F(ScreenTest, TotalsPanelShowsFourReadOnlyTotalsUnderBoldCaptions) {
+    const struct {
+        TNumberEdit* edit;
+        const char* caption;
+    } totals[] = {{frm->nedTotalItem, "Total Itens"},
+                  {frm->nedVrMaoObra, "Mão de Obra"},
+                  {frm->nedTotSalao, "Salão"},
+                  {frm->nedTotLiq, "Total Líquido"}};
+    for (const auto& t : totals) {
+        EXPECT_TRUE(t.edit->isReadOnly()) << t.caption;
+        QLabel* caption = nullptr;
+        for (QLabel* l : frm->tshItens->findChildren<QLabel*>())
+            if (l->buddy() == t.edit)
+                caption = l;
+        ASSERT_NE(nullptr, caption) << t.caption;
+        EXPECT_EQ(QString::fromUtf8(t.caption), caption->text());
+        EXPECT_TRUE(caption->font().bold()) << t.caption;
+    }
 }
 
 TEST_F(ScreenTest, TheBranchComesFirstInTheTabOrder) {
