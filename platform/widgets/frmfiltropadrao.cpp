@@ -37,7 +37,11 @@ TfrmFiltroPadrao::TfrmFiltroPadrao(const QString& screenCode, QWidget* parent)
     cbxOpcoes->setObjectName(QStringLiteral("cbxOpcoes"));
     cbxOpcoes->setEditable(true);
     cbxOpcoes->setInsertPolicy(QComboBox::NoInsert);
-    cbxOpcoes->lineEdit()->setPlaceholderText(QStringLiteral("Nome das opções"));
+    const QString placeholder = QStringLiteral("Nome das opções");
+    cbxOpcoes->lineEdit()->setPlaceholderText(placeholder);
+    // With no option saved yet the box would shrink to a few letters and cut
+    // its hint short ("Nome ...").
+    cbxOpcoes->setMinimumContentsLength(int(placeholder.size()) + 2);
     lbl->setBuddy(cbxOpcoes);
     btfLoadOpc = new QToolButton(this);
     btfLoadOpc->setObjectName(QStringLiteral("btfLoadOpc"));

@@ -260,6 +260,15 @@ class FilterForm : public ::testing::Test {
 
 } // namespace
 
+TEST_F(FilterForm, TheEmptyOptionsBoxShowsItsWholeHint) {
+    Filtro f;
+    f.show();
+    QApplication::processEvents();
+    QLineEdit* edit = f.cbxOpcoes->lineEdit();
+    ASSERT_EQ(QStringLiteral("Nome das opções"), edit->placeholderText());
+    EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(edit->placeholderText()));
+}
+
 TEST_F(FilterForm, SavedOptionsComeBackByNameInANewDialog) {
     {
         Filtro f;
