@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -143,6 +144,33 @@ TEST_F(MdiScreenTest, LeavingTheEmptyBranchForAnotherControlStillSaysSo) {
     QCoreApplication::processEvents();
     EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
     EXPECT_FALSE(frm->sets.cdsOrcaFesta.active());
+}
+
+TEST_F(MdiScreenTest, AfterAnEditCancelledFromTheToolbarEnteringTheBranchStillClosesTheList) {
+    frm->medCdFilial->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(frm->medCdFilial, QStringLiteral("1"));
+    answerFilter(/*confirm=*/true);
+    QTest::keyClick(frm->medCdFilial, Qt::Key_Tab);
+    activate();
+    ASSERT_TRUE(frm->sets.cdsOrcaFesta.active());
+    ASSERT_EQ(4, frm->sets.cdsOrcaFesta.recordCount());
+    QTest::mouseClick(frm->pgcPadrao->tabBar(), Qt::LeftButton, {},
+                      frm->pgcPadrao->tabBar()->tabRect(1).center());
+    ASSERT_EQ(frm->tshFormulario, frm->pgcPadrao->currentWidget());
+    QTest::mouseClick(toolButton(frm->sbtAlterar), Qt::LeftButton);
+    ASSERT_EQ(eventos::dataset::State::Edit, frm->sets.cdsOrcaFesta.state());
+    ui_->expectQuestion("Deseja cancelar as alterações?", eventos::client::mrYes);
+    QTest::mouseClick(toolButton(frm->sbtCancelar), Qt::LeftButton);
+    activate();
+    ASSERT_EQ(eventos::dataset::State::Browse, frm->sets.cdsOrcaFesta.state());
+    // The user clicks into the branch to choose another one.
+    QTest::mouseClick(frm->medCdFilial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
+    EXPECT_FALSE(frm->sets.cdsOrcaFesta.active());
+    EXPECT_EQ(frm->tshFolhaDados, frm->pgcPadrao->currentWidget());
+    EXPECT_TRUE(unit().boFiltro);
 }
 
 } // namespace
