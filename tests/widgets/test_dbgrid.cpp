@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -236,4 +237,34 @@ TEST(GridColumns, ATitleWiderThanItsColumnWidensTheColumnAndNarrowerTitlesKeepTh
             EXPECT_EQ(cases[i].width, grid.columnWidth(i)) << cases[i].title;
         }
     }
+}
+
+TEST(GridColumns, AZeroPaddedCodeFitsItsColumnWhole) {
+    app();
+    using eventos::dataset::FieldDef;
+    DataSet set("cdsCodigos",
+                {FieldDef::string("CDGRUPO", 10, "Grupo"), FieldDef::string("CDTURNO", 2, "Turno"),
+                 FieldDef::string("NMGRUPO", 40, "Nome")});
+    set.createDataSet();
+    set.append();
+    set.fieldByName("CDGRUPO").setAsString("0000000001");
+    set.fieldByName("CDTURNO").setAsString("03");
+    set.fieldByName("NMGRUPO").setAsString("Salgados");
+    set.post();
+    DataSource src(&set);
+    TDBGrid grid;
+    grid.setDataSource(&src);
+    grid.setColumns({ColumnDef::of("CDGRUPO"), ColumnDef::of("CDTURNO"), ColumnDef::of("NMGRUPO")});
+    showActive(&grid);
+    // The item delegate keeps a focus-frame margin and one pixel on each side of the text.
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int col = 0; col < 2; ++col) {
+        const QString shown = grid.model()->index(0, col).data().toString();
+        EXPECT_GE(grid.columnWidth(col), grid.fontMetrics().horizontalAdvance(shown) + margins)
+            << shown.toStdString();
+    }
+    // Names keep their width in average letters.
+    EXPECT_EQ(
+        columnPixelWidth(set.fieldByName("NMGRUPO").def(), grid.fontMetrics().averageCharWidth()),
+        grid.columnWidth(2));
 }
