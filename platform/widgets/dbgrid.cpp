@@ -375,26 +375,29 @@ void TDBGrid::clickEditButton() {
     emit editButtonClicked(cols[selected_].fieldName);
 }
 
+int fittedColumnWidth(const QTableView& view, const DataSetModel& model, int column) {
+    const auto& cols = model.columns();
+    int w = column < cols.size() ? cols[column].width : 0;
+    if (w <= 0) {
+        Field* f = model.fieldAt(column);
+        const QFontMetrics fm = view.fontMetrics();
+        w = f ? columnPixelWidth(f->def(), fm.averageCharWidth()) : 64;
+        // Short codes are kept zero-padded ("0000000001"): digits, wider
+        // than the average letter, and cut to "000000..." otherwise.
+        if (f && f->def().type == eventos::dataset::FieldType::String &&
+            f->def().displayWidth <= 0 && f->def().size <= 12)
+            w = std::max(w, f->def().size * fm.horizontalAdvance(QLatin1Char('0')) + 12);
+    }
+    // Widths are laid out for the office's narrower screen font; a title
+    // cut short ("t. Convidados") reads as another word.
+    return std::max(w, view.horizontalHeader()->sectionSizeHint(column));
+}
+
 void TDBGrid::applyColumns() {
     const auto& cols = model_->columns();
-    const int avg = fontMetrics().averageCharWidth();
-    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int i = 0; i < cols.size(); ++i) {
         setColumnHidden(i, !cols[i].visible);
-        int w = cols[i].width;
-        if (w <= 0) {
-            Field* f = model_->fieldAt(i);
-            w = f ? columnPixelWidth(f->def(), avg) : 64;
-            // Short codes are kept zero-padded ("0000000001"): digits, wider
-            // than the average letter, and cut to "000000..." otherwise.
-            if (f && f->def().type == eventos::dataset::FieldType::String &&
-                f->def().displayWidth <= 0 && f->def().size <= 12)
-                w = std::max(w, f->def().size * digit + 12);
-        }
-        // Widths are laid out for the office's narrower screen font; a title
-        // cut short ("t. Convidados") reads as another word.
-        w = std::max(w, horizontalHeader()->sectionSizeHint(i));
-        setColumnWidth(i, w);
+        setColumnWidth(i, fittedColumnWidth(*this, *model_, i));
     }
     if (selected_ >= cols.size())
         selected_ = -1;

@@ -96,6 +96,11 @@ class TDBGrid : public QTableView {
     QPointer<QLineEdit> editor_;
 };
 
+// The width a column of view over model is shown with: its given width, else
+// one from its field (short codes counted in digits), and never narrower than
+// its title.
+int fittedColumnWidth(const QTableView& view, const DataSetModel& model, int column);
+
 // The text of a column in the grid's current row. flag false: as typed so far
 // (the open cell editor's text, else the field's text). flag true: the text a
 // typed key extends: the editor's text without its selection (a key typed into

@@ -1,6 +1,7 @@
 #include "platform/widgets/pickdialogs.h"
 
 #include "platform/client/abort.h"
+#include "platform/widgets/dbgrid.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -44,8 +45,7 @@ QTableView* makeGrid(QWidget* parent, DataSetModel* model) {
     grid->setTabKeyNavigation(false);
     const auto& cols = model->columns();
     for (int i = 0; i < cols.size(); ++i)
-        if (cols[i].width > 0)
-            grid->setColumnWidth(i, cols[i].width);
+        grid->setColumnWidth(i, fittedColumnWidth(*grid, *model, i));
     return grid;
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -235,4 +236,29 @@ TEST_F(PickDialogs, LoadBplRunsTheHostLoaderOrRefusesWithAMessage) {
     });
     EXPECT_THROW(qtui.loadBPL("ORE09999", {}), eventos::client::SilentAbort);
     EXPECT_TRUE(error.contains("ORE09999")) << error.toStdString();
+}
+
+TEST_F(PickDialogs, ACodeColumnShowsItsTitleAndItsCodesWhole) {
+    using eventos::dataset::FieldDef;
+    eventos::dataset::DataSet set("qryFilial", {FieldDef::string("CDFILIAL", 4, "Código"),
+                                                FieldDef::string("NMFILIAL", 30, "Nome")});
+    set.createDataSet();
+    for (const char* c : {"0001", "0002"}) {
+        set.append();
+        set.fieldByName("CDFILIAL").setAsString(c);
+        set.fieldByName("NMFILIAL").setAsString("Matriz - São Paulo");
+        set.post();
+    }
+    set.first();
+    DataSource src(&set);
+    PickDialog dialog(&src, "Filial");
+    dialog.show();
+    QApplication::processEvents();
+    QTableView* grid = dialog.grid();
+    const QFontMetrics fm = grid->fontMetrics();
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    EXPECT_GE(grid->columnWidth(0), fm.horizontalAdvance(QStringLiteral("0001")) + margins);
+    EXPECT_GT(grid->columnWidth(0),
+              grid->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Código")));
+    dialog.reject();
 }
