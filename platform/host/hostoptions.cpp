@@ -187,7 +187,11 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
                                   QStringLiteral("Salva a imagem da janela principal e termina."),
                                   QStringLiteral("ARQUIVO"));
     parser.addOptions({help, server, oper, mask, db, open, shot});
+    // The parser writes its own headings in English; the office reads Portuguese.
     r.helpText = parser.helpText();
+    r.helpText.replace(QStringLiteral("Usage:"), QStringLiteral("Uso:"));
+    r.helpText.replace(QStringLiteral(" [options]"), QStringLiteral(" [opções]"));
+    r.helpText.replace(QStringLiteral("\nOptions:\n"), QStringLiteral("\nOpções:\n"));
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         r.error = unknown.isEmpty()

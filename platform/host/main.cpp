@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -53,17 +54,45 @@ void takeScreenshotWhenSettled(eventos::host::MainWindow* window, const QString&
     });
 }
 
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+// Settings file, environment and command line, in that order.
+eventos::host::OptionsResult resolve(const QStringList& arguments) {
+    QCoreApplication::setOrganizationName(QStringLiteral("eventos"));
+    QCoreApplication::setApplicationName(QStringLiteral("eventos"));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("eventos"),
+                       QStringLiteral("eventos"));
+    return eventos::host::resolveOptions(settings, arguments,
+                                         QProcessEnvironment::systemEnvironment());
+}
+
+// The help is read in a terminal, often one without a display, where the
+// graphical application cannot even start.
+int printHelp(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    const auto resolved = resolve(core.arguments());
+    if (!resolved.ok()) {
+        printErr(resolved.error);
+        return 2;
+    }
+    std::fputs(resolved.helpText.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (asksForHelp(argc, argv))
+        return printHelp(argc, argv);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("eventos"));
-    QCoreApplication::setApplicationName(QStringLiteral("eventos"));
-
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("eventos"),
                        QStringLiteral("eventos"));
-    const auto env = QProcessEnvironment::systemEnvironment();
-    const auto resolved = eventos::host::resolveOptions(settings, app.arguments(), env);
+    const auto resolved = resolve(app.arguments());
     if (!resolved.ok()) {
         printErr(resolved.error);
         return 2;

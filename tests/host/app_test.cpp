@@ -34,10 +34,15 @@ class EventosProgram : public ::testing::Test {
         QSqlDatabase::removeDatabase(name);
     }
 
-    Outcome run(const QStringList& args) {
+    Outcome run(const QStringList& args, bool display = true) {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QString::fromLatin1(v));
+        }
         // Own settings and data folders: nothing of the user's is read.
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
@@ -118,6 +123,19 @@ struct BadCase {
     QStringList args;
     const char* message;
 };
+
+TEST_F(EventosProgram, HelpIsShownInPortugueseAlsoWithoutADisplay) {
+    for (bool display : {true, false}) {
+        const Outcome r = run({QStringLiteral("--help")}, display);
+        EXPECT_EQ(0, r.exitCode) << display << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Uso: "))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral(" [opções]"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\nOpções:\n"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("--open <CODIGO>"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Usage"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Options"))) << r.out.toStdString();
+    }
+}
 
 TEST_F(EventosProgram, BadOptionsEndWithAPortugueseMessage) {
     const BadCase cases[] = {
