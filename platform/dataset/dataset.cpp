@@ -1204,36 +1204,31 @@ void Field::setAsBytes(const QByteArray& value) {
         setValue(QString::fromUtf8(value));
 }
 
+// The value as text, numbers with the given mask (display or edit format).
+static QString formattedText(const Field& f, const QString& numberFormat) {
+    const QVariant v = f.value();
+    if (!v.isValid())
+        return QString(QLatin1String(""));
+    switch (f.type()) {
+    case FieldType::Float:
+        return formatNumber(v.toDouble(), numberFormat);
+    case FieldType::DateTime:
+        return dateText(v.toDateTime());
+    default:
+        return f.asString();
+    }
+}
+
 QString Field::displayText() const {
     if (onGetText) {
         auto hook = onGetText;
         return hook(*this);
     }
-    const QVariant v = value();
-    if (!v.isValid())
-        return QString(QLatin1String(""));
-    switch (type()) {
-    case FieldType::Float:
-        return formatNumber(v.toDouble(), def().displayFormat);
-    case FieldType::DateTime:
-        return dateText(v.toDateTime());
-    default:
-        return asString();
-    }
+    return formattedText(*this, def().displayFormat);
 }
 
 QString Field::editText() const {
-    const QVariant v = value();
-    if (!v.isValid())
-        return QString(QLatin1String(""));
-    switch (type()) {
-    case FieldType::Float:
-        return formatNumber(v.toDouble(), def().editFormat);
-    case FieldType::DateTime:
-        return dateText(v.toDateTime());
-    default:
-        return asString();
-    }
+    return formattedText(*this, def().editFormat);
 }
 
 void Field::focusControl() {
