@@ -36,7 +36,6 @@ const QString kBranch = QStringLiteral("0001");
 // Ten characters, like a budget number, and found nowhere else in a request.
 const QByteArray kNumberMark = "NNNNNNNNNN";
 
-
 // The stored columns of SetConfirmar's header and line packets, in the order of
 // the server's table descriptions (server/methods/changes.cpp); the server
 // inserts those the packet carries.

@@ -132,7 +132,7 @@ void recordServerWait(std::chrono::steady_clock::duration elapsed) {
     g_waitNanos.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count(),
                           std::memory_order_relaxed);
 }
-}  // namespace
+} // namespace
 
 ServerWaitTotals serverWaitTotals() {
     return {g_waitCalls.load(std::memory_order_relaxed),

@@ -45,14 +45,14 @@ enum class FieldKind { Data, Calculated, Aggregate };
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;
-    int size = 20;  // strings: characters; ignored for float, datetime, blob
-    QString label;  // column title; empty: the field name
-    int displayWidth = 0;  // characters; 0: the size (strings) or 10
+    int size = 20;        // strings: characters; ignored for float, datetime, blob
+    QString label;        // column title; empty: the field name
+    int displayWidth = 0; // characters; 0: the size (strings) or 10
     bool hidden = false;
-    QString displayFormat;  // "#,##0.00", "#,##0.000" or empty
-    QString editFormat;     // "0.00", "0.000" or empty
+    QString displayFormat; // "#,##0.00", "#,##0.000" or empty
+    QString editFormat;    // "0.00", "0.000" or empty
     FieldKind kind = FieldKind::Data;
-    QString expression;  // aggregates: "SUM(FIELD)"
+    QString expression; // aggregates: "SUM(FIELD)"
     bool required = false;
 
     static FieldDef string(const QString& name, int size, const QString& label = {});
@@ -65,11 +65,22 @@ struct FieldDef {
                                const QString& label = {});
     static FieldDef aggregate(const QString& name, const QString& expression,
                               const QString& label = {});
-    FieldDef& withLabel(const QString& l) { label = l; return *this; }
-    FieldDef& withWidth(int w) { displayWidth = w; return *this; }
-    FieldDef& asHidden(bool h = true) { hidden = h; return *this; }
+    FieldDef& withLabel(const QString& l) {
+        label = l;
+        return *this;
+    }
+    FieldDef& withWidth(int w) {
+        displayWidth = w;
+        return *this;
+    }
+    FieldDef& asHidden(bool h = true) {
+        hidden = h;
+        return *this;
+    }
     FieldDef& withFormats(const QString& display, const QString& edit = {}) {
-        displayFormat = display; editFormat = edit; return *this;
+        displayFormat = display;
+        editFormat = edit;
+        return *this;
     }
 };
 
@@ -78,7 +89,7 @@ class DataSet;
 // A handle to one field of a set; reads and writes act on the current record
 // (or, inside onCalcFields, on the record being calculated). Owned by the set.
 class Field {
-public:
+  public:
     const FieldDef& def() const;
     QString name() const { return def().name; }
     FieldType type() const { return def().type; }
@@ -88,13 +99,13 @@ public:
     DataSet& dataSet() const { return *set_; }
 
     bool isNull() const;
-    QVariant value() const;                 // null QVariant when missing
-    void setValue(const QVariant& value);   // coerced to the field's type; needs edit/insert
-    void clear();                           // sets null
+    QVariant value() const;               // null QVariant when missing
+    void setValue(const QVariant& value); // coerced to the field's type; needs edit/insert
+    void clear();                         // sets null
 
-    QString asString() const;               // "" for null; numbers in plain C form
-    void setAsString(const QString& text);  // floats accept "1234,5" and "1234.5"; "" is null
-    double asFloat() const;                 // 0 for null; throws DataSetError when not a number
+    QString asString() const;              // "" for null; numbers in plain C form
+    void setAsString(const QString& text); // floats accept "1234,5" and "1234.5"; "" is null
+    double asFloat() const;                // 0 for null; throws DataSetError when not a number
     void setAsFloat(double value);
     QDateTime asDateTime() const;
     void setAsDateTime(const QDateTime& value);
@@ -109,15 +120,15 @@ public:
     QString editText() const;
 
     // Presentation attributes that the screen changes at run time.
-    QString editMask;  // product-tree code mask (DBPict) on CDARVPROD
+    QString editMask; // product-tree code mask (DBPict) on CDARVPROD
     int tag = 0;
-    std::function<QString(const Field&)> onGetText;  // detachable display-text hook
+    std::function<QString(const Field&)> onGetText; // detachable display-text hook
 
     // Moves the input focus to the control bound to this field (through the
     // set's focusControlRequested signal).
     void focusControl();
 
-private:
+  private:
     friend class DataSet;
     Field(DataSet* set, int index) : set_(set), index_(index) {}
     DataSet* set_;
@@ -125,14 +136,14 @@ private:
 };
 
 class DataSetError : public std::runtime_error {
-public:
+  public:
     explicit DataSetError(const QString& message);
     QString message() const { return QString::fromStdString(what()); }
 };
 
 class DataSet : public QObject {
     Q_OBJECT
-public:
+  public:
     using Hook = std::function<void(DataSet&)>;
 
     explicit DataSet(const QString& name, QObject* parent = nullptr);
@@ -142,20 +153,20 @@ public:
     QString name() const { return objectName(); }
 
     // --- field list -------------------------------------------------------
-    void setFieldDefs(const QList<FieldDef>& fields);  // only while inactive
+    void setFieldDefs(const QList<FieldDef>& fields); // only while inactive
     void addFieldDef(const FieldDef& field);
     const QList<FieldDef>& fieldDefs() const;
     int fieldCount() const;
     Field& field(int index);
     const Field& field(int index) const;
-    Field& fieldByName(const QString& name);  // throws DataSetError naming the field
+    Field& fieldByName(const QString& name); // throws DataSetError naming the field
     const Field& fieldByName(const QString& name) const;
-    Field* findField(const QString& name);    // nullptr when absent; case-insensitive
-    QList<PacketField> packetFields() const;  // data fields only, in order
+    Field* findField(const QString& name);   // nullptr when absent; case-insensitive
+    QList<PacketField> packetFields() const; // data fields only, in order
 
     // --- opening and data ---------------------------------------------------
-    void createDataSet();  // opens empty from the field list
-    void close();          // drops records and change log; state Inactive
+    void createDataSet(); // opens empty from the field list
+    void close();         // drops records and change log; state Inactive
     bool active() const;
     State state() const;
     bool isEditing() const { return state() == State::Edit || state() == State::Insert; }
@@ -172,16 +183,16 @@ public:
     // Copies the records of another set as they are now (its pending changes
     // included) by field name; the work-copy refresh.
     void copyFrom(const DataSet& other);
-    void emptyDataSet();  // removes every record and the change log; stays open
+    void emptyDataSet(); // removes every record and the change log; stays open
 
     // --- record state -------------------------------------------------------
-    void insert();  // new record before the current one
-    void append();  // new record at the end
-    void edit();    // on an empty set: insert()
+    void insert(); // new record before the current one
+    void append(); // new record at the end
+    void edit();   // on an empty set: insert()
     void post();
     void cancel();
-    void remove();  // Delete: in insert state cancels
-    bool modified() const;  // a field of the record in edit/insert was written
+    void remove();         // Delete: in insert state cancels
+    bool modified() const; // a field of the record in edit/insert was written
 
     // --- navigation (over the filtered, ordered view) ----------------------
     void first();
@@ -190,10 +201,10 @@ public:
     void prior();
     bool eof() const;
     bool bof() const;
-    int recordCount() const;  // visible records; a record being inserted is not counted
+    int recordCount() const; // visible records; a record being inserted is not counted
     bool isEmpty() const;
-    int recNo() const;        // 0-based position of the current record in the view; -1 none
-    void moveTo(int row);     // 0-based position in the view
+    int recNo() const;    // 0-based position of the current record in the view; -1 none
+    void moveTo(int row); // 0-based position in the view
 
     // Finds the first record (in view order) whose key fields equal the values,
     // comparing whole values, texts case-insensitively and numbers as numbers
@@ -214,13 +225,13 @@ public:
     QString filter() const;
     void setFiltered(bool on);
     bool filtered() const;
-    static QString quoted(const QString& text);  // 'it''s' form for filter texts
+    static QString quoted(const QString& text); // 'it''s' form for filter texts
 
     // --- change log ----------------------------------------------------------
     int changeCount() const;
-    ChangePacket delta() const;  // one change per record, data fields only
-    void mergeChangeLog();       // pending changes become the original values
-    void cancelUpdates();        // every record back to its original values
+    ChangePacket delta() const; // one change per record, data fields only
+    void mergeChangeLog();      // pending changes become the original values
+    void cancelUpdates();       // every record back to its original values
 
     // --- aggregates -----------------------------------------------------------
     void setAggregatesActive(bool on);
@@ -229,8 +240,8 @@ public:
     QVariant aggregateValue(const QString& name) const;
 
     // --- bound controls ---------------------------------------------------------
-    void disableControls();  // nests; no notifications while disabled
-    void enableControls();   // last one re-sends a full refresh
+    void disableControls(); // nests; no notifications while disabled
+    void enableControls();  // last one re-sends a full refresh
     bool controlsDisabled() const;
 
     // Values by view row, for table models (row = 0..rowCount()-1, which counts
@@ -238,27 +249,27 @@ public:
     int rowCount() const;
     QVariant valueAt(int row, int fieldIndex) const;
     QString displayTextAt(int row, int fieldIndex) const;
-    int insertRow() const;  // the view row of the record being inserted, -1 when none
+    int insertRow() const; // the view row of the record being inserted, -1 when none
 
     // --- events: plain members, detach with std::exchange(hook, nullptr) ----
-    Hook beforeInsert, afterInsert, beforeEdit, afterEdit, beforePost, afterPost,
-        beforeCancel, afterCancel, beforeDelete, afterDelete, beforeScroll, afterScroll,
-        afterOpen, onNewRecord, onCalcFields;
+    Hook beforeInsert, afterInsert, beforeEdit, afterEdit, beforePost, afterPost, beforeCancel,
+        afterCancel, beforeDelete, afterDelete, beforeScroll, afterScroll, afterOpen, onNewRecord,
+        onCalcFields;
 
-signals:
+  signals:
     void stateChanged();
     // A field of the current record changed (fieldName), or the current record
     // as a whole (empty fieldName: scroll, post, cancel).
     void dataChanged(const QString& fieldName);
-    void rowsReset();                 // records replaced, reordered or filtered
-    void rowInserted(int row);        // view row
+    void rowsReset();          // records replaced, reordered or filtered
+    void rowInserted(int row); // view row
     void rowRemoved(int row);
     void rowChanged(int row);
     void currentRowChanged(int row);
-    void updateRecordRequested();     // bound editors write their pending text now
+    void updateRecordRequested(); // bound editors write their pending text now
     void focusControlRequested(const QString& fieldName);
 
-private:
+  private:
     friend class Field;
     struct Impl;
     std::unique_ptr<Impl> d;
@@ -270,7 +281,7 @@ private:
 // when the user starts typing.
 class DataSource : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DataSource(DataSet* set = nullptr, QObject* parent = nullptr);
     void setDataSet(DataSet* set);
     DataSet* dataSet() const { return set_; }
@@ -280,15 +291,15 @@ public:
     // browsing and autoEdit is on. Returns whether the set is now editable.
     bool edit();
 
-signals:
+  signals:
     void stateChange();
     void dataChange(const QString& fieldName);
     void dataSetChanged();
 
-private:
+  private:
     DataSet* set_ = nullptr;
     QMetaObject::Connection c1_, c2_;
-    QMetaObject::Connection c3_;  // the set going away unbinds the source
+    QMetaObject::Connection c3_; // the set going away unbinds the source
 };
 
-}  // namespace eventos::dataset
+} // namespace eventos::dataset

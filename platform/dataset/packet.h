@@ -21,7 +21,7 @@ namespace eventos::dataset {
 // float: double; datetime: local time without zone; blob: raw bytes.
 enum class FieldType { String, Fixed, Float, DateTime, Blob };
 
-QString fieldTypeName(FieldType type);                 // "string", "fixed", ...
+QString fieldTypeName(FieldType type); // "string", "fixed", ...
 FieldType fieldTypeFromName(const QString& name, bool* ok = nullptr);
 
 // What travels for one field: its name, type and size (0 where the type has none).
@@ -40,15 +40,15 @@ struct DataPacket {
     QList<PacketField> fields;
     QList<Row> rows;
 
-    int indexOf(const QString& fieldName) const;  // -1 when absent; case-insensitive
+    int indexOf(const QString& fieldName) const; // -1 when absent; case-insensitive
     bool isEmpty() const { return rows.isEmpty(); }
 };
 
 struct Change {
     enum class Op { Insert, Update, Delete };
     Op op = Op::Insert;
-    Row oldValues;  // update, delete: the record as it was when read or last merged
-    Row newValues;  // insert, update: the record as it is now
+    Row oldValues; // update, delete: the record as it was when read or last merged
+    Row newValues; // insert, update: the record as it is now
 };
 
 struct ChangePacket {
@@ -62,28 +62,28 @@ struct ChangePacket {
 // A packet that does not follow the wire format. The message is Portuguese and
 // says what is wrong; decoding never crashes on bad input.
 class PacketError : public std::runtime_error {
-public:
+  public:
     explicit PacketError(const QString& message);
     QString message() const { return QString::fromStdString(what()); }
 };
 
 // {"fields":[{"name":..,"type":..,"size":..}], "rows":[[...], ...]}
 QJsonObject encodeDataPacket(const DataPacket& packet);
-DataPacket decodeDataPacket(const QJsonValue& json);  // throws PacketError
+DataPacket decodeDataPacket(const QJsonValue& json); // throws PacketError
 
 // {"fields":[...], "changes":[{"op":"insert","new":[..]}, {"op":"update","old":[..],"new":[..]},
 //  {"op":"delete","old":[..]}]}
 QJsonObject encodeChangePacket(const ChangePacket& packet);
-ChangePacket decodeChangePacket(const QJsonValue& json);  // throws PacketError
+ChangePacket decodeChangePacket(const QJsonValue& json); // throws PacketError
 
 // One value to and from JSON for the given field type. Dates are ISO 8601 local
 // time ("2026-12-18T14:05:00"), blobs base64, null for a missing value.
 QJsonValue encodeValue(const QVariant& value, FieldType type);
-QVariant decodeValue(const QJsonValue& json, FieldType type);  // throws PacketError
+QVariant decodeValue(const QJsonValue& json, FieldType type); // throws PacketError
 
 // Normalises a value to the field's storage form: strings cut to size, fixed
 // strings padded with blanks to size, numbers as double, and so on. A null
 // QVariant stays null. Throws PacketError when the value cannot be converted.
 QVariant coerceValue(const QVariant& value, const PacketField& field);
 
-}  // namespace eventos::dataset
+} // namespace eventos::dataset

@@ -11,17 +11,20 @@
 // screen's own event loop). Pkg_ORE03300 also exports its entry points.
 #include <QVariantList>
 
-namespace eventos::dataset { class DataSet; }
+namespace eventos::dataset {
+class DataSet;
+}
 
 extern "C" {
 using RunScreenFn = void (*)(const QVariantList* params);
 inline constexpr const char* kRunScreenSymbol = "RunScreen";
 
 // Pkg_ORE03300
-using IniProcFn = void (*)();                 // "IniProc"
-using CriaLancamentoFn = void (*)();          // "CriaLancamento"
-using CriaFiltroOrcPadraoFn = void (*)();     // "CriaFiltroOrcPadrao"
-using CriaErroProdFn = void (*)(eventos::dataset::DataSet* list, const QString* heading);  // "CriaErroProd"
+using IniProcFn = void (*)();             // "IniProc"
+using CriaLancamentoFn = void (*)();      // "CriaLancamento"
+using CriaFiltroOrcPadraoFn = void (*)(); // "CriaFiltroOrcPadrao"
+using CriaErroProdFn = void (*)(eventos::dataset::DataSet* list,
+                                const QString* heading); // "CriaErroProd"
 }
 
 // Parameters handed to ORE00610: element 0 is the list set's address as a

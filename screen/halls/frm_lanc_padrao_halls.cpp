@@ -11,4 +11,4 @@ void TfrmLancPadrao::cdsSalaoBeforePost() {}
 void TfrmLancPadrao::cdsSalaoAfterPost() {}
 void TfrmLancPadrao::spbConsSalPreItensClick() {}
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

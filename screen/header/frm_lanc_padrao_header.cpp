@@ -142,7 +142,7 @@ namespace {
 // The focus coming back to the branch after a cancelled filter is no new
 // entry: the list the filter command just fetched stays.
 bool g_backFromFilter = false;
-}  // namespace
+} // namespace
 
 void TfrmLancPadrao::medCdFilialEnter() {
     if (g_backFromFilter)

@@ -7,11 +7,13 @@ namespace eventos::screen {
 // item-grid behaviour land here.
 void TfrmLancPadrao::dbgItensOrcaEditButtonClick(const QString&) {}
 void TfrmLancPadrao::dbgItensOrcaColExit() {}
-bool TfrmLancPadrao::dbgItensOrcaKeyPress(QKeyEvent*) { return false; }
+bool TfrmLancPadrao::dbgItensOrcaKeyPress(QKeyEvent*) {
+    return false;
+}
 void TfrmLancPadrao::cdsItemOrcaBeforeInsert() {}
 void TfrmLancPadrao::cdsItemOrcaAfterInsert() {}
 void TfrmLancPadrao::cdsItemOrcaBeforePost() {}
 void TfrmLancPadrao::cdsItemOrcaAfterPost() {}
 void TfrmLancPadrao::cdsItemOrcaAfterScroll() {}
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

@@ -5,10 +5,16 @@ namespace eventos::screen {
 
 // Hooks: until the budget-wide confirmation, cancellation and deletion land
 // here, the base form's header-only behaviour runs.
-void TfrmLancPadrao::sbtConfirmarClick() { TfrmPadrao::sbtConfirmarClick(); }
-void TfrmLancPadrao::sbtCancelarClick() { TfrmPadrao::sbtCancelarClick(); }
-void TfrmLancPadrao::sbtExcluirClick() { TfrmPadrao::sbtExcluirClick(); }
+void TfrmLancPadrao::sbtConfirmarClick() {
+    TfrmPadrao::sbtConfirmarClick();
+}
+void TfrmLancPadrao::sbtCancelarClick() {
+    TfrmPadrao::sbtCancelarClick();
+}
+void TfrmLancPadrao::sbtExcluirClick() {
+    TfrmPadrao::sbtExcluirClick();
+}
 void TfrmLancPadrao::cdsObsExtBeforePost() {}
 void TfrmLancPadrao::cdsObsExtAfterCancel() {}
 
-}  // namespace eventos::screen
+} // namespace eventos::screen

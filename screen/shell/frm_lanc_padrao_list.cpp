@@ -19,7 +19,7 @@ struct FilterRunning {
     FilterRunning() { g_filterRunning = true; }
     ~FilterRunning() { g_filterRunning = false; }
 };
-}  // namespace
+} // namespace
 
 void TfrmLancPadrao::sbtFiltroClick() {
     const FilterRunning running;

@@ -75,10 +75,8 @@ QJsonValue getOrcamento(CallContext& ctx, const Args& a) {
     }
     sql += statements::kBudgetListOrder;
     const auto list = queryPacket(ctx.db, sql, binds, layout::orcaFesta());
-    const auto params = queryPacket(
-        ctx.db,
-        statements::kBudgetParams,
-        {filial}, layout::paramOrca());
+    const auto params =
+        queryPacket(ctx.db, statements::kBudgetParams, {filial}, layout::paramOrca());
     ctx.resultJson = positionsJson(2, {{0, packetJson(list)}, {1, packetJson(params)}});
     return QJsonValue::Null;
 }
@@ -98,24 +96,15 @@ BudgetKey budgetKey(const Args& a) {
 }
 
 dataset::DataPacket itemLines(Db& db, const BudgetKey& k) {
-    return queryPacket(
-        db,
-        statements::kItemLines,
-        k.binds(), layout::itemOrca());
+    return queryPacket(db, statements::kItemLines, k.binds(), layout::itemOrca());
 }
 
 dataset::DataPacket labourLines(Db& db, const BudgetKey& k) {
-    return queryPacket(
-        db,
-        statements::kLabourLines,
-        k.binds(), layout::maoObra());
+    return queryPacket(db, statements::kLabourLines, k.binds(), layout::maoObra());
 }
 
 dataset::DataPacket hallLines(Db& db, const BudgetKey& k) {
-    return queryPacket(
-        db,
-        statements::kHallLines,
-        k.binds(), layout::salao());
+    return queryPacket(db, statements::kHallLines, k.binds(), layout::salao());
 }
 
 QJsonValue getItemProd(CallContext& ctx, const Args& a) {
@@ -226,7 +215,7 @@ QJsonValue getPrxOrcamento(CallContext& ctx, const Args& a) {
 QJsonValue setConfirmar(CallContext& ctx, const Args& a) {
     // Header first: the details of a new budget need their header stored.
     const TableDef* tables[] = {&headerTable(), &itemTable(), &labourTable(), &observationTable(),
-                                 &hallTable()};
+                                &hallTable()};
     for (int i = 0; i < 5; ++i)
         if (const auto& p = a.packet(i))
             applyChanges(ctx.db, *tables[i], *p);

@@ -3,8 +3,8 @@
 // settings in a private folder, a real SQLite lookup database on the host's
 // connection name holding the type tables the test asks for, and acting on the
 // dialog once it is up inside CriaFiltroOrcPadrao.
-#include "tests/support/modal.h"
 #include "platform/client/lookupquery.h"
+#include "tests/support/modal.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -2,8 +2,8 @@
 // What the host's tests share: one QApplication, a UI-services double that
 // records the errors shown and fails the test on any other dialog, and a way
 // to act on a modal dialog once it is up.
-#include "tests/support/modal.h"
 #include "platform/client/uiservices.h"
+#include "tests/support/modal.h"
 
 #include <QApplication>
 #include <QStringList>

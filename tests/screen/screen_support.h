@@ -2,8 +2,8 @@
 // What the screen tests share: one QApplication (offscreen), a real SQLite
 // lookup database on the host's connection name, and acting on a modal dialog
 // once it is up.
-#include "tests/support/modal.h"
 #include "platform/client/lookupquery.h"
+#include "tests/support/modal.h"
 
 #include <QApplication>
 #include <QDir>
