@@ -1,6 +1,6 @@
 #pragma once
 // CriaFiltroOrcPadrao: the filter dialog of the budget list (ORE03301).
-#include "screen/shell/unit_state.h"
+#include "filter_dialog/filtro.h"
 
 namespace eventos::filter {
 
@@ -8,7 +8,7 @@ namespace eventos::filter {
 // is being built, and waits until it closes. True when the user confirmed (the
 // dialog has then written its choice into filtro); a cancel leaves filtro as
 // it was.
-bool CriaFiltroOrcPadrao(eventos::screen::TFiltro& filtro);
+bool CriaFiltroOrcPadrao(eventos::filter::TFiltro& filtro);
 
 // The outcome of the last dialog, readable after it has closed and released
 // itself until it is shown again: 1 confirmed, 2 cancelled, 0 none yet.

@@ -121,7 +121,7 @@ void resetFiltroUnit() {
     u = FiltroUnitState{};
 }
 
-TfrmFiltro::TfrmFiltro(eventos::screen::TFiltro& filtro, QWidget* parent)
+TfrmFiltro::TfrmFiltro(eventos::filter::TFiltro& filtro, QWidget* parent)
     : eventos::widgets::TfrmFiltroPadrao(QStringLiteral("ORE03301"), parent),
       qryTipoEvento(eventos::contracts::lookup::qryTipoEvento()),
       qryTipoServico(eventos::contracts::lookup::qryTipoServico()), filtro_(filtro) {
@@ -449,7 +449,7 @@ class CursorScope {
 
 } // namespace
 
-bool CriaFiltroOrcPadrao(eventos::screen::TFiltro& filtro) {
+bool CriaFiltroOrcPadrao(eventos::filter::TFiltro& filtro) {
     FiltroUnitState& u = filtroUnit();
     CursorScope hourglass(Qt::WaitCursor);
     u.modalResult = eventos::client::mrNone;

@@ -3,11 +3,11 @@
 // list by event types, service types and a guest range. Reads its starting
 // values from the entry screen's filter record at the first activation and
 // writes the user's choice back only when confirmed.
+#include "filter_dialog/filtro.h"
 #include "platform/client/lookupquery.h"
 #include "platform/client/messages.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/frmfiltropadrao.h"
-#include "screen/shell/unit_state.h"
 
 #include <QPointer>
 #include <QString>
@@ -44,7 +44,7 @@ void resetFiltroUnit();
 class TfrmFiltro : public eventos::widgets::TfrmFiltroPadrao {
     Q_OBJECT
   public:
-    explicit TfrmFiltro(eventos::screen::TFiltro& filtro, QWidget* parent = nullptr);
+    explicit TfrmFiltro(eventos::filter::TFiltro& filtro, QWidget* parent = nullptr);
     ~TfrmFiltro() override;
 
     eventos::client::TMessages msgPadrao;
@@ -101,7 +101,7 @@ class TfrmFiltro : public eventos::widgets::TfrmFiltroPadrao {
     // The number the guest bound holds; a text beyond a whole number is refused.
     int guestBound(QLineEdit* edit) const;
 
-    eventos::screen::TFiltro& filtro_;
+    eventos::filter::TFiltro& filtro_;
 };
 
 } // namespace eventos::filter

@@ -54,7 +54,7 @@ Setup& setup() {
 
         eventos::screen::CriaLancamento();
         out.screen = eventos::screen::unit().frmLancPadrao;
-        out.screen->medCdFilial->setValue(QStringLiteral("0001"));
+        out.screen->header().medCdFilial->setValue(QStringLiteral("0001"));
         out.screen->FormActivate();
         // The filter as a confirmed dialog leaves it: everything of the branch.
         eventos::screen::unit().boFiltro = false;
@@ -75,15 +75,15 @@ void BM_ShowItensPage(benchmark::State& state) {
         const auto before = eventos::client::serverWaitTotals();
         state.ResumeTiming();
         const auto started = std::chrono::steady_clock::now();
-        frm.pgcPadrao->setCurrentWidget(frm.tshItens);
+        frm.pgcPadrao->setCurrentWidget(frm.items().tshItens);
         const auto elapsed = std::chrono::steady_clock::now() - started;
         state.PauseTiming();
         const auto after = eventos::client::serverWaitTotals();
         serverNs += double(after.nanoseconds - before.nanoseconds);
         totalNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-        if (frm.sets.cdsItemOrca.recordCount() != kLines ||
-            frm.sets.cdsMaoObra.recordCount() != kLabour ||
-            frm.sets.cdsSalao.recordCount() != kHalls || frm.nedTotLiq->text() == "0,00")
+        if (frm.items().cdsItemOrca.recordCount() != kLines ||
+            frm.labour().cdsMaoObra.recordCount() != kLabour ||
+            frm.halls().cdsSalao.recordCount() != kHalls || frm.items().nedTotLiq->text() == "0,00")
             state.SkipWithError("the page did not show the whole budget");
         state.ResumeTiming();
     }
@@ -91,7 +91,7 @@ void BM_ShowItensPage(benchmark::State& state) {
     state.counters["total_ms"] = totalNs / n / 1e6;
     state.counters["server_wait_ms"] = serverNs / n / 1e6;
     state.counters["client_ms"] = (totalNs - serverNs) / n / 1e6;
-    state.SetLabel(QStringLiteral("totais %1").arg(frm.nedTotLiq->text()).toStdString());
+    state.SetLabel(QStringLiteral("totais %1").arg(frm.items().nedTotLiq->text()).toStdString());
 }
 BENCHMARK(BM_ShowItensPage)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -4,6 +4,8 @@
 
 namespace eventos::screen {
 
+using eventos::dataset::DataSet;
+using eventos::dataset::FieldDef;
 using eventos::dataset::FieldType;
 
 namespace {
@@ -371,65 +373,87 @@ void calcNrOrcaDsTitu(DataSet& set) {
 
 } // namespace
 
-BudgetSets::BudgetSets() {
+QString fieldText(const DataSet& set, const QString& field) {
+    if (!set.active() || (set.isEmpty() && !set.isEditing()))
+        return QString();
+    return set.fieldByName(field).asString();
+}
+
+double fieldNumber(const DataSet& set, const QString& field) {
+    if (!set.active() || (set.isEmpty() && !set.isEditing()))
+        return 0;
+    const auto& f = set.fieldByName(field);
+    return f.isNull() ? 0.0 : f.asFloat();
+}
+
+FormSets::FormSets() {
     cdsOrcaFesta.onCalcFields = calcNrOrcaDsTitu;
+}
+
+ItemSets::ItemSets() {
     cdsItemOrca.onCalcFields = calcValorTotal;
     cdsItemOrcaAux.onCalcFields = calcValorTotal;
     cdsTotalizacao.setIndexFieldNames(QStringLiteral("CDGRTOTAPROD"));
     cdsOpcao.setIndexFieldNames(QStringLiteral("NROPCAITOREV"));
+}
+
+HallSets::HallSets() {
     cdsSalaoAux.setAggregatesActive(true);
 }
 
-QList<DataSet*> BudgetSets::all() {
-    return {&cdsOrcaFesta,
-            &cdsParamOrca,
-            &cdsItemOrca,
-            &cdsItemOrcaAux,
-            &cdsNrItem,
-            &cdsTotalizacao,
-            &cdsOpcao,
-            &cdsPrecoZero,
-            &cdsMaoObra,
-            &cdsMaoObraAux,
-            &cdsMaoObraZero,
-            &cdsSalao,
-            &cdsSalaoAux,
-            &cdsObsExt,
-            &cdsPesqProdMao,
-            &cdsPesqProd,
-            &cdsCustoPesqProd,
-            &cdsItemPrecoBase,
-            &cdsMaoObraPrecoBase,
-            &cdsPesqSalao,
-            &cdsTipo,
-            &cdsPesqGrupProd,
-            &cdsValorTot,
-            &cdsVerifQtItem,
-            &cdsPrazoProd};
+QList<DataSet*> ScreenSets::all() const {
+    return {&form_.cdsOrcaFesta,
+            &form_.cdsParamOrca,
+            &items_.cdsItemOrca,
+            &items_.cdsItemOrcaAux,
+            &items_.cdsNrItem,
+            &items_.cdsTotalizacao,
+            &items_.cdsOpcao,
+            &header_.cdsPrecoZero,
+            &labour_.cdsMaoObra,
+            &labour_.cdsMaoObraAux,
+            &header_.cdsMaoObraZero,
+            &halls_.cdsSalao,
+            &halls_.cdsSalaoAux,
+            &form_.cdsObsExt,
+            &labour_.cdsPesqProdMao,
+            &items_.cdsPesqProd,
+            &items_.cdsCustoPesqProd,
+            &header_.cdsItemPrecoBase,
+            &header_.cdsMaoObraPrecoBase,
+            &halls_.cdsPesqSalao,
+            &header_.cdsTipo,
+            &items_.cdsPesqGrupProd,
+            &items_.cdsValorTot,
+            &items_.cdsVerifQtItem,
+            &items_.cdsPrazoProd};
 }
 
-QList<DataSet*> BudgetSets::createdAtCreation() {
-    return {&cdsTotalizacao, &cdsOpcao,       &cdsPrecoZero, &cdsMaoObraZero,
-            &cdsItemOrca,    &cdsItemOrcaAux, &cdsMaoObra,   &cdsMaoObraAux,
-            &cdsObsExt,      &cdsSalao,       &cdsSalaoAux};
+QList<DataSet*> ScreenSets::createdAtCreation() const {
+    return {&items_.cdsTotalizacao,  &items_.cdsOpcao,       &header_.cdsPrecoZero,
+            &header_.cdsMaoObraZero, &items_.cdsItemOrca,    &items_.cdsItemOrcaAux,
+            &labour_.cdsMaoObra,     &labour_.cdsMaoObraAux, &form_.cdsObsExt,
+            &halls_.cdsSalao,        &halls_.cdsSalaoAux};
 }
 
-QList<DataSet*> BudgetSets::emptiedForNewHeader() {
-    return {&cdsItemOrca, &cdsMaoObra,     &cdsItemOrcaAux, &cdsMaoObraAux,
-            &cdsOpcao,    &cdsTotalizacao, &cdsSalaoAux,    &cdsSalao};
+QList<DataSet*> ScreenSets::emptiedForNewHeader() const {
+    return {&items_.cdsItemOrca,    &labour_.cdsMaoObra, &items_.cdsItemOrcaAux,
+            &labour_.cdsMaoObraAux, &items_.cdsOpcao,    &items_.cdsTotalizacao,
+            &halls_.cdsSalaoAux,    &halls_.cdsSalao};
 }
 
-QList<DataSet*> BudgetSets::withProductTreeMask() {
-    return {&cdsItemOrca,    &cdsPrecoZero, &cdsMaoObra,      &cdsMaoObraZero,
-            &cdsPesqProdMao, &cdsPesqProd,  &cdsCustoPesqProd};
+QList<DataSet*> ScreenSets::withProductTreeMask() const {
+    return {&items_.cdsItemOrca,     &header_.cdsPrecoZero,   &labour_.cdsMaoObra,
+            &header_.cdsMaoObraZero, &labour_.cdsPesqProdMao, &items_.cdsPesqProd,
+            &items_.cdsCustoPesqProd};
 }
 
-void BudgetSets::createEmptyAtCreation() {
+void ScreenSets::createEmptyAtCreation() const {
     for (DataSet* set : createdAtCreation())
         set->createDataSet();
 }
 
-void BudgetSets::emptyForNewHeader() {
+void ScreenSets::emptyForNewHeader() const {
     for (DataSet* set : emptiedForNewHeader()) {
         if (set->active())
             set->emptyDataSet();
@@ -438,7 +462,7 @@ void BudgetSets::emptyForNewHeader() {
     }
 }
 
-void BudgetSets::applyProductTreeMask(const QString& mask) {
+void ScreenSets::applyProductTreeMask(const QString& mask) const {
     for (DataSet* set : withProductTreeMask())
         set->fieldByName(QStringLiteral("CDARVPROD")).editMask = mask;
 }

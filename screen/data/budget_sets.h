@@ -15,36 +15,33 @@
 
 namespace eventos::screen {
 
-using eventos::dataset::DataSet;
-using eventos::dataset::FieldDef;
-
 // Field lists, in the order the server delivers and accepts them.
 namespace fields {
-QList<FieldDef> orcaFesta();
-QList<FieldDef> paramOrca();
-QList<FieldDef> itemOrca();
-QList<FieldDef> itemOrcaAux();
-QList<FieldDef> nrItem();
-QList<FieldDef> totalizacao();
-QList<FieldDef> opcao();
-QList<FieldDef> precoZero();
-QList<FieldDef> maoObra();
-QList<FieldDef> maoObraAux();
-QList<FieldDef> maoObraZero();
-QList<FieldDef> salao();
-QList<FieldDef> salaoAux();
-QList<FieldDef> obsExt();
-QList<FieldDef> pesqProdMao();
-QList<FieldDef> pesqProd();
-QList<FieldDef> custoPesqProd();
-QList<FieldDef> itemPrecoBase();
-QList<FieldDef> maoObraPrecoBase();
-QList<FieldDef> pesqSalao();
-QList<FieldDef> tipo();
-QList<FieldDef> pesqGrupProd();
-QList<FieldDef> valorTot();
-QList<FieldDef> verifQtItem();
-QList<FieldDef> prazoProd();
+QList<dataset::FieldDef> orcaFesta();
+QList<dataset::FieldDef> paramOrca();
+QList<dataset::FieldDef> itemOrca();
+QList<dataset::FieldDef> itemOrcaAux();
+QList<dataset::FieldDef> nrItem();
+QList<dataset::FieldDef> totalizacao();
+QList<dataset::FieldDef> opcao();
+QList<dataset::FieldDef> precoZero();
+QList<dataset::FieldDef> maoObra();
+QList<dataset::FieldDef> maoObraAux();
+QList<dataset::FieldDef> maoObraZero();
+QList<dataset::FieldDef> salao();
+QList<dataset::FieldDef> salaoAux();
+QList<dataset::FieldDef> obsExt();
+QList<dataset::FieldDef> pesqProdMao();
+QList<dataset::FieldDef> pesqProd();
+QList<dataset::FieldDef> custoPesqProd();
+QList<dataset::FieldDef> itemPrecoBase();
+QList<dataset::FieldDef> maoObraPrecoBase();
+QList<dataset::FieldDef> pesqSalao();
+QList<dataset::FieldDef> tipo();
+QList<dataset::FieldDef> pesqGrupProd();
+QList<dataset::FieldDef> valorTot();
+QList<dataset::FieldDef> verifQtItem();
+QList<dataset::FieldDef> prazoProd();
 } // namespace fields
 
 // Line total of a product line, nulls counting as 0: the unit price is rounded
@@ -53,59 +50,112 @@ QList<FieldDef> prazoProd();
 // not enter it.
 double valorTotal(double quantidade, double vrUnitario, double vrDesconto, double vrAcrescimo);
 
-// Every set of the screen, owned by it.
-class BudgetSets {
-  public:
-    BudgetSets();
-    BudgetSets(const BudgetSets&) = delete;
-    BudgetSets& operator=(const BudgetSets&) = delete;
+// The current record's field as text; "" when there is none (a closed set,
+// or an empty one that is not inserting a record).
+QString fieldText(const dataset::DataSet& set, const QString& field);
+// The same as a number; 0 when there is none or the field is null.
+double fieldNumber(const dataset::DataSet& set, const QString& field);
 
-    // Header and list (master set) and the budget parameters.
-    DataSet cdsOrcaFesta{QStringLiteral("cdsOrcaFesta"), fields::orcaFesta()};
-    DataSet cdsParamOrca{QStringLiteral("cdsParamOrca"), fields::paramOrca()};
-    // Product lines, their work copies and totals.
-    DataSet cdsItemOrca{QStringLiteral("cdsItemOrca"), fields::itemOrca()};
-    DataSet cdsItemOrcaAux{QStringLiteral("cdsItemOrcaAux"), fields::itemOrcaAux()};
-    DataSet cdsNrItem{QStringLiteral("cdsNrItem"), fields::nrItem()};
-    DataSet cdsTotalizacao{QStringLiteral("cdsTotalizacao"), fields::totalizacao()};
-    DataSet cdsOpcao{QStringLiteral("cdsOpcao"), fields::opcao()};
-    DataSet cdsPrecoZero{QStringLiteral("cdsPrecoZero"), fields::precoZero()};
-    // Labour lines and their work copy.
-    DataSet cdsMaoObra{QStringLiteral("cdsMaoObra"), fields::maoObra()};
-    DataSet cdsMaoObraAux{QStringLiteral("cdsMaoObraAux"), fields::maoObraAux()};
-    DataSet cdsMaoObraZero{QStringLiteral("cdsMaoObraZero"), fields::maoObraZero()};
-    // Halls and their copy with the hall total.
-    DataSet cdsSalao{QStringLiteral("cdsSalao"), fields::salao()};
-    DataSet cdsSalaoAux{QStringLiteral("cdsSalaoAux"), fields::salaoAux()};
+// The sets of each subsystem. Every part of the screen owns its group; a
+// bundle of all groups (BudgetSets) serves code that builds packets outside a
+// screen.
+
+// Header and list (master set), the budget parameters and the observation:
+// the form's own.
+struct FormSets {
+    FormSets();
+    dataset::DataSet cdsOrcaFesta{QStringLiteral("cdsOrcaFesta"), fields::orcaFesta()};
+    dataset::DataSet cdsParamOrca{QStringLiteral("cdsParamOrca"), fields::paramOrca()};
     // External observation (rich text).
-    DataSet cdsObsExt{QStringLiteral("cdsObsExt"), fields::obsExt()};
-    // Search lists.
-    DataSet cdsPesqProdMao{QStringLiteral("cdsPesqProdMao"), fields::pesqProdMao()};
-    DataSet cdsPesqProd{QStringLiteral("cdsPesqProd"), fields::pesqProd()};
-    DataSet cdsCustoPesqProd{QStringLiteral("cdsCustoPesqProd"), fields::custoPesqProd()};
-    // Results of price-base requests, searches and checks.
-    DataSet cdsItemPrecoBase{QStringLiteral("cdsItemPrecoBase"), fields::itemPrecoBase()};
-    DataSet cdsMaoObraPrecoBase{QStringLiteral("cdsMaoObraPrecoBase"), fields::maoObraPrecoBase()};
-    DataSet cdsPesqSalao{QStringLiteral("cdsPesqSalao"), fields::pesqSalao()};
-    DataSet cdsTipo{QStringLiteral("cdsTipo"), fields::tipo()};
-    DataSet cdsPesqGrupProd{QStringLiteral("cdsPesqGrupProd"), fields::pesqGrupProd()};
-    DataSet cdsValorTot{QStringLiteral("cdsValorTot"), fields::valorTot()};
-    DataSet cdsVerifQtItem{QStringLiteral("cdsVerifQtItem"), fields::verifQtItem()};
-    DataSet cdsPrazoProd{QStringLiteral("cdsPrazoProd"), fields::prazoProd()};
+    dataset::DataSet cdsObsExt{QStringLiteral("cdsObsExt"), fields::obsExt()};
+};
+
+// Receipt types, the price-base requests of a re-pricing and the products and
+// labour found without price.
+struct HeaderSets {
+    dataset::DataSet cdsTipo{QStringLiteral("cdsTipo"), fields::tipo()};
+    dataset::DataSet cdsItemPrecoBase{QStringLiteral("cdsItemPrecoBase"), fields::itemPrecoBase()};
+    dataset::DataSet cdsMaoObraPrecoBase{QStringLiteral("cdsMaoObraPrecoBase"),
+                                         fields::maoObraPrecoBase()};
+    dataset::DataSet cdsPrecoZero{QStringLiteral("cdsPrecoZero"), fields::precoZero()};
+    dataset::DataSet cdsMaoObraZero{QStringLiteral("cdsMaoObraZero"), fields::maoObraZero()};
+};
+
+// Product lines, their work copy, numbering, sums, searches and checks.
+struct ItemSets {
+    ItemSets();
+    dataset::DataSet cdsItemOrca{QStringLiteral("cdsItemOrca"), fields::itemOrca()};
+    dataset::DataSet cdsItemOrcaAux{QStringLiteral("cdsItemOrcaAux"), fields::itemOrcaAux()};
+    dataset::DataSet cdsNrItem{QStringLiteral("cdsNrItem"), fields::nrItem()};
+    dataset::DataSet cdsTotalizacao{QStringLiteral("cdsTotalizacao"), fields::totalizacao()};
+    dataset::DataSet cdsOpcao{QStringLiteral("cdsOpcao"), fields::opcao()};
+    dataset::DataSet cdsPesqProd{QStringLiteral("cdsPesqProd"), fields::pesqProd()};
+    dataset::DataSet cdsCustoPesqProd{QStringLiteral("cdsCustoPesqProd"), fields::custoPesqProd()};
+    dataset::DataSet cdsPesqGrupProd{QStringLiteral("cdsPesqGrupProd"), fields::pesqGrupProd()};
+    dataset::DataSet cdsValorTot{QStringLiteral("cdsValorTot"), fields::valorTot()};
+    dataset::DataSet cdsVerifQtItem{QStringLiteral("cdsVerifQtItem"), fields::verifQtItem()};
+    dataset::DataSet cdsPrazoProd{QStringLiteral("cdsPrazoProd"), fields::prazoProd()};
+};
+
+// Labour lines, their work copy and the labour search.
+struct LabourSets {
+    dataset::DataSet cdsMaoObra{QStringLiteral("cdsMaoObra"), fields::maoObra()};
+    dataset::DataSet cdsMaoObraAux{QStringLiteral("cdsMaoObraAux"), fields::maoObraAux()};
+    dataset::DataSet cdsPesqProdMao{QStringLiteral("cdsPesqProdMao"), fields::pesqProdMao()};
+};
+
+// Halls, their copy with the hall total and the hall search.
+struct HallSets {
+    HallSets();
+    dataset::DataSet cdsSalao{QStringLiteral("cdsSalao"), fields::salao()};
+    dataset::DataSet cdsSalaoAux{QStringLiteral("cdsSalaoAux"), fields::salaoAux()};
+    dataset::DataSet cdsPesqSalao{QStringLiteral("cdsPesqSalao"), fields::pesqSalao()};
+};
+
+// The groups of one screen seen together: what is created at the screen's
+// creation, emptied for a new header and masked as product-tree codes.
+class ScreenSets {
+  public:
+    ScreenSets(FormSets& form, HeaderSets& header, ItemSets& items, LabourSets& labour,
+               HallSets& halls)
+        : form_(form), header_(header), items_(items), labour_(labour), halls_(halls) {}
 
     // The sets that exist empty from the screen's creation on; every other set
     // opens with the first packet assigned to it.
-    void createEmptyAtCreation();
+    void createEmptyAtCreation() const;
     // A new header starts with no lines, labour, halls or totals.
-    void emptyForNewHeader();
+    void emptyForNewHeader() const;
     // The product-tree code mask on every CDARVPROD a user types or picks.
-    void applyProductTreeMask(const QString& mask);
+    void applyProductTreeMask(const QString& mask) const;
 
-    QList<DataSet*> all();
+    QList<dataset::DataSet*> all() const;
     // The sets created empty at creation, in the order they are created.
-    QList<DataSet*> createdAtCreation();
-    QList<DataSet*> emptiedForNewHeader();
-    QList<DataSet*> withProductTreeMask();
+    QList<dataset::DataSet*> createdAtCreation() const;
+    QList<dataset::DataSet*> emptiedForNewHeader() const;
+    QList<dataset::DataSet*> withProductTreeMask() const;
+
+  private:
+    FormSets& form_;
+    HeaderSets& header_;
+    ItemSets& items_;
+    LabourSets& labour_;
+    HallSets& halls_;
+};
+
+// Every set of the screen in one bundle, outside a screen.
+struct BudgetSets : FormSets, HeaderSets, ItemSets, LabourSets, HallSets {
+    BudgetSets() = default;
+    BudgetSets(const BudgetSets&) = delete;
+    BudgetSets& operator=(const BudgetSets&) = delete;
+
+    ScreenSets view() { return ScreenSets(*this, *this, *this, *this, *this); }
+    void createEmptyAtCreation() { view().createEmptyAtCreation(); }
+    void emptyForNewHeader() { view().emptyForNewHeader(); }
+    void applyProductTreeMask(const QString& mask) { view().applyProductTreeMask(mask); }
+    QList<dataset::DataSet*> all() { return view().all(); }
+    QList<dataset::DataSet*> createdAtCreation() { return view().createdAtCreation(); }
+    QList<dataset::DataSet*> emptiedForNewHeader() { return view().emptiedForNewHeader(); }
+    QList<dataset::DataSet*> withProductTreeMask() { return view().withProductTreeMask(); }
 };
 
 } // namespace eventos::screen

@@ -1,10 +1,15 @@
 #include "screen/header/branch.h"
 
+#include "contracts/lookup_queries.h"
 #include "platform/client/abort.h"
+#include "platform/client/helpers.h"
 #include "platform/widgets/focus.h"
+#include "screen/shell/frm_lanc_padrao.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -69,6 +74,83 @@ bool PageFocusKeeper::eventFilter(QObject* watched, QEvent* event) {
             tabs_->tabBar()->setFocus(Qt::OtherFocusReason);
     }
     return false;
+}
+
+// --- the branch panel of the header part ----------------------------------------
+
+namespace width = eventos::contracts::lookup_width;
+using eventos::client::Ajusta;
+using eventos::client::EmptyString;
+using eventos::dataset::DataSet;
+
+void HeaderPart::btnPesqFilialAfterPesq(DataSet& picked) {
+    medCdFilial->setValue(picked.fieldByName(QStringLiteral("CDFILIAL")).asString());
+    edtNmFilial->setText(picked.fieldByName(QStringLiteral("NMFILIAL")).asString());
+}
+
+// --- branch panel --------------------------------------------------------------
+
+void HeaderPart::panFilialEnter() {
+    unit().boFiltro = true;
+}
+
+void HeaderPart::medCdFilialEnter() {
+    if (backFromFilter_)
+        return;
+    // Another branch means another list: an edit in progress goes with it.
+    S.cdsOrcaFesta.close();
+    {
+        // With the list closed the page change has nothing to load, and the
+        // list grid must not take the focus from the branch being typed.
+        const QSignalBlocker quiet(S.pgcPadrao);
+        S.SetActivePage(S.tshFolhaDados);
+    }
+    for (Page p : {Page::Itens, Page::MaoObra, Page::Observacao, Page::Header})
+        S.setPageEnabled(S.page(p), false);
+    S.HabilitaBotoes();
+}
+
+void HeaderPart::medCdFilialChange() {
+    edtNmFilial->clear();
+}
+
+void HeaderPart::medCdFilialExit() {
+    Vd_Filial();
+}
+
+void HeaderPart::Vd_Filial() {
+    try {
+        if (EmptyString(medCdFilial->Text()))
+            eventos::client::MensErro(S.msgPadrao.Msg(QStringLiteral("FILIAL")), true);
+        medCdFilial->setValue(Ajusta(medCdFilial->Text(), width::filial));
+        if (!lookupCode(*qryVd_Filial, QStringLiteral("P_CDFILIAL"), medCdFilial->Text(),
+                        width::filial)) {
+            medCdFilial->setFocus(Qt::OtherFocusReason);
+            eventos::client::MensErro(S.msgPadrao.Msg(QStringLiteral("FILI_N_CAD")), true);
+        }
+        edtNmFilial->setText(qryVd_Filial->FieldByName(QStringLiteral("NMFILIAL")).asString());
+        medCdFilial->setValue(qryVd_Filial->FieldByName(QStringLiteral("CDFILIAL")).asString());
+    } catch (...) {
+        medCdFilial->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
+void HeaderPart::panFilialExit() {
+    unit().stFilial = medCdFilial->Text();
+    if (!unit().boFiltro)
+        return;
+    try {
+        S.sbtFiltroClick();
+    } catch (const eventos::client::SilentAbort&) {
+        // The user stays in the branch panel until a filter is confirmed.
+        if (medCdFilial->isEnabled()) {
+            backFromFilter_ = true;
+            medCdFilial->setFocus(Qt::OtherFocusReason);
+            backFromFilter_ = false;
+        }
+        throw;
+    }
 }
 
 } // namespace eventos::screen

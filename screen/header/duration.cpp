@@ -1,4 +1,4 @@
-// TfrmLancPadrao: the event duration of the header page.
+// The event duration of the header page.
 #include "screen/header/duration.h"
 
 #include "contracts/message_catalogue.h"
@@ -15,6 +15,7 @@ namespace eventos::screen {
 using eventos::client::Ajusta;
 using eventos::client::AllTrim;
 using eventos::client::EmptyString;
+using eventos::dataset::DataSet;
 
 QString Ajusta_Hora(const QString& text) {
     if (EmptyString(text))
@@ -81,30 +82,30 @@ QString RealToStTime(const QVariant& hours) {
 
 // --- the edit on the header page -------------------------------------------------
 
-void TfrmLancPadrao::medDuracaoChange() {
+void HeaderPart::medDuracaoChange() {
     // Showing another budget writes the edit too; only the user's typing edits.
     if (!medDuracaoChangeAttached)
         return;
-    DataSet& header = sets.cdsOrcaFesta;
+    DataSet& header = S.cdsOrcaFesta;
     if (header.active() && !header.isEditing())
         header.edit();
 }
 
-void TfrmLancPadrao::medDuracaoExit() {
+void HeaderPart::medDuracaoExit() {
     medDuracao->setValue(Ajusta_Hora(medDuracao->Text()));
     Vd_Duracao(/*check=*/false);
 }
 
-void TfrmLancPadrao::Vd_Duracao(bool check) {
+void HeaderPart::Vd_Duracao(bool check) {
     try {
         if (check && EmptyString(medDuracao->Text())) {
-            SetActivePage(tshFormulario);
+            S.SetActivePage(S.tshFormulario);
             medDuracao->setFocus(Qt::OtherFocusReason);
-            eventos::client::MensErro(msgPadrao.Msg(QStringLiteral("DUR_INF")), true);
+            eventos::client::MensErro(S.msgPadrao.Msg(QStringLiteral("DUR_INF")), true);
         }
     } catch (...) {
-        if (activePage() != tshFormulario)
-            SetActivePage(tshFormulario);
+        if (S.activePage() != S.tshFormulario)
+            S.SetActivePage(S.tshFormulario);
         throw;
     }
 }

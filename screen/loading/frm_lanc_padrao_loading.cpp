@@ -4,7 +4,6 @@
 #include "platform/client/netconnection.h"
 #include "platform/client/session.h"
 #include "platform/client/uiservices.h"
-#include "screen/header/duration.h"
 #include "screen/shell/frm_lanc_padrao.h"
 
 #include <QDateTime>
@@ -18,43 +17,26 @@ namespace eventos::screen {
 using eventos::client::BusyScope;
 using eventos::client::packetAt;
 using eventos::dataset::DataPacket;
+using eventos::dataset::DataSet;
 using eventos::dataset::State;
+using eventos::filter::TFiltro;
 
 namespace {
 
 // Busy indicator kind of every load.
 constexpr int kLoading = 6;
 
-// The field of the current record; "" when there is none (closed or empty set).
 QString text(const DataSet& set, const char* field) {
-    if (!set.active() || (set.isEmpty() && !set.isEditing()))
-        return QString();
-    return set.fieldByName(QString::fromLatin1(field)).asString();
+    return fieldText(set, QString::fromLatin1(field));
 }
 
 // The key fields by which the previous budget is found again after a fetch.
 const QString kRelocateKeys = QStringLiteral("NRORCAEVENTO;CDTPSERVEVEN;CDTIPOEVENTO;QTCONVORCEVE");
 
-// While a stored duration is written into the edit, typing is not what
-// happens; the reaction comes back also when showing the header fails.
-class DurationChangeOff {
-  public:
-    explicit DurationChangeOff(bool& attached) : attached_(attached), was_(attached) {
-        attached_ = false;
-    }
-    ~DurationChangeOff() { attached_ = was_; }
-    DurationChangeOff(const DurationChangeOff&) = delete;
-    DurationChangeOff& operator=(const DurationChangeOff&) = delete;
-
-  private:
-    bool& attached_;
-    bool was_;
-};
-
 } // namespace
 
 void TfrmLancPadrao::DadosOrcamento() {
-    DataSet& header = sets.cdsOrcaFesta;
+    DataSet& header = cdsOrcaFesta;
     const QString nrOrcamento = text(header, "NRORCAEVENTO");
     const QString cdTpServ = text(header, "CDTPSERVEVEN");
     const QString cdTipoEvento = text(header, "CDTIPOEVENTO");
@@ -73,7 +55,7 @@ void TfrmLancPadrao::DadosOrcamento() {
         list = packetAt(reply, 0);
         params = packetAt(reply, 1);
     }
-    sets.cdsParamOrca.setData(params);
+    cdsParamOrca.setData(params);
     header.setData(list);
 
     if (cdTpServ.isEmpty())
@@ -84,34 +66,11 @@ void TfrmLancPadrao::DadosOrcamento() {
 }
 
 void TfrmLancPadrao::cdsOrcaFestaAfterScroll() {
-    const DataSet& header = sets.cdsOrcaFesta;
+    const DataSet& header = cdsOrcaFesta;
     if (header.state() == State::Browse) {
-        {
-            const DurationChangeOff off(medDuracaoChangeAttached);
-            const QVariant stored = header.isEmpty()
-                                        ? QVariant()
-                                        : header.fieldByName(QStringLiteral("QTHREVENTO")).value();
-            medDuracao->setValue(Ajusta_Hora(RealToStTime(stored)));
-        }
-        edtTpEvento->setText(text(header, "NMTIPOEVENTO"));
-        edtTpServ->setText(text(header, "NMTPSERVEVEN"));
-        edtTipo->setText(text(header, "NMTPRECEOREV"));
-        edtPrecoBase->setText(text(header, "DSPRECOBASE"));
-
-        // The labour price base's description is not in the list: looked up.
-        const QString preBaMObra = text(header, "CDPREBAMOBRA");
-        QString description;
-        if (!preBaMObra.isEmpty()) {
-            qryPreBase->Close();
-            qryPreBase->ParamByName(QStringLiteral("P_CDPRECOBASE")).setAsString(preBaMObra);
-            qryPreBase->Open();
-            if (!qryPreBase->IsEmpty())
-                description = qryPreBase->FieldByName(QStringLiteral("DSPRECOBASE")).asString();
-        }
-        edtPreBase->setText(description);
-
+        header_.showHeader();
         // The labour copy follows the budget now current.
-        cdsMaoObraAfterPost();
+        labour_.cdsMaoObraAfterPost();
     }
     HabilitaBotoes();
 }
@@ -119,24 +78,13 @@ void TfrmLancPadrao::cdsOrcaFestaAfterScroll() {
 void TfrmLancPadrao::cdsOrcaFestaAfterInsert() {
     SetActivePage(tshFormulario);
 
-    edtTpEvento->clear();
-    edtTpServ->clear();
-    edtTipo->clear();
-    dbePrecoBase->clear();
-    edtPrecoBase->clear();
-    {
-        const DurationChangeOff off(medDuracaoChangeAttached);
-        medDuracao->clear();
-    }
+    header_.clearForNewHeader();
 
     // Nothing of the budget current before belongs to the new one.
-    sets.emptyForNewHeader();
-    nedTotalItem->SetNumber(0);
-    nedVrMaoObra->SetNumber(0);
-    nedTotLiq->SetNumber(0);
-    nedTotSalao->SetNumber(0);
+    sets().emptyForNewHeader();
+    items_.clearTotals();
 
-    DataSet& header = sets.cdsOrcaFesta;
+    DataSet& header = cdsOrcaFesta;
     auto set = [&header](const char* field, const QString& value) {
         header.fieldByName(QString::fromLatin1(field)).setAsString(value);
     };
@@ -146,63 +94,57 @@ void TfrmLancPadrao::cdsOrcaFestaAfterInsert() {
     set("CDOPEINCOREV", eventos::client::Operador());
     set("CDOPEJUSTORC", eventos::client::Operador());
     // The defaults of the branch's parameters (none before the first fetch).
-    const DataSet& param = sets.cdsParamOrca;
+    const DataSet& param = cdsParamOrca;
     set("CDPREBAMOBRA", text(param, "CDPREBAMOBRA"));
-    edtPreBase->setText(text(param, "DSPRECOBASE"));
     set("CDPRECOBASE", text(param, "CDPBASEITEM"));
-    edtPrecoBase->setText(text(param, "DSPRECOBASEIT"));
+    header_.showParameterBases(text(param, "DSPRECOBASE"), text(param, "DSPRECOBASEIT"));
 }
 
 void TfrmLancPadrao::cdsOrcaFestaAfterCancel() {
-    if (sets.cdsObsExt.active() && sets.cdsObsExt.changeCount() > 0)
-        sets.cdsObsExt.cancelUpdates();
+    if (cdsObsExt.active() && cdsObsExt.changeCount() > 0)
+        cdsObsExt.cancelUpdates();
     cdsOrcaFestaAfterScroll();
 }
 
 void TfrmLancPadrao::pgcPadraoChange() {
     TfrmPadrao::pgcPadraoChange();
     const Page shown = currentPage();
-    const State state = sets.cdsOrcaFesta.state();
+    const State state = cdsOrcaFesta.state();
 
     if (shown == Page::Itens) {
         // With unit prices from the product cost there is no price base to show.
-        const bool priceBase = text(sets.cdsParamOrca, "IDORIGPRUNITORE") != QLatin1String("C");
-        const QList<QWidget*> bar{panPrecoBase, lblPrecoBase, dbePrecoBase, btnPrecoBase,
-                                  edtPrecoBase};
-        for (QWidget* w : bar)
-            w->setVisible(priceBase);
-        dbgItensOrca->setFocus(Qt::OtherFocusReason);
+        header_.showItemsPriceBase(text(cdsParamOrca, "IDORIGPRUNITORE") != QLatin1String("C"));
+        items_.dbgItensOrca->setFocus(Qt::OtherFocusReason);
     }
 
     // Browsing, every page shows the server's state of the budget; editing,
     // only what holds nothing yet is fetched.
-    if (state == State::Browse || (state == State::Edit && sets.cdsItemOrca.isEmpty()))
+    if (state == State::Browse || (state == State::Edit && items_.cdsItemOrca.isEmpty()))
         loadWholeBudget();
     if (state == State::Edit)
-        sets.cdsItemOrca.edit();
-    else if (state == State::Insert && sets.cdsItemOrca.isEmpty())
-        sets.cdsItemOrca.insert();
+        items_.cdsItemOrca.edit();
+    else if (state == State::Insert && items_.cdsItemOrca.isEmpty())
+        items_.cdsItemOrca.insert();
 
     const UnitState& u = unit();
     switch (shown) {
     case Page::MaoObra:
-        dbgMaoObra->setFocus(Qt::OtherFocusReason);
-        dbgMaoObra->setSelectedField(QStringLiteral("NRTURNO"));
-        if (state == State::Browse || (state == State::Edit && sets.cdsMaoObra.isEmpty())) {
+        labour_.pageShown();
+        if (state == State::Browse || (state == State::Edit && labour_.cdsMaoObra.isEmpty())) {
             loadLabour();
             if (state == State::Edit)
-                sets.cdsMaoObra.edit();
+                labour_.cdsMaoObra.edit();
         }
         if (!u.stLocArvProd.isEmpty())
-            sets.cdsMaoObra.locate(QStringLiteral("CDARVPROD"), {u.stLocArvProd});
+            labour_.cdsMaoObra.locate(QStringLiteral("CDARVPROD"), {u.stLocArvProd});
         break;
     case Page::DadosAdic:
-        if (!sets.cdsSalao.isEditing())
+        if (!halls_.cdsSalao.isEditing())
             loadHalls();
         break;
     case Page::Observacao:
         // A pending observation edit survives the page change.
-        if (!sets.cdsObsExt.isEditing()) {
+        if (!cdsObsExt.isEditing()) {
             loadObservation();
             memObsExt->setDataSource(&dtsObsExt);
             if (currentPage() == Page::Observacao && memObsExt->isEnabled())
@@ -210,11 +152,10 @@ void TfrmLancPadrao::pgcPadraoChange() {
         }
         break;
     case Page::Header:
-        dbeTpEvento->setFocus(Qt::OtherFocusReason);
+        header_.dbeTpEvento->setFocus(Qt::OtherFocusReason);
         break;
     case Page::Itens:
-        if (u.boReposiciona && !u.stReposArvProd.isEmpty())
-            sets.cdsItemOrca.locate(QStringLiteral("CDARVPROD"), {u.stReposArvProd});
+        items_.pageShown();
         break;
     case Page::List:
         break;
@@ -228,7 +169,7 @@ void TfrmLancPadrao::pgcPadraoChange() {
 // also then.
 
 void TfrmLancPadrao::loadWholeBudget() {
-    const DataSet& header = sets.cdsOrcaFesta;
+    const DataSet& header = cdsOrcaFesta;
     DataPacket itens, totalizacao, opcao, maoObra, salao;
     {
         BusyScope busy(kLoading);
@@ -239,46 +180,46 @@ void TfrmLancPadrao::loadWholeBudget() {
         opcao = packetAt(reply, 2);
         maoObra = packetAt(reply, 3);
         salao = packetAt(reply, 5);
-        sets.cdsItemOrca.setData(itens);
-        sets.cdsTotalizacao.setData(totalizacao);
-        sets.cdsOpcao.setData(opcao);
-        sets.cdsMaoObra.setData(maoObra);
-        sets.cdsSalao.setData(salao);
-        sets.cdsSalaoAux.copyFrom(sets.cdsSalao);
-        cdsMaoObraAfterPost();
+        items_.cdsItemOrca.setData(itens);
+        items_.cdsTotalizacao.setData(totalizacao);
+        items_.cdsOpcao.setData(opcao);
+        labour_.cdsMaoObra.setData(maoObra);
+        halls_.cdsSalao.setData(salao);
+        halls_.cdsSalaoAux.copyFrom(halls_.cdsSalao);
+        labour_.cdsMaoObraAfterPost();
     }
-    VrTotalMaoObra();
+    items_.VrTotalMaoObra();
 }
 
 void TfrmLancPadrao::loadLabour() {
-    const DataSet& header = sets.cdsOrcaFesta;
+    const DataSet& header = cdsOrcaFesta;
     BusyScope busy(kLoading);
     const DataPacket maoObra =
         packetAt(server().GetGeral(unit().stFilial, text(header, "NRORCAEVENTO"),
                                    text(header, "NRSEQORCAEVE")),
                  0);
-    sets.cdsMaoObra.setData(maoObra);
-    cdsMaoObraAfterPost();
+    labour_.cdsMaoObra.setData(maoObra);
+    labour_.cdsMaoObraAfterPost();
 }
 
 void TfrmLancPadrao::loadHalls() {
-    const DataSet& header = sets.cdsOrcaFesta;
+    const DataSet& header = cdsOrcaFesta;
     BusyScope busy(kLoading);
     const DataPacket salao =
         packetAt(server().GetGeral(unit().stFilial, text(header, "NRORCAEVENTO"),
                                    text(header, "NRSEQORCAEVE")),
                  4);
-    sets.cdsSalao.setData(salao);
-    sets.cdsSalaoAux.copyFrom(sets.cdsSalao);
+    halls_.cdsSalao.setData(salao);
+    halls_.cdsSalaoAux.copyFrom(halls_.cdsSalao);
 }
 
 void TfrmLancPadrao::loadObservation() {
-    const DataSet& header = sets.cdsOrcaFesta;
+    const DataSet& header = cdsOrcaFesta;
     BusyScope busy(kLoading);
     const DataPacket obs = packetAt(server().GetGeral(unit().stFilial, text(header, "NRORCAEVENTO"),
                                                       text(header, "NRSEQORCAEVE")),
                                     3);
-    sets.cdsObsExt.setData(obs);
+    cdsObsExt.setData(obs);
 }
 
 } // namespace eventos::screen

@@ -1,8 +1,9 @@
 #pragma once
 // TfrmLancPadrao — "Lançamento do Orçamento Padrão" (screen ORE03300).
 //
-// One form class whose behaviour is split by subsystem; each group below says
-// where its handlers live.
+// The form keeps the shell, the budget list, the header record set, the
+// parameters and the observation; each other subsystem is a part that owns
+// its sets, lookups, widgets, flags and handlers, reached by accessor:
 //
 //   1. Lifecycle ............ shell/frm_lanc_padrao_lifecycle.cpp
 //   2. Layout ............... shell/frm_lanc_padrao_layout.cpp
@@ -10,43 +11,34 @@
 //   4. List commands ........ shell/frm_lanc_padrao_list.cpp
 //   5. Insert and edit ...... shell/frm_lanc_padrao_commands.cpp
 //   6. Loading .............. loading/frm_lanc_padrao_loading.cpp
-//   7. Header and branch .... header/frm_lanc_padrao_header.cpp
-//   8. Items ................ items/frm_lanc_padrao_items.cpp
-//   9. Labour ............... labour/frm_lanc_padrao_labour.cpp
-//  10. Halls ................ halls/frm_lanc_padrao_halls.cpp
-//  11. Saving ............... saving/frm_lanc_padrao_saving.cpp
+//   7. Observation .......... shell/frm_lanc_padrao_observation.cpp
+//   header() ... HeaderPart   header/header_part.h: fields, duration, branch, price bases
+//   items() .... ItemsPart    items/items_part.h: product lines, sums, totals panel
+//   labour() ... LabourPart   labour/labour_part.h: labour lines per shift
+//   halls() .... HallsPart    halls/halls_part.h: halls, hall value into unit prices
+//   saving() ... SavingPart   saving/saving_part.h: confirm, cancel, delete
 //
-// Data: every record set is in sets (screen/data/budget_sets.h); the unit-wide
-// state (stFilial, boFiltro, Filtro, ...) is unit() (shell/unit_state.h).
+// The unit-wide state (stFilial, boFiltro, Filtro, ...) is unit()
+// (shell/unit_state.h).
 #include "contracts/server_interface.h"
-#include "platform/client/lookupquery.h"
 #include "platform/client/netconnection.h"
-#include "platform/widgets/btnpesquisa.h"
 #include "platform/widgets/dbcontrols.h"
-#include "platform/widgets/dbgrid.h"
 #include "platform/widgets/formatpanel.h"
 #include "platform/widgets/frmpadrao.h"
 #include "screen/data/budget_sets.h"
+#include "screen/halls/halls_part.h"
+#include "screen/header/header_part.h"
+#include "screen/items/items_part.h"
+#include "screen/labour/labour_part.h"
+#include "screen/saving/saving_part.h"
 #include "screen/shell/enabling.h"
 #include "screen/shell/unit_state.h"
 
-#include <memory>
-
-#include <QFrame>
-#include <QLabel>
+#include <QAction>
 
 namespace eventos::screen {
 
-using eventos::client::TADOIBQuery;
-using eventos::dataset::DataSource;
-using eventos::widgets::TBtnPesquisa;
-using eventos::widgets::TDBEdit;
-using eventos::widgets::TDBGrid;
-using eventos::widgets::TDBRichEdit;
-using eventos::widgets::TMaskEdit;
-using eventos::widgets::TNumberEdit;
-
-class TfrmLancPadrao : public eventos::widgets::TfrmPadrao {
+class TfrmLancPadrao : public eventos::widgets::TfrmPadrao, public FormSets {
     Q_OBJECT
   public:
     explicit TfrmLancPadrao(QWidget* parent = nullptr);
@@ -55,6 +47,17 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao {
     static constexpr const char* kScreenCode = "ORE03300";
     static const QString& caption(); // "Lançamento do Orçamento Padrão"
 
+    /// \name The parts
+    /// @{
+    HeaderPart& header() { return header_; }
+    ItemsPart& items() { return items_; }
+    LabourPart& labour() { return labour_; }
+    HallsPart& halls() { return halls_; }
+    SavingPart& saving() { return saving_; }
+    // Every record set of the screen, whichever part owns it.
+    ScreenSets sets() { return ScreenSets(*this, header_, items_, labour_, halls_); }
+    /// @}
+
     /// \name 1. Lifecycle
     /// Creation, activation and close; the server connection.
     /// @{
@@ -62,71 +65,21 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao {
     void FormActivate() override;
     void FormClose() override;
     void netLancPadraoBeforeConnect(eventos::client::TNetConnection& net);
-    void cdsItemOrcaAfterOpen();
     // The server interface, fetched from the connection for every call.
     eventos::contracts::LancPadraoServer server() {
         return eventos::contracts::LancPadraoServer(netLancPadrao);
     }
     eventos::client::TNetConnection netLancPadrao;
-    BudgetSets sets;
     /// @}
 
     /// \name 2. Layout
-    /// Controls no other subsystem owns, and every page's controls.
+    /// Toolbar entries of this screen; each part builds its own page.
     /// @{
-    // Toolbar buttons and menu entries of this screen.
     QAction* sbtFiltro = nullptr;
     QAction* sbtParamOrcPadrao = nullptr;
     QAction* spbConsSalPreItens = nullptr;
     QAction* mnuFiltrar = nullptr;
     QAction* mnuParamOrcPadrao = nullptr;
-    // Branch panel.
-    QFrame* panFilial = nullptr;
-    QLabel* lblFilial = nullptr;
-    TMaskEdit* medCdFilial = nullptr;
-    TBtnPesquisa* btnPesqFilial = nullptr;
-    QLineEdit* edtNmFilial = nullptr;
-    // Header page.
-    TDBEdit* dbeTpEvento = nullptr;
-    TBtnPesquisa* btpTpEvento = nullptr;
-    QLineEdit* edtTpEvento = nullptr;
-    TDBEdit* dbeTpServ = nullptr;
-    TBtnPesquisa* btpTpServ = nullptr;
-    QLineEdit* edtTpServ = nullptr;
-    TDBEdit* dbeQtConv = nullptr;
-    TDBEdit* dbeTipo = nullptr;
-    TBtnPesquisa* btpTipo = nullptr;
-    QLineEdit* edtTipo = nullptr;
-    TMaskEdit* medDuracao = nullptr;
-    TDBEdit* dbeTitulo = nullptr;
-    // Itens page.
-    QWidget* tshItens = nullptr;
-    QFrame* panPrecoBase = nullptr;
-    QLabel* lblPrecoBase = nullptr;
-    TDBEdit* dbePrecoBase = nullptr;
-    TBtnPesquisa* btnPrecoBase = nullptr;
-    QLineEdit* edtPrecoBase = nullptr;
-    TDBGrid* dbgItensOrca = nullptr;
-    TDBGrid* dbgTotalizacao = nullptr;
-    TDBGrid* dbgOpcao = nullptr;
-    QLabel* lblServico = nullptr;
-    TNumberEdit* nedTotalItem = nullptr;
-    TNumberEdit* nedVrMaoObra = nullptr;
-    TNumberEdit* nedTotSalao = nullptr;
-    TNumberEdit* nedTotLiq = nullptr;
-    // Mão de Obra page.
-    QWidget* tshMaoObra = nullptr;
-    TDBEdit* dbePreBase = nullptr;
-    TBtnPesquisa* sbtPreBase = nullptr;
-    QLineEdit* edtPreBase = nullptr;
-    TDBGrid* dbgMaoObra = nullptr;
-    // Dados Adicionais page.
-    QWidget* tshDadosAdic = nullptr;
-    TDBGrid* dbgSalao = nullptr;
-    // Observação Externa page.
-    QWidget* tshObservacao = nullptr;
-    eventos::widgets::TFormatPanel* fmpObsExt = nullptr;
-    TDBRichEdit* memObsExt = nullptr;
 
     QWidget* page(Page p) const;
     Page currentPage() const;
@@ -140,16 +93,8 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao {
     EnablingInputs enablingInputs() const;
     void dtsPadraoStateChange() override;
     void dtsPadraoDataChange(const QString& fieldName) override;
-    void dtsItemOrcaStateChange();
-    void dtsMaoObraStateChange();
-    void dtsSalaoStateChange();
-    void dtsObsExtStateChange();
-    DataSource dtsItemOrca;
-    DataSource dtsTotalizacao;
-    DataSource dtsOpcao;
-    DataSource dtsMaoObra;
-    DataSource dtsSalao;
-    DataSource dtsObsExt;
+    // A detail set going into edit or insert puts the header into editing.
+    void detailStateChange(dataset::DataSet& detail);
     /// @}
 
     /// \name 4. List commands: filter, refresh, navigator, sort, search, parameters
@@ -170,7 +115,6 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao {
     /// @}
 
     /// \name 6. Loading: the list, the current header and the details per page
-    /// Hooks here are filled by the loading subsystem.
     /// @{
     void DadosOrcamento();
     void cdsOrcaFestaAfterScroll();
@@ -183,105 +127,40 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao {
     void loadObservation();
     /// @}
 
-    /// \name 7. Header fields, price bases and the branch
-    /// Lookups through the host's connection; search buttons write code and name.
+    /// \name 7. Observation
     /// @{
-    std::unique_ptr<TADOIBQuery> qryTpEvento, qryTpServ, qryPrecoBase, qryPesqTota, qryTurno,
-        qryVd_TipoEvento, qryVd_TipoServ, qryVd_PrcBaseMO, qryPreBase, qryVd_PrcBase,
-        qrySubGrupProd, qryVdSubGrupo, qryVdGrTotaProd, qryVd_Equipe, qryFilial, qryVd_Filial;
-    DataSource dtsTpEvento, dtsTpServ, dtsTipo, dtsPrecoBase, dtsFilial, dtsPesqTota, dtsTurno,
-        dtsSubGrupProd;
-    // Pads the code to width, runs the query with it as param and tells whether
-    // a row was found (an empty code is not looked up: false).
-    static bool lookupCode(TADOIBQuery& query, const QString& param, const QString& code,
-                           int width);
-    void btpTpEventoAfterPesq(eventos::dataset::DataSet& picked);
-    void btpTpServAfterPesq(eventos::dataset::DataSet& picked);
-    void btpTipoBeforePesq();
-    void btpTipoAfterPesq(eventos::dataset::DataSet& picked);
-    void btnPrecoBaseAfterPesq(eventos::dataset::DataSet& picked);
-    void sbtPreBaseAfterPesq(eventos::dataset::DataSet& picked);
-    void btnPesqFilialAfterPesq(eventos::dataset::DataSet& picked);
-    void panFilialEnter();
-    void medCdFilialEnter();
-    void medCdFilialChange();
-    void medCdFilialExit();
-    void panFilialExit();
-    void Vd_Filial();
-    void cdsOrcaFestaBeforePost();
-    void dbeTpEventoExit();
-    void dbeTpServExit();
-    void dbeQtConvExit();
-    void dbeTipoExit();
-    void medDuracaoExit();
-    void medDuracaoChange();
-    // With check on an empty duration is an error (DUR_INF); off it reports nothing.
-    void Vd_Duracao(bool check);
-    // Off while a stored duration is written into the edit (screen/header/duration.h).
-    bool medDuracaoChangeAttached = true;
-    void dbePrecoBaseEnter();
-    void dbePrecoBaseExit();
-    void dbePreBaseEnter();
-    void dbePreBaseExit();
-    /// @}
-
-    /// \name 8. Items: product lines, their checks and sums
-    /// @{
-    void dbgItensOrcaEditButtonClick(const QString& fieldName);
-    void dbgItensOrcaColExit();
-    bool dbgItensOrcaKeyPress(QKeyEvent* event);
-    void cdsItemOrcaBeforeInsert();
-    void cdsItemOrcaAfterInsert();
-    void cdsItemOrcaBeforePost();
-    void cdsItemOrcaAfterPost();
-    void cdsItemOrcaAfterScroll();
-    /// @}
-
-    /// \name 9. Labour: lines per shift and the totals panel
-    /// @{
-    void dbgMaoObraEditButtonClick(const QString& fieldName);
-    void dbgMaoObraColExit();
-    void cdsMaoObraAfterInsert();
-    void cdsMaoObraBeforePost();
-    void cdsMaoObraAfterPost();
-    void VrTotalMaoObra();
-    /// @}
-
-    /// \name 10. Halls and the hall value in the unit prices
-    /// @{
-    void dbgSalaoEditButtonClick(const QString& fieldName);
-    void dbgSalaoColExit();
-    void cdsSalaoAfterInsert();
-    void cdsSalaoBeforePost();
-    void cdsSalaoAfterPost();
-    void spbConsSalPreItensClick();
-    /// @}
-
-    /// \name 11. Saving, cancelling, deleting
-    /// @{
-    void sbtConfirmarClick() override;
-    void sbtCancelarClick() override;
-    void sbtExcluirClick() override;
+    QWidget* tshObservacao = nullptr;
+    eventos::widgets::TFormatPanel* fmpObsExt = nullptr;
+    eventos::widgets::TDBRichEdit* memObsExt = nullptr;
+    dataset::DataSource dtsObsExt;
+    void dtsObsExtStateChange();
     void cdsObsExtBeforePost();
     void cdsObsExtAfterCancel();
     /// @}
 
+    /// \name Saving (the saving part does the work)
+    /// @{
+    void sbtConfirmarClick() override;
+    void sbtCancelarClick() override;
+    void sbtExcluirClick() override;
+    /// @}
+
   private:
+    // The parts hold a reference to the form: built after its own members.
+    HeaderPart header_{*this};
+    ItemsPart items_{*this};
+    LabourPart labour_{*this};
+    HallsPart halls_{*this};
+    SavingPart saving_{*this};
     // The base form reports data-link changes while the layout is still being built.
     bool layoutBuilt_ = false;
+    // The filter command is running: the list grid's focus must not open it again.
+    bool filterRunning_ = false;
     void buildLayout();
     void buildToolbarAndMenu();
-    void buildBranchPanel();
     void buildListPage();
-    void buildHeaderPage();
-    void buildItemsPage();
-    void buildLabourPage();
-    void buildHallsPage();
     void buildObservationPage();
-    void buildTabOrder();
     void wireDataSets();
-    void wireSearchButtons();
-    void detailStateChange(eventos::dataset::DataSet& detail);
 };
 
 // Opens the entry screen: creates it once per module and shows it again on

@@ -1,8 +1,6 @@
 // TfrmLancPadrao: the insert and edit commands, page by page.
 #include "screen/shell/frm_lanc_padrao.h"
 
-#include <utility>
-
 namespace eventos::screen {
 
 namespace {
@@ -14,31 +12,26 @@ void insertOrEditObservation(eventos::dataset::DataSet& obs) {
         obs.edit();
 }
 
-void startLine(TDBGrid* grid, const QString& column, eventos::dataset::DataSet& set) {
-    grid->setFocus(Qt::OtherFocusReason);
-    grid->setSelectedField(column);
-    set.insert();
-}
 } // namespace
 
 void TfrmLancPadrao::sbtIncluirClick() {
     switch (currentPage()) {
     case Page::Observacao:
-        insertOrEditObservation(sets.cdsObsExt);
+        insertOrEditObservation(cdsObsExt);
         break;
     case Page::Itens:
-        startLine(dbgItensOrca, QStringLiteral("CDARVPROD"), sets.cdsItemOrca);
+        items_.incluir();
         break;
     case Page::MaoObra:
-        startLine(dbgMaoObra, QStringLiteral("NRTURNO"), sets.cdsMaoObra);
+        labour_.incluir();
         break;
     case Page::DadosAdic:
-        startLine(dbgSalao, QStringLiteral("CDSALAOEVEN"), sets.cdsSalao);
+        halls_.incluir();
         break;
     case Page::List:
     case Page::Header:
         TfrmPadrao::sbtIncluirClick();
-        dbeTpEvento->setFocus(Qt::OtherFocusReason);
+        header_.dbeTpEvento->setFocus(Qt::OtherFocusReason);
         break;
     }
 }
@@ -50,21 +43,14 @@ void TfrmLancPadrao::sbtAlterarClick() {
         TfrmPadrao::sbtAlterarClick();
         break;
     case Page::Observacao:
-        insertOrEditObservation(sets.cdsObsExt);
+        insertOrEditObservation(cdsObsExt);
         break;
-    case Page::Itens: {
-        sets.cdsItemOrca.edit();
-        // Moving to the product code is not the user leaving a column.
-        auto exitCheck = std::exchange(dbgItensOrca->onColExit, nullptr);
-        dbgItensOrca->setFocus(Qt::OtherFocusReason);
-        dbgItensOrca->setSelectedField(QStringLiteral("CDARVPROD"));
-        dbgItensOrca->onColExit = std::move(exitCheck);
-        pgcPadraoChange();
+    case Page::Itens:
+        items_.alterar();
         break;
-    }
     case Page::MaoObra:
     case Page::DadosAdic:
-        sets.cdsOrcaFesta.edit();
+        cdsOrcaFesta.edit();
         break;
     }
 }

@@ -1,5 +1,4 @@
 // TfrmLancPadrao: module entry, creation, activation and close.
-#include "contracts/lookup_queries.h"
 #include "contracts/message_catalogue.h"
 #include "platform/client/abort.h"
 #include "platform/client/session.h"
@@ -11,8 +10,6 @@
 #include <QTabWidget>
 
 namespace eventos::screen {
-
-namespace lk = eventos::contracts::lookup;
 
 TfrmLancPadrao::TfrmLancPadrao(QWidget* parent)
     : eventos::widgets::TfrmPadrao(QString::fromLatin1(kScreenCode), parent) {
@@ -26,42 +23,15 @@ TfrmLancPadrao::TfrmLancPadrao(QWidget* parent)
         netLancPadraoBeforeConnect(net);
     };
 
-    qryTpEvento = lk::qryTpEvento();
-    qryTpServ = lk::qryTpServ();
-    qryPrecoBase = lk::qryPrecoBase();
-    qryPesqTota = lk::qryPesqTota();
-    qryTurno = lk::qryTurno();
-    qryVd_TipoEvento = lk::qryVd_TipoEvento();
-    qryVd_TipoServ = lk::qryVd_TipoServ();
-    qryVd_PrcBaseMO = lk::qryVd_PrcBaseMO();
-    qryPreBase = lk::qryPreBase();
-    qryVd_PrcBase = lk::qryVd_PrcBase();
-    qrySubGrupProd = lk::qrySubGrupProd();
-    qryVdSubGrupo = lk::qryVdSubGrupo();
-    qryVdGrTotaProd = lk::qryVdGrTotaProd();
-    qryVd_Equipe = lk::qryVd_Equipe();
-    qryFilial = lk::qryFilial();
-    qryVd_Filial = lk::qryVd_Filial();
-
-    dtsPadrao->setDataSet(&sets.cdsOrcaFesta);
-    dtsItemOrca.setDataSet(&sets.cdsItemOrca);
-    dtsTotalizacao.setDataSet(&sets.cdsTotalizacao);
-    dtsOpcao.setDataSet(&sets.cdsOpcao);
-    dtsMaoObra.setDataSet(&sets.cdsMaoObra);
-    dtsSalao.setDataSet(&sets.cdsSalao);
-    dtsObsExt.setDataSet(&sets.cdsObsExt);
-    dtsTpEvento.setDataSet(&qryTpEvento->dataSet());
-    dtsTpServ.setDataSet(&qryTpServ->dataSet());
-    dtsTipo.setDataSet(&sets.cdsTipo);
-    dtsPrecoBase.setDataSet(&qryPrecoBase->dataSet());
-    dtsFilial.setDataSet(&qryFilial->dataSet());
-    dtsPesqTota.setDataSet(&qryPesqTota->dataSet());
-    dtsTurno.setDataSet(&qryTurno->dataSet());
-    dtsSubGrupProd.setDataSet(&qrySubGrupProd->dataSet());
+    dtsPadrao->setDataSet(&cdsOrcaFesta);
+    dtsObsExt.setDataSet(&cdsObsExt);
 
     buildLayout();
     wireDataSets();
-    wireSearchButtons();
+    header_.wire();
+    items_.wire();
+    labour_.wire();
+    halls_.wire();
     layoutBuilt_ = true;
 }
 
@@ -77,16 +47,16 @@ void TfrmLancPadrao::FormCreate() {
     u.boStCriado = true;
     netLancPadrao.open();
     u.boFiltro = true;
-    u.stFilial = medCdFilial->Text();
+    u.stFilial = header_.medCdFilial->Text();
     u.boReposiciona = false;
     SetActivePage(tshFolhaDados);
     u.Filtro.Servico.Todos = true;
     u.Filtro.Evento.Todos = true;
     u.Filtro.Servico.Lista.clear();
     u.Filtro.Evento.Lista.clear();
-    for (QWidget* p : {tshFormulario, tshItens, tshMaoObra, tshDadosAdic, tshObservacao})
-        setPageEnabled(p, false);
-    sets.createEmptyAtCreation();
+    for (Page p : {Page::Header, Page::Itens, Page::MaoObra, Page::DadosAdic, Page::Observacao})
+        setPageEnabled(page(p), false);
+    sets().createEmptyAtCreation();
     HabilitaBotoes();
     // Printing and help have nothing to offer on this screen.
     mnuImprimir->setEnabled(false);
@@ -95,11 +65,11 @@ void TfrmLancPadrao::FormCreate() {
 
 void TfrmLancPadrao::FormActivate() {
     TfrmPadrao::FormActivate();
-    unit().stFilial = medCdFilial->Text();
-    sets.applyProductTreeMask(eventos::client::DBPict(0));
-    sets.cdsItemOrca.fieldByName(QStringLiteral("VRITEMORCEVE")).tag = 1;
-    sets.cdsItemOrca.fieldByName(QStringLiteral("CDARVPROD")).tag = 1;
-    sets.cdsMaoObra.fieldByName(QStringLiteral("CDARVPROD")).tag = 1;
+    unit().stFilial = header_.medCdFilial->Text();
+    sets().applyProductTreeMask(eventos::client::DBPict(0));
+    items_.cdsItemOrca.fieldByName(QStringLiteral("VRITEMORCEVE")).tag = 1;
+    items_.cdsItemOrca.fieldByName(QStringLiteral("CDARVPROD")).tag = 1;
+    labour_.cdsMaoObra.fieldByName(QStringLiteral("CDARVPROD")).tag = 1;
 }
 
 void TfrmLancPadrao::FormClose() {
@@ -115,11 +85,6 @@ void TfrmLancPadrao::netLancPadraoBeforeConnect(eventos::client::TNetConnection&
     // Read at every (re)connection so a changed server address takes effect.
     net.Host = eventos::client::WebURL();
     net.Port = eventos::client::WebPort();
-}
-
-void TfrmLancPadrao::cdsItemOrcaAfterOpen() {
-    unit().boAlteraPreco = false;
-    unit().stAltQtde = QStringLiteral("N");
 }
 
 namespace {

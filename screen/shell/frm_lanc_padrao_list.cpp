@@ -5,24 +5,17 @@
 #include "platform/client/uiservices.h"
 #include "screen/shell/frm_lanc_padrao.h"
 
+#include <QScopedValueRollback>
+
 namespace eventos::screen {
 
 using eventos::dataset::State;
 
-namespace {
-// The list fetched by the filter command can give the list grid the focus
-// (the page handling of the list page) while the dialog's outcome is still
-// to be recorded: that focus must not open the dialog a second time.
-bool g_filterRunning = false;
-
-struct FilterRunning {
-    FilterRunning() { g_filterRunning = true; }
-    ~FilterRunning() { g_filterRunning = false; }
-};
-} // namespace
-
 void TfrmLancPadrao::sbtFiltroClick() {
-    const FilterRunning running;
+    // The list fetched here can give the list grid the focus (the page
+    // handling of the list page) while the dialog's outcome is still to be
+    // recorded: that focus must not open the dialog a second time.
+    const QScopedValueRollback running(filterRunning_, true);
     UnitState& u = unit();
     u.Filtro.Filial = u.stFilial;
     const bool confirmed = eventos::filter::CriaFiltroOrcPadrao(u.Filtro);
@@ -39,24 +32,24 @@ void TfrmLancPadrao::sbtVerificarClick() {
 }
 
 void TfrmLancPadrao::dbgPadraoEnter() {
-    if (!unit().boFiltro || g_filterRunning)
+    if (!unit().boFiltro || filterRunning_)
         return;
     sbtFiltroClick();
     unit().boFiltro = false;
 }
 
 void TfrmLancPadrao::dbgPadraoTitleClick(const QString& fieldName) {
-    sets.cdsOrcaFesta.setIndexFieldNames(fieldName);
+    cdsOrcaFesta.setIndexFieldNames(fieldName);
 }
 
 void TfrmLancPadrao::dbnPadraoClick() {
-    if (sets.cdsOrcaFesta.state() != State::Browse)
+    if (cdsOrcaFesta.state() != State::Browse)
         return;
     switch (currentPage()) {
     case Page::Itens:
         loadWholeBudget();
-        if (sets.cdsItemOrca.isEmpty())
-            cdsItemOrcaAfterScroll();
+        if (items_.cdsItemOrca.isEmpty())
+            items_.cdsItemOrcaAfterScroll();
         break;
     case Page::MaoObra:
         loadLabour();
@@ -78,13 +71,13 @@ void TfrmLancPadrao::sbtProcurarClick() {
     eventos::dataset::DataSet* set = nullptr;
     switch (currentPage()) {
     case Page::Itens:
-        set = &sets.cdsItemOrca;
+        set = &items_.cdsItemOrca;
         break;
     case Page::MaoObra:
-        set = &sets.cdsMaoObra;
+        set = &labour_.cdsMaoObra;
         break;
     case Page::DadosAdic:
-        set = &sets.cdsSalao;
+        set = &halls_.cdsSalao;
         break;
     case Page::List:
     case Page::Header:
@@ -98,11 +91,11 @@ void TfrmLancPadrao::sbtProcurarClick() {
 }
 
 void TfrmLancPadrao::sbtParamOrcPadraoClick() {
-    const eventos::dataset::DataSet& param = sets.cdsParamOrca;
+    const eventos::dataset::DataSet& param = cdsParamOrca;
     if (param.active() && !param.isEmpty() &&
         param.fieldByName(QStringLiteral("IDORIGPRUNITORE")).asString() == QLatin1String("C"))
         eventos::client::MensErro(msgPadrao.Msg(QStringLiteral("Param_Inv")), true);
-    const eventos::dataset::DataSet& h = sets.cdsOrcaFesta;
+    const eventos::dataset::DataSet& h = cdsOrcaFesta;
     eventos::client::ui().loadBPL(QStringLiteral("ORE03302"),
                                   {h.fieldByName(QStringLiteral("CDFILIAL")).asString(),
                                    h.fieldByName(QStringLiteral("NRORCAEVENTO")).asString(),

@@ -7,7 +7,9 @@
 namespace eventos::screen {
 
 using eventos::dataset::DataSet;
+using eventos::dataset::DataSource;
 using eventos::dataset::State;
+using eventos::widgets::TDBGrid;
 
 QWidget* TfrmLancPadrao::page(Page p) const {
     switch (p) {
@@ -16,11 +18,11 @@ QWidget* TfrmLancPadrao::page(Page p) const {
     case Page::Header:
         return tshFormulario;
     case Page::Itens:
-        return tshItens;
+        return items_.tshItens;
     case Page::MaoObra:
-        return tshMaoObra;
+        return labour_.tshMaoObra;
     case Page::DadosAdic:
-        return tshDadosAdic;
+        return halls_.tshDadosAdic;
     case Page::Observacao:
         return tshObservacao;
     }
@@ -52,13 +54,13 @@ bool TfrmLancPadrao::isPageEnabled(QWidget* p) const {
 
 EnablingInputs TfrmLancPadrao::enablingInputs() const {
     EnablingInputs in;
-    const DataSet& header = sets.cdsOrcaFesta;
+    const DataSet& header = cdsOrcaFesta;
     in.header = header.state();
     in.hasList = header.active() && header.recordCount() > 0;
     in.page = currentPage();
-    in.itemsEmpty = !sets.cdsItemOrca.active() || sets.cdsItemOrca.isEmpty();
-    in.labourEmpty = !sets.cdsMaoObra.active() || sets.cdsMaoObra.isEmpty();
-    in.hallsEmpty = !sets.cdsSalao.active() || sets.cdsSalao.isEmpty();
+    in.itemsEmpty = !items_.cdsItemOrca.active() || items_.cdsItemOrca.isEmpty();
+    in.labourEmpty = !labour_.cdsMaoObra.active() || labour_.cdsMaoObra.isEmpty();
+    in.hallsEmpty = !halls_.cdsSalao.active() || halls_.cdsSalao.isEmpty();
     in.obsHasText = memObsExt && memObsExt->hasText();
     return in;
 }
@@ -91,7 +93,7 @@ void TfrmLancPadrao::dtsPadraoStateChange() {
     TfrmPadrao::dtsPadraoStateChange();
     if (!layoutBuilt_)
         return;
-    const DataSet& header = sets.cdsOrcaFesta;
+    const DataSet& header = cdsOrcaFesta;
     const bool hasList = header.active() && header.recordCount() > 0;
     if (header.state() == State::Browse && hasList) {
         for (Page p : {Page::List, Page::Header, Page::Itens, Page::MaoObra, Page::DadosAdic,
@@ -109,14 +111,14 @@ void TfrmLancPadrao::dtsPadraoDataChange(const QString& fieldName) {
     TfrmPadrao::dtsPadraoDataChange(fieldName);
     if (!layoutBuilt_ || !dtsPadrao->dataSet())
         return;
-    const DataSet& header = sets.cdsOrcaFesta;
+    const DataSet& header = cdsOrcaFesta;
     if (header.active() && header.recordCount() > 0)
         return;
     // An empty list has nothing to show on the header page.
-    dbeTpEvento->clear();
-    dbeTpServ->clear();
-    dbeQtConv->clear();
-    dbeTipo->clear();
+    header_.dbeTpEvento->clear();
+    header_.dbeTpServ->clear();
+    header_.dbeQtConv->clear();
+    header_.dbeTipo->clear();
     if (header.state() == State::Browse) {
         setPageEnabled(tshFolhaDados, true);
         for (Page p : {Page::Header, Page::Itens, Page::MaoObra, Page::DadosAdic, Page::Observacao})
@@ -126,21 +128,8 @@ void TfrmLancPadrao::dtsPadraoDataChange(const QString& fieldName) {
 
 void TfrmLancPadrao::detailStateChange(DataSet& detail) {
     // One confirmation or one cancellation covers header and details together.
-    if (sets.cdsOrcaFesta.state() == State::Browse && detail.isEditing())
-        sets.cdsOrcaFesta.edit();
-}
-
-void TfrmLancPadrao::dtsItemOrcaStateChange() {
-    detailStateChange(sets.cdsItemOrca);
-}
-void TfrmLancPadrao::dtsMaoObraStateChange() {
-    detailStateChange(sets.cdsMaoObra);
-}
-void TfrmLancPadrao::dtsSalaoStateChange() {
-    detailStateChange(sets.cdsSalao);
-}
-void TfrmLancPadrao::dtsObsExtStateChange() {
-    detailStateChange(sets.cdsObsExt);
+    if (cdsOrcaFesta.state() == State::Browse && detail.isEditing())
+        cdsOrcaFesta.edit();
 }
 
 void TfrmLancPadrao::wireDataSets() {
@@ -149,31 +138,15 @@ void TfrmLancPadrao::wireDataSets() {
         connect(&source, &DataSource::stateChange, this,
                 [this, handler] { guard([this, handler] { (this->*handler)(); }); });
     };
-    on(dtsItemOrca, &TfrmLancPadrao::dtsItemOrcaStateChange);
-    on(dtsMaoObra, &TfrmLancPadrao::dtsMaoObraStateChange);
-    on(dtsSalao, &TfrmLancPadrao::dtsSalaoStateChange);
     on(dtsObsExt, &TfrmLancPadrao::dtsObsExtStateChange);
 
-    // Set events: the handlers of each subsystem.
-    BudgetSets& s = sets;
-    s.cdsOrcaFesta.afterScroll = [this](DataSet&) { cdsOrcaFestaAfterScroll(); };
-    s.cdsOrcaFesta.afterInsert = [this](DataSet&) { cdsOrcaFestaAfterInsert(); };
-    s.cdsOrcaFesta.afterCancel = [this](DataSet&) { cdsOrcaFestaAfterCancel(); };
-    s.cdsOrcaFesta.beforePost = [this](DataSet&) { cdsOrcaFestaBeforePost(); };
-    s.cdsItemOrca.afterOpen = [this](DataSet&) { cdsItemOrcaAfterOpen(); };
-    s.cdsItemOrca.beforeInsert = [this](DataSet&) { cdsItemOrcaBeforeInsert(); };
-    s.cdsItemOrca.afterInsert = [this](DataSet&) { cdsItemOrcaAfterInsert(); };
-    s.cdsItemOrca.beforePost = [this](DataSet&) { cdsItemOrcaBeforePost(); };
-    s.cdsItemOrca.afterPost = [this](DataSet&) { cdsItemOrcaAfterPost(); };
-    s.cdsItemOrca.afterScroll = [this](DataSet&) { cdsItemOrcaAfterScroll(); };
-    s.cdsMaoObra.afterInsert = [this](DataSet&) { cdsMaoObraAfterInsert(); };
-    s.cdsMaoObra.beforePost = [this](DataSet&) { cdsMaoObraBeforePost(); };
-    s.cdsMaoObra.afterPost = [this](DataSet&) { cdsMaoObraAfterPost(); };
-    s.cdsSalao.afterInsert = [this](DataSet&) { cdsSalaoAfterInsert(); };
-    s.cdsSalao.beforePost = [this](DataSet&) { cdsSalaoBeforePost(); };
-    s.cdsSalao.afterPost = [this](DataSet&) { cdsSalaoAfterPost(); };
-    s.cdsObsExt.beforePost = [this](DataSet&) { cdsObsExtBeforePost(); };
-    s.cdsObsExt.afterCancel = [this](DataSet&) { cdsObsExtAfterCancel(); };
+    // Set events of the form's own sets; each part wires its own.
+    cdsOrcaFesta.afterScroll = [this](DataSet&) { cdsOrcaFestaAfterScroll(); };
+    cdsOrcaFesta.afterInsert = [this](DataSet&) { cdsOrcaFestaAfterInsert(); };
+    cdsOrcaFesta.afterCancel = [this](DataSet&) { cdsOrcaFestaAfterCancel(); };
+    cdsOrcaFesta.beforePost = [this](DataSet&) { header_.cdsOrcaFestaBeforePost(); };
+    cdsObsExt.beforePost = [this](DataSet&) { cdsObsExtBeforePost(); };
+    cdsObsExt.afterCancel = [this](DataSet&) { cdsObsExtAfterCancel(); };
 
     // Grids.
     dbgPadrao->onEnter = [this](TDBGrid&) { dbgPadraoEnter(); };
@@ -184,39 +157,9 @@ void TfrmLancPadrao::wireDataSets() {
     });
     connect(dbnPadrao, &eventos::widgets::TDBNavigator::clicked, this,
             [this] { guard([this] { dbnPadraoClick(); }); });
-    connect(dbgItensOrca, &TDBGrid::editButtonClicked, this, [this](const QString& field) {
-        guard([this, field] { dbgItensOrcaEditButtonClick(field); });
-    });
-    dbgItensOrca->onColExit = [this](TDBGrid&) { dbgItensOrcaColExit(); };
-    dbgItensOrca->onKeyPress = [this](TDBGrid&, QKeyEvent* e) { return dbgItensOrcaKeyPress(e); };
-    connect(dbgMaoObra, &TDBGrid::editButtonClicked, this, [this](const QString& field) {
-        guard([this, field] { dbgMaoObraEditButtonClick(field); });
-    });
-    dbgMaoObra->onColExit = [this](TDBGrid&) { dbgMaoObraColExit(); };
-    connect(dbgSalao, &TDBGrid::editButtonClicked, this, [this](const QString& field) {
-        guard([this, field] { dbgSalaoEditButtonClick(field); });
-    });
-    dbgSalao->onColExit = [this](TDBGrid&) { dbgSalaoColExit(); };
     // The observation's text decides what insert, edit and delete offer there.
     connect(memObsExt, &QTextEdit::textChanged, this,
             [this] { guard([this] { HabilitaBotoes(); }); });
-
-    // Header and branch controls.
-    medCdFilial->onEnter = [this] { medCdFilialEnter(); };
-    medCdFilial->onExit = [this] { medCdFilialExit(); };
-    connect(medCdFilial, &QLineEdit::textEdited, this,
-            [this] { guard([this] { medCdFilialChange(); }); });
-    dbeTpEvento->onExit = [this] { dbeTpEventoExit(); };
-    dbeTpServ->onExit = [this] { dbeTpServExit(); };
-    dbeQtConv->onExit = [this] { dbeQtConvExit(); };
-    dbeTipo->onExit = [this] { dbeTipoExit(); };
-    medDuracao->onExit = [this] { medDuracaoExit(); };
-    connect(medDuracao, &QLineEdit::textEdited, this,
-            [this] { guard([this] { medDuracaoChange(); }); });
-    dbePrecoBase->onEnter = [this] { dbePrecoBaseEnter(); };
-    dbePrecoBase->onExit = [this] { dbePrecoBaseExit(); };
-    dbePreBase->onEnter = [this] { dbePreBaseEnter(); };
-    dbePreBase->onExit = [this] { dbePreBaseExit(); };
 }
 
 } // namespace eventos::screen

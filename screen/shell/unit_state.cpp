@@ -26,7 +26,7 @@ void resetUnitState() {
     s.stAuxVrCobrado.clear();
     s.stLocArvProd.clear();
     s.stAltQtde.clear();
-    s.Filtro = TFiltro{};
+    s.Filtro = eventos::filter::TFiltro{};
 }
 
 } // namespace eventos::screen

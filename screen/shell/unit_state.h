@@ -2,6 +2,8 @@
 // The unit-wide state of the standard-budget screen: one copy per loaded
 // module, outliving the screen. Other subsystems set flags here that the next
 // one consumes (the filter due, a re-pricing agreed, the line to find again).
+#include "filter_dialog/filtro.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -10,28 +12,6 @@
 namespace eventos::screen {
 
 class TfrmLancPadrao;
-
-// The filter of the budget list. The filter dialog writes the guest range and
-// the type choices when confirmed; the filter command stamps the branch.
-struct TQuantidade {
-    bool Todos = false; // no guest range (the lower bound was left empty)
-    QString De;         // bounds as typed, digits
-    QString Ate;
-};
-struct TServico {
-    bool Todos = false;
-    QString Lista; // codes as the list pick returns them ("001,003")
-};
-struct TEvento {
-    bool Todos = false;
-    QString Lista;
-};
-struct TFiltro {
-    TQuantidade Quantidade;
-    TServico Servico;
-    TEvento Evento;
-    QString Filial; // the branch current when the dialog was last opened
-};
 
 struct UnitState {
     QPointer<TfrmLancPadrao> frmLancPadrao;
@@ -47,7 +27,7 @@ struct UnitState {
     QString stAuxVrCobrado;     // labour charged value read at confirmation
     QString stLocArvProd;       // product-tree code of the last posted labour line
     QString stAltQtde;          // "S"/"N": give every item the new guest count
-    TFiltro Filtro;
+    eventos::filter::TFiltro Filtro;
     // Booleans as the server reads them: bost[false] == "", bost[true] == "T".
     const std::array<QString, 2> bost{QString(), QStringLiteral("T")};
 };

@@ -19,7 +19,7 @@
 
 using eventos::client::ScriptedUi;
 using eventos::client::TextMatch;
-using eventos::screen::TFiltro;
+using eventos::filter::TFiltro;
 using namespace eventos::filter;
 using namespace eventos::filter::testing;
 

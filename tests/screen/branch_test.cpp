@@ -24,12 +24,13 @@ TEST_F(BranchTest, TheTypedCodeIsPaddedAndUpperCasedBeforeItIsLookedUp) {
                  {"0001", "0001", "Matriz", 4}};
     for (const auto& c : cases) {
         typeBranch(QString::fromLatin1(c.typed));
-        EXPECT_TRUE(frm->edtNmFilial->text().isEmpty()) << c.typed; // typing clears the name
+        EXPECT_TRUE(frm->header().edtNmFilial->text().isEmpty())
+            << c.typed; // typing clears the name
         answerFilter(/*confirm=*/true);
         moveFocusTo(frm->dbgPadrao);
         activate();
-        EXPECT_EQ(QString::fromLatin1(c.code), frm->medCdFilial->Text()) << c.typed;
-        EXPECT_EQ(QString::fromLatin1(c.name), frm->edtNmFilial->text()) << c.typed;
+        EXPECT_EQ(QString::fromLatin1(c.code), frm->header().medCdFilial->Text()) << c.typed;
+        EXPECT_EQ(QString::fromLatin1(c.name), frm->header().edtNmFilial->text()) << c.typed;
         EXPECT_EQ(QString::fromLatin1(c.code), unit().stFilial) << c.typed;
         EXPECT_EQ(QString::fromLatin1(c.code), unit().Filtro.Filial) << c.typed;
         EXPECT_EQ(c.budgets, list().recordCount()) << c.typed;
@@ -38,7 +39,7 @@ TEST_F(BranchTest, TheTypedCodeIsPaddedAndUpperCasedBeforeItIsLookedUp) {
 
 TEST_F(BranchTest, ALowerCaseLetterIsShownInUpperCase) {
     typeBranch(QStringLiteral("a"));
-    EXPECT_EQ(QStringLiteral("A"), frm->medCdFilial->Text().trimmed());
+    EXPECT_EQ(QStringLiteral("A"), frm->header().medCdFilial->Text().trimmed());
 }
 
 TEST_F(BranchTest, AnEmptyOrUnknownBranchKeepsTheFocusInTheEdit) {
@@ -51,10 +52,10 @@ TEST_F(BranchTest, AnEmptyOrUnknownBranchKeepsTheFocusInTheEdit) {
     for (const auto& c : cases) {
         typeBranch(QString::fromLatin1(c.typed));
         if (!*c.typed)
-            QTest::keyClick(frm->medCdFilial, Qt::Key_Delete);
+            QTest::keyClick(frm->header().medCdFilial, Qt::Key_Delete);
         ui().expectError(c.error);
         moveFocusTo(frm->dbgPadrao);
-        EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget()) << c.typed;
+        EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget()) << c.typed;
         // No filter was asked and nothing fetched.
         EXPECT_FALSE(list().active()) << c.typed;
         EXPECT_TRUE(unit().boFiltro) << c.typed;
@@ -66,8 +67,8 @@ TEST_F(BranchTest, ACancelledFilterKeepsTheUserInThePanelWithTheListOfTheNewBran
     answerFilter(/*confirm=*/false);
     moveFocusTo(frm->dbgPadrao);
     activate();
-    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
-    EXPECT_TRUE(frm->panFilial->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
+    EXPECT_TRUE(frm->header().panFilial->isAncestorOf(QApplication::focusWidget()));
     EXPECT_TRUE(unit().boFiltro);
     // The filter command fetched the list anyway, for the branch left.
     EXPECT_EQ(QStringLiteral("0001"), unit().stFilial);
@@ -95,15 +96,16 @@ TEST_F(BranchTest, EnteringTheBranchClosesTheListAndLocksTheDetailPages) {
     showPage(frm->tshFormulario);
     list().edit();
     ASSERT_EQ(State::Edit, list().state());
-    const bool hallsEnabled = frm->isPageEnabled(frm->tshDadosAdic);
-    frm->medCdFilial->setFocus(Qt::MouseFocusReason);
+    const bool hallsEnabled = frm->isPageEnabled(frm->halls().tshDadosAdic);
+    frm->header().medCdFilial->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     EXPECT_FALSE(list().active());
     EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
-    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
-    for (QWidget* p : {frm->tshItens, frm->tshMaoObra, frm->tshObservacao, frm->tshFormulario})
+    EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
+    for (QWidget* p :
+         {frm->items().tshItens, frm->labour().tshMaoObra, frm->tshObservacao, frm->tshFormulario})
         EXPECT_FALSE(frm->isPageEnabled(p)) << p->objectName().toStdString();
-    EXPECT_EQ(hallsEnabled, frm->isPageEnabled(frm->tshDadosAdic));
+    EXPECT_EQ(hallsEnabled, frm->isPageEnabled(frm->halls().tshDadosAdic));
     EXPECT_TRUE(unit().boFiltro);
     EXPECT_FALSE(frm->sbtAlterar->isEnabled());
 }
@@ -124,10 +126,10 @@ TEST_F(BranchTest, ClickingStraightIntoTheListFetchesTheNewBranch) {
 }
 
 TEST_F(BranchTest, ThePickedBranchFillsCodeAndName) {
-    frm->medCdFilial->setFocus(Qt::TabFocusReason);
+    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     ui().expectPick([](DataSet& s) { return s.fieldByName("CDFILIAL").asString() == "0002"; });
-    frm->btnPesqFilial->click();
-    EXPECT_EQ(QStringLiteral("0002"), frm->medCdFilial->Text());
-    EXPECT_EQ(QStringLiteral("Filial Centro"), frm->edtNmFilial->text());
+    frm->header().btnPesqFilial->click();
+    EXPECT_EQ(QStringLiteral("0002"), frm->header().medCdFilial->Text());
+    EXPECT_EQ(QStringLiteral("Filial Centro"), frm->header().edtNmFilial->text());
 }

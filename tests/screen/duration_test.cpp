@@ -120,41 +120,41 @@ TEST_F(DurationEditTest, EachBudgetShowsItsStoredDurationWithoutStartingAnEdit) 
     showPage(frm->tshFormulario);
     for (const auto& c : cases) {
         ASSERT_TRUE(list().locate(QStringLiteral("NRORCAEVENTO"), {QString::fromLatin1(c.numero)}));
-        EXPECT_EQ(QString::fromLatin1(c.shown), frm->medDuracao->Text()) << c.numero;
+        EXPECT_EQ(QString::fromLatin1(c.shown), frm->header().medDuracao->Text()) << c.numero;
         EXPECT_EQ(State::Browse, list().state()) << c.numero;
     }
-    EXPECT_TRUE(frm->medDuracaoChangeAttached);
+    EXPECT_TRUE(frm->header().medDuracaoChangeAttached);
 }
 
 TEST_F(DurationEditTest, TypingADurationWhileViewingStartsAnEditOfTheBudget) {
     showPage(frm->tshFormulario);
-    frm->medDuracao->setFocus(Qt::TabFocusReason);
-    frm->medDuracao->selectAll();
-    QTest::keyClicks(frm->medDuracao, QStringLiteral("3"));
+    frm->header().medDuracao->setFocus(Qt::TabFocusReason);
+    frm->header().medDuracao->selectAll();
+    QTest::keyClicks(frm->header().medDuracao, QStringLiteral("3"));
     EXPECT_EQ(State::Edit, list().state());
     EXPECT_FALSE(frm->isPageEnabled(frm->tshFolhaDados));
     // Leaving the edit normalises what was typed and reports nothing.
-    moveFocusTo(frm->dbeTitulo);
-    EXPECT_EQ(QStringLiteral("0300"), frm->medDuracao->Text());
+    moveFocusTo(frm->header().dbeTitulo);
+    EXPECT_EQ(QStringLiteral("0300"), frm->header().medDuracao->Text());
     EXPECT_TRUE(ui().errors().isEmpty());
 }
 
 TEST_F(DurationEditTest, LeavingTheEditEmptyKeepsItEmptyAndReportsNothing) {
     showPage(frm->tshFormulario);
-    frm->medDuracao->setFocus(Qt::TabFocusReason);
-    frm->medDuracao->selectAll();
-    QTest::keyClick(frm->medDuracao, Qt::Key_Delete);
-    moveFocusTo(frm->dbeTitulo);
-    EXPECT_TRUE(frm->medDuracao->Text().isEmpty());
+    frm->header().medDuracao->setFocus(Qt::TabFocusReason);
+    frm->header().medDuracao->selectAll();
+    QTest::keyClick(frm->header().medDuracao, Qt::Key_Delete);
+    moveFocusTo(frm->header().dbeTitulo);
+    EXPECT_TRUE(frm->header().medDuracao->Text().isEmpty());
     EXPECT_TRUE(ui().errors().isEmpty());
 }
 
 TEST_F(DurationEditTest, TheCheckRefusesAnEmptyDurationOnItsPage) {
-    showPage(frm->tshItens);
-    frm->medDuracao->setValue(QString());
+    showPage(frm->items().tshItens);
+    frm->header().medDuracao->setValue(QString());
     ui().expectError("Duração deve ser informada.");
-    EXPECT_THROW(frm->Vd_Duracao(/*check=*/true), SilentAbort);
+    EXPECT_THROW(frm->header().Vd_Duracao(/*check=*/true), SilentAbort);
     EXPECT_EQ(frm->tshFormulario, frm->activePage());
     // With the check off an empty duration passes.
-    EXPECT_NO_THROW(frm->Vd_Duracao(/*check=*/false));
+    EXPECT_NO_THROW(frm->header().Vd_Duracao(/*check=*/false));
 }

@@ -16,7 +16,7 @@ class ListTest : public LiveScreenTest {
         return eventos::client::guard([this] { frm->dbgPadrao->onEnter(*frm->dbgPadrao); });
     }
     void branchTyped(const char* code) {
-        frm->medCdFilial->setValue(QString::fromLatin1(code));
+        frm->header().medCdFilial->setValue(QString::fromLatin1(code));
         frm->FormActivate();
     }
 };
@@ -62,18 +62,18 @@ TEST_F(ListTest, SortingByATitleLastsAcrossFetches) {
 
 TEST_F(ListTest, TheSearchActsOnTheSetOfThePageOnShow) {
     openBranch(QStringLiteral("1"));
-    showPage(frm->tshItens);
+    showPage(frm->items().tshItens);
     ui().expectProcura([](DataSet& s) {
         EXPECT_EQ(QStringLiteral("cdsItemOrca"), s.name());
         s.locate("CDARVPROD", {"1.01.0002"});
     });
     frm->sbtProcurarClick();
     EXPECT_EQ(QStringLiteral("1.01.0002"),
-              frm->sets.cdsItemOrca.fieldByName("CDARVPROD").asString());
-    showPage(frm->tshMaoObra);
+              frm->items().cdsItemOrca.fieldByName("CDARVPROD").asString());
+    showPage(frm->labour().tshMaoObra);
     ui().expectProcura([](DataSet& s) { EXPECT_EQ(QStringLiteral("cdsMaoObra"), s.name()); });
     frm->sbtProcurarClick();
-    showPage(frm->tshDadosAdic);
+    showPage(frm->halls().tshDadosAdic);
     ui().expectProcura([](DataSet& s) { EXPECT_EQ(QStringLiteral("cdsSalao"), s.name()); });
     frm->sbtProcurarClick();
     showPage(frm->tshObservacao);

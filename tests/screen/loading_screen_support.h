@@ -102,7 +102,7 @@ class LiveScreenTest : public ::testing::Test {
     }
     void TearDown() override {
         if (frm) {
-            for (DataSet* s : frm->sets.all())
+            for (DataSet* s : frm->sets().all())
                 if (s->active() && s->isEditing())
                     s->cancel();
             frm->close();
@@ -123,14 +123,14 @@ class LiveScreenTest : public ::testing::Test {
         frm->window()->activateWindow();
         QCoreApplication::processEvents();
     }
-    DataSet& list() { return frm->sets.cdsOrcaFesta; }
+    DataSet& list() { return frm->cdsOrcaFesta; }
 
     // The user goes into the branch edit (as by Tab) and types the code.
     void typeBranch(const QString& typed) {
-        frm->medCdFilial->setFocus(Qt::TabFocusReason);
+        frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-        frm->medCdFilial->selectAll();
-        QTest::keyClicks(frm->medCdFilial, typed);
+        frm->header().medCdFilial->selectAll();
+        QTest::keyClicks(frm->header().medCdFilial, typed);
     }
     // The user moves the focus to a control outside the branch panel.
     void moveFocusTo(QWidget* w) {

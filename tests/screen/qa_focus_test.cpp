@@ -76,13 +76,13 @@ class MdiScreenTest : public ::testing::Test {
 
 TEST_F(MdiScreenTest, OpeningFromTheMenuShowsNoMessageAndLeavesTheFocusInTheBranch) {
     EXPECT_TRUE(ui_->shown().isEmpty());
-    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
+    EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
     // Opening again (the menu entry a second time) shows the same screen, quietly.
     eventos::screen::IniProc();
     QCoreApplication::processEvents();
     EXPECT_EQ(frm.data(), unit().frmLancPadrao.data());
     EXPECT_TRUE(ui_->shown().isEmpty());
-    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
+    EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
 }
 
 TEST_F(MdiScreenTest, ClicksOnTheWindowFrameKeepTheFocusInTheEmptyBranchQuietly) {
@@ -102,25 +102,25 @@ TEST_F(MdiScreenTest, ClicksOnTheWindowFrameKeepTheFocusInTheEmptyBranchQuietly)
          }},
     };
     for (const auto& c : cases) {
-        frm->medCdFilial->setFocus(Qt::TabFocusReason);
+        frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-        QTest::keyClicks(frm->medCdFilial, QStringLiteral("1"));
-        QTest::keyClick(frm->medCdFilial, Qt::Key_Backspace);
+        QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
+        QTest::keyClick(frm->header().medCdFilial, Qt::Key_Backspace);
         const auto before = ui_->shown().size();
         c.click();
         QCoreApplication::processEvents();
         EXPECT_EQ(before, ui_->shown().size()) << c.where;
-        EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget()) << c.where;
+        EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget()) << c.where;
         // Typing goes on in the edit.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
-        EXPECT_EQ(QStringLiteral("2"), frm->medCdFilial->Text().trimmed()) << c.where;
-        QTest::keyClick(frm->medCdFilial, Qt::Key_Backspace);
+        EXPECT_EQ(QStringLiteral("2"), frm->header().medCdFilial->Text().trimmed()) << c.where;
+        QTest::keyClick(frm->header().medCdFilial, Qt::Key_Backspace);
         EXPECT_TRUE(unit().boFiltro) << c.where;
     }
 }
 
 TEST_F(MdiScreenTest, TheCloseButtonClosesTheScreenWithAnEmptyBranch) {
-    ASSERT_EQ(frm->medCdFilial, QApplication::focusWidget());
+    ASSERT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
     QTest::mouseClick(toolButton(frm->sbtFechar), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -133,42 +133,42 @@ TEST_F(MdiScreenTest, TheCloseButtonClosesTheScreenWithAnEmptyBranch) {
     frm = unit().frmLancPadrao;
     ASSERT_NE(nullptr, frm.data());
     EXPECT_TRUE(ui_->shown().isEmpty());
-    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
+    EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
 }
 
 TEST_F(MdiScreenTest, LeavingTheEmptyBranchForAnotherControlStillSaysSo) {
     ui_->expectError("Filial deve ser informada.");
-    frm->medCdFilial->setFocus(Qt::TabFocusReason);
+    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
-    QTest::keyClick(frm->medCdFilial, Qt::Key_Tab);
+    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
     QCoreApplication::processEvents();
-    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
-    EXPECT_FALSE(frm->sets.cdsOrcaFesta.active());
+    EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
+    EXPECT_FALSE(frm->cdsOrcaFesta.active());
 }
 
 TEST_F(MdiScreenTest, AfterAnEditCancelledFromTheToolbarEnteringTheBranchStillClosesTheList) {
-    frm->medCdFilial->setFocus(Qt::TabFocusReason);
+    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
-    QTest::keyClicks(frm->medCdFilial, QStringLiteral("1"));
+    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
     answerFilter(/*confirm=*/true);
-    QTest::keyClick(frm->medCdFilial, Qt::Key_Tab);
+    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
     activate();
-    ASSERT_TRUE(frm->sets.cdsOrcaFesta.active());
-    ASSERT_EQ(4, frm->sets.cdsOrcaFesta.recordCount());
+    ASSERT_TRUE(frm->cdsOrcaFesta.active());
+    ASSERT_EQ(4, frm->cdsOrcaFesta.recordCount());
     QTest::mouseClick(frm->pgcPadrao->tabBar(), Qt::LeftButton, {},
                       frm->pgcPadrao->tabBar()->tabRect(1).center());
     ASSERT_EQ(frm->tshFormulario, frm->pgcPadrao->currentWidget());
     QTest::mouseClick(toolButton(frm->sbtAlterar), Qt::LeftButton);
-    ASSERT_EQ(eventos::dataset::State::Edit, frm->sets.cdsOrcaFesta.state());
+    ASSERT_EQ(eventos::dataset::State::Edit, frm->cdsOrcaFesta.state());
     ui_->expectQuestion("Deseja cancelar as alterações?", eventos::client::mrYes);
     QTest::mouseClick(toolButton(frm->sbtCancelar), Qt::LeftButton);
     activate();
-    ASSERT_EQ(eventos::dataset::State::Browse, frm->sets.cdsOrcaFesta.state());
+    ASSERT_EQ(eventos::dataset::State::Browse, frm->cdsOrcaFesta.state());
     // The user clicks into the branch to choose another one.
-    QTest::mouseClick(frm->medCdFilial, Qt::LeftButton);
+    QTest::mouseClick(frm->header().medCdFilial, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
-    EXPECT_FALSE(frm->sets.cdsOrcaFesta.active());
+    EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
+    EXPECT_FALSE(frm->cdsOrcaFesta.active());
     EXPECT_EQ(frm->tshFolhaDados, frm->pgcPadrao->currentWidget());
     EXPECT_TRUE(unit().boFiltro);
 }

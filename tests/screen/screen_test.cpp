@@ -20,9 +20,12 @@
 using namespace eventos::screen;
 using eventos::client::ScriptedUi;
 using eventos::client::SilentAbort;
+using eventos::client::TADOIBQuery;
 using eventos::dataset::DataPacket;
 using eventos::dataset::DataSet;
 using eventos::dataset::State;
+using eventos::widgets::TDBGrid;
+using eventos::widgets::TNumberEdit;
 
 namespace {
 
@@ -71,8 +74,8 @@ class ScreenTest : public ::testing::Test {
     }
     void TearDown() override {
         if (frm) {
-            if (frm->sets.cdsOrcaFesta.isEditing())
-                frm->sets.cdsOrcaFesta.cancel();
+            if (frm->cdsOrcaFesta.isEditing())
+                frm->cdsOrcaFesta.cancel();
             frm->close();
         }
         flushDeletes();
@@ -82,7 +85,7 @@ class ScreenTest : public ::testing::Test {
     }
     // The list fetched with these budgets, as the loading would leave it.
     void withList(const QList<QVariantMap>& budgets) {
-        frm->sets.cdsOrcaFesta.setData(packetFor(frm->sets.cdsOrcaFesta, budgets));
+        frm->cdsOrcaFesta.setData(packetFor(frm->cdsOrcaFesta, budgets));
         frm->HabilitaBotoes();
     }
     ScriptedUi& ui() { return *ui_; }
@@ -124,12 +127,12 @@ TEST_F(ScreenTest, AfterCloseTheNextCallCreatesAFreshScreenWithTheFilterDueAgain
     ASSERT_FALSE(frm.isNull());
     EXPECT_TRUE(unit().boStCriado);
     EXPECT_TRUE(unit().boFiltro);
-    EXPECT_FALSE(frm->sets.cdsOrcaFesta.active() && !frm->sets.cdsOrcaFesta.isEmpty());
+    EXPECT_FALSE(frm->cdsOrcaFesta.active() && !frm->cdsOrcaFesta.isEmpty());
     EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
 }
 
 TEST_F(ScreenTest, AGuestRangeOutlivesTheScreenWhileTypeChoicesGoBackToAll) {
-    TFiltro& f = unit().Filtro;
+    eventos::filter::TFiltro& f = unit().Filtro;
     f.Quantidade = {false, QStringLiteral("50"), QStringLiteral("80")};
     f.Servico = {false, QStringLiteral("001,007")};
     f.Evento = {false, QStringLiteral("002")};
@@ -148,16 +151,16 @@ TEST_F(ScreenTest, AGuestRangeOutlivesTheScreenWhileTypeChoicesGoBackToAll) {
 
 TEST_F(ScreenTest, ActivationTakesTheBranchAsTypedAndTheCodeMask) {
     eventos::client::setDBPict(0, QStringLiteral("9.99.9999;0; "));
-    frm->medCdFilial->setValue(QStringLiteral("0002"));
+    frm->header().medCdFilial->setValue(QStringLiteral("0002"));
     EXPECT_TRUE(unit().stFilial.isEmpty());
     frm->FormActivate();
     EXPECT_EQ(QStringLiteral("0002"), unit().stFilial);
     EXPECT_EQ(QStringLiteral("9.99.9999;0; "),
-              frm->sets.cdsItemOrca.fieldByName("CDARVPROD").editMask);
+              frm->items().cdsItemOrca.fieldByName("CDARVPROD").editMask);
     EXPECT_EQ(QStringLiteral("9.99.9999;0; "),
-              frm->sets.cdsCustoPesqProd.fieldByName("CDARVPROD").editMask);
-    EXPECT_EQ(1, frm->sets.cdsItemOrca.fieldByName("VRITEMORCEVE").tag);
-    EXPECT_EQ(1, frm->sets.cdsMaoObra.fieldByName("CDARVPROD").tag);
+              frm->items().cdsCustoPesqProd.fieldByName("CDARVPROD").editMask);
+    EXPECT_EQ(1, frm->items().cdsItemOrca.fieldByName("VRITEMORCEVE").tag);
+    EXPECT_EQ(1, frm->labour().cdsMaoObra.fieldByName("CDARVPROD").tag);
 }
 
 TEST_F(ScreenTest, ConnectionTakesHostAndPortFromTheSessionAtEveryConnect) {
@@ -176,8 +179,8 @@ TEST_F(ScreenTest, CreatedScreenShowsTheEmptyListWithOnlyTheListPageEnabled) {
     EXPECT_EQ(QStringLiteral("ORE03300"), frm->screenCode());
     EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
     EXPECT_TRUE(frm->isPageEnabled(frm->tshFolhaDados));
-    for (QWidget* p : {frm->tshFormulario, frm->tshItens, frm->tshMaoObra, frm->tshDadosAdic,
-                       frm->tshObservacao})
+    for (QWidget* p : {frm->tshFormulario, frm->items().tshItens, frm->labour().tshMaoObra,
+                       frm->halls().tshDadosAdic, frm->tshObservacao})
         EXPECT_FALSE(frm->isPageEnabled(p)) << p->objectName().toStdString();
     QStringList captions;
     for (int i = 0; i < frm->pgcPadrao->count(); ++i)
@@ -192,7 +195,7 @@ TEST_F(ScreenTest, CreatedScreenShowsTheEmptyListWithOnlyTheListPageEnabled) {
     EXPECT_FALSE(frm->sbtIncluir->isEnabled());
     EXPECT_FALSE(frm->mnuImprimir->isEnabled());
     EXPECT_FALSE(frm->mnuAjuda->isEnabled());
-    for (DataSet* set : frm->sets.createdAtCreation())
+    for (DataSet* set : frm->sets().createdAtCreation())
         EXPECT_TRUE(set->active()) << set->name().toStdString();
     EXPECT_EQ(QStringLiteral("N"), unit().stAltQtde);
     EXPECT_TRUE(unit().boFiltro);
@@ -215,14 +218,14 @@ TEST_F(ScreenTest, TotalsPanelShowsFourReadOnlyTotalsUnderBoldCaptions) {
     const struct {
         TNumberEdit* edit;
         const char* caption;
-    } totals[] = {{frm->nedTotalItem, "Total Itens"},
-                  {frm->nedVrMaoObra, "Mão de Obra"},
-                  {frm->nedTotSalao, "Salão"},
-                  {frm->nedTotLiq, "Total Líquido"}};
+    } totals[] = {{frm->items().nedTotalItem, "Total Itens"},
+                  {frm->items().nedVrMaoObra, "Mão de Obra"},
+                  {frm->items().nedTotSalao, "Salão"},
+                  {frm->items().nedTotLiq, "Total Líquido"}};
     for (const auto& t : totals) {
         EXPECT_TRUE(t.edit->isReadOnly()) << t.caption;
         QLabel* caption = nullptr;
-        for (QLabel* l : frm->tshItens->findChildren<QLabel*>())
+        for (QLabel* l : frm->items().tshItens->findChildren<QLabel*>())
             if (l->buddy() == t.edit)
                 caption = l;
         ASSERT_NE(nullptr, caption) << t.caption;
@@ -232,13 +235,13 @@ TEST_F(ScreenTest, TotalsPanelShowsFourReadOnlyTotalsUnderBoldCaptions) {
 }
 
 TEST_F(ScreenTest, TheBranchComesFirstInTheTabOrder) {
-    EXPECT_EQ(QStringLiteral(">aaaa;0; "), frm->medCdFilial->editMask());
-    EXPECT_EQ(frm->pgcPadrao, frm->medCdFilial->nextInFocusChain());
+    EXPECT_EQ(QStringLiteral(">aaaa;0; "), frm->header().medCdFilial->editMask());
+    EXPECT_EQ(frm->pgcPadrao, frm->header().medCdFilial->nextInFocusChain());
     QCoreApplication::processEvents();
-    EXPECT_EQ(frm->medCdFilial, frm->focusWidget());
-    EXPECT_TRUE(frm->panFilial->isAncestorOf(frm->medCdFilial));
-    EXPECT_TRUE(frm->panFilial->isAncestorOf(frm->btnPesqFilial));
-    EXPECT_TRUE(frm->edtNmFilial->isReadOnly());
+    EXPECT_EQ(frm->header().medCdFilial, frm->focusWidget());
+    EXPECT_TRUE(frm->header().panFilial->isAncestorOf(frm->header().medCdFilial));
+    EXPECT_TRUE(frm->header().panFilial->isAncestorOf(frm->header().btnPesqFilial));
+    EXPECT_TRUE(frm->header().edtNmFilial->isReadOnly());
 }
 
 TEST_F(ScreenTest, ListGridColumns) {
@@ -262,8 +265,8 @@ TEST_F(ScreenTest, ListGridColumns) {
 
 TEST_F(ScreenTest, AFetchedListEnablesEveryPageAndTheListCommands) {
     withList({budget("0000000007", "Casamento"), budget("0000000008", "Formatura")});
-    for (QWidget* p : {frm->tshFolhaDados, frm->tshFormulario, frm->tshItens, frm->tshMaoObra,
-                       frm->tshDadosAdic, frm->tshObservacao})
+    for (QWidget* p : {frm->tshFolhaDados, frm->tshFormulario, frm->items().tshItens,
+                       frm->labour().tshMaoObra, frm->halls().tshDadosAdic, frm->tshObservacao})
         EXPECT_TRUE(frm->isPageEnabled(p)) << p->objectName().toStdString();
     for (QAction* a : {frm->sbtIncluir, frm->sbtAlterar, frm->sbtExcluir, frm->sbtProcurar,
                        frm->sbtVerificar, frm->sbtFiltro, frm->sbtParamOrcPadrao})
@@ -284,7 +287,7 @@ TEST_F(ScreenTest, AnEmptyListOffersOnlyInsertAndFilter) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(frm->mnuAlterar->isEnabled());
     EXPECT_TRUE(frm->isPageEnabled(frm->tshFolhaDados));
-    EXPECT_FALSE(frm->isPageEnabled(frm->tshItens));
+    EXPECT_FALSE(frm->isPageEnabled(frm->items().tshItens));
 }
 
 TEST_F(ScreenTest, AChangeToADetailPutsTheBudgetIntoEditing) {
@@ -292,24 +295,24 @@ TEST_F(ScreenTest, AChangeToADetailPutsTheBudgetIntoEditing) {
         const char* name;
         std::function<DataSet&(TfrmLancPadrao&)> detail;
     } cases[] = {
-        {"cdsItemOrca", [](TfrmLancPadrao& f) -> DataSet& { return f.sets.cdsItemOrca; }},
-        {"cdsMaoObra", [](TfrmLancPadrao& f) -> DataSet& { return f.sets.cdsMaoObra; }},
-        {"cdsSalao", [](TfrmLancPadrao& f) -> DataSet& { return f.sets.cdsSalao; }},
-        {"cdsObsExt", [](TfrmLancPadrao& f) -> DataSet& { return f.sets.cdsObsExt; }},
+        {"cdsItemOrca", [](TfrmLancPadrao& f) -> DataSet& { return f.items().cdsItemOrca; }},
+        {"cdsMaoObra", [](TfrmLancPadrao& f) -> DataSet& { return f.labour().cdsMaoObra; }},
+        {"cdsSalao", [](TfrmLancPadrao& f) -> DataSet& { return f.halls().cdsSalao; }},
+        {"cdsObsExt", [](TfrmLancPadrao& f) -> DataSet& { return f.cdsObsExt; }},
     };
     for (const auto& c : cases) {
         withList({budget("0000000007", "Casamento")});
-        ASSERT_EQ(State::Browse, frm->sets.cdsOrcaFesta.state()) << c.name;
+        ASSERT_EQ(State::Browse, frm->cdsOrcaFesta.state()) << c.name;
         DataSet& detail = c.detail(*frm);
         detail.append();
-        EXPECT_EQ(State::Edit, frm->sets.cdsOrcaFesta.state()) << c.name;
+        EXPECT_EQ(State::Edit, frm->cdsOrcaFesta.state()) << c.name;
         EXPECT_FALSE(frm->isPageEnabled(frm->tshFolhaDados)) << c.name;
-        EXPECT_TRUE(frm->isPageEnabled(frm->tshItens)) << c.name;
+        EXPECT_TRUE(frm->isPageEnabled(frm->items().tshItens)) << c.name;
         for (QAction* a : {frm->sbtFiltro, frm->sbtParamOrcPadrao, frm->sbtProcurar,
                            frm->sbtVerificar, frm->mnuFiltrar})
             EXPECT_FALSE(a->isEnabled()) << c.name << ": " << a->objectName().toStdString();
         detail.cancel();
-        frm->sets.cdsOrcaFesta.cancel();
+        frm->cdsOrcaFesta.cancel();
     }
 }
 
@@ -317,7 +320,7 @@ TEST_F(ScreenTest, AChangeToADetailPutsTheBudgetIntoEditing) {
 
 TEST_F(ScreenTest, ParametersAreBlockedWhenUnitPricesComeFromTheCost) {
     withList({budget("0000000007", "Casamento")});
-    DataSet& param = frm->sets.cdsParamOrca;
+    DataSet& param = frm->cdsParamOrca;
     param.setData(packetFor(param, {{{"IDORIGPRUNITORE", "C"}}}));
     ui().expectError(QStringLiteral(
         "Operação Bloqueada. Parâmetros do Orçamento Padrão não pode ser utilizado quando o "
@@ -328,7 +331,7 @@ TEST_F(ScreenTest, ParametersAreBlockedWhenUnitPricesComeFromTheCost) {
 
 TEST_F(ScreenTest, ParametersScreenReceivesTheBudgetKey) {
     withList({budget("0000000007", "Casamento")});
-    DataSet& param = frm->sets.cdsParamOrca;
+    DataSet& param = frm->cdsParamOrca;
     param.setData(packetFor(param, {{{"IDORIGPRUNITORE", "P"}}}));
     QVariantList got;
     ui().expectLoadBPL(QStringLiteral("ORE03302"), [&](const QVariantList& p) { got = p; });
@@ -341,13 +344,13 @@ TEST_F(ScreenTest, ATitleClickOrdersTheListByThatColumn) {
     withList({budget("0000000009", "Bodas"), budget("0000000007", "Casamento"),
               budget("0000000008", "Aniversário")});
     frm->dbgPadraoTitleClick(QStringLiteral("DSTITUORCEVE"));
-    frm->sets.cdsOrcaFesta.first();
+    frm->cdsOrcaFesta.first();
     EXPECT_EQ(QStringLiteral("Aniversário"),
-              frm->sets.cdsOrcaFesta.fieldByName("DSTITUORCEVE").asString());
+              frm->cdsOrcaFesta.fieldByName("DSTITUORCEVE").asString());
     frm->dbgPadraoTitleClick(QStringLiteral("NRORCAEVENTO"));
-    frm->sets.cdsOrcaFesta.first();
+    frm->cdsOrcaFesta.first();
     EXPECT_EQ(QStringLiteral("0000000007"),
-              frm->sets.cdsOrcaFesta.fieldByName("NRORCAEVENTO").asString());
+              frm->cdsOrcaFesta.fieldByName("NRORCAEVENTO").asString());
 }
 
 // --- messages ------------------------------------------------------------------------
@@ -371,29 +374,30 @@ TEST_F(ScreenTest, LookupCodesArePaddedBeforeTheyAreLookedUp) {
         const char* field;
         const char* stored;
     } cases[] = {
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoEvento; }, "P_CDTIPOEVENTO", "1", 3,
-         true, "CDTIPOEVENTO", "001"},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoServ; }, "P_CDTPSERVEVEN", "7", 3, true,
-         "NMTPSERVEVEN", "Coquetel"},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_PrcBase; }, "P_CDPRECOBASE", "2", 2, true,
-         "CDPRECOBASE", "02"},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_PrcBaseMO; }, "P_CDPRECOBASE", " 1 ", 2,
-         true, "DSPRECOBASE", "Tabela padrão"},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_Equipe; }, "P_NRTURNO", "2", 2, true,
-         "DSTURNO", "Noite"},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVdGrTotaProd; }, "P_CDGRTOTAPROD", "2", 3, true,
-         nullptr, nullptr},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_Filial; }, "P_CDFILIAL", "1", 4, true,
-         "NMFILIAL", "Matriz"},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoEvento; }, "P_CDTIPOEVENTO", "9", 3,
-         false, nullptr, nullptr},
-        {[](auto& f) -> TADOIBQuery& { return *f.qryVd_TipoEvento; }, "P_CDTIPOEVENTO", "  ", 3,
-         false, nullptr, nullptr},
+        {[](auto& f) -> TADOIBQuery& { return *f.header().qryVd_TipoEvento; }, "P_CDTIPOEVENTO",
+         "1", 3, true, "CDTIPOEVENTO", "001"},
+        {[](auto& f) -> TADOIBQuery& { return *f.header().qryVd_TipoServ; }, "P_CDTPSERVEVEN", "7",
+         3, true, "NMTPSERVEVEN", "Coquetel"},
+        {[](auto& f) -> TADOIBQuery& { return *f.header().qryVd_PrcBase; }, "P_CDPRECOBASE", "2", 2,
+         true, "CDPRECOBASE", "02"},
+        {[](auto& f) -> TADOIBQuery& { return *f.header().qryVd_PrcBaseMO; }, "P_CDPRECOBASE",
+         " 1 ", 2, true, "DSPRECOBASE", "Tabela padrão"},
+        {[](auto& f) -> TADOIBQuery& { return *f.labour().qryVd_Equipe; }, "P_NRTURNO", "2", 2,
+         true, "DSTURNO", "Noite"},
+        {[](auto& f) -> TADOIBQuery& { return *f.items().qryVdGrTotaProd; }, "P_CDGRTOTAPROD", "2",
+         3, true, nullptr, nullptr},
+        {[](auto& f) -> TADOIBQuery& { return *f.header().qryVd_Filial; }, "P_CDFILIAL", "1", 4,
+         true, "NMFILIAL", "Matriz"},
+        {[](auto& f) -> TADOIBQuery& { return *f.header().qryVd_TipoEvento; }, "P_CDTIPOEVENTO",
+         "9", 3, false, nullptr, nullptr},
+        {[](auto& f) -> TADOIBQuery& { return *f.header().qryVd_TipoEvento; }, "P_CDTIPOEVENTO",
+         "  ", 3, false, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         TADOIBQuery& q = c.query(*frm);
-        EXPECT_EQ(c.found, TfrmLancPadrao::lookupCode(q, QString::fromLatin1(c.param),
-                                                      QString::fromUtf8(c.typed), c.width))
+        EXPECT_EQ(c.found,
+                  eventos::screen::ScreenPart::lookupCode(q, QString::fromLatin1(c.param),
+                                                          QString::fromUtf8(c.typed), c.width))
             << q.name().toStdString() << " '" << c.typed << "'";
         if (c.field) {
             EXPECT_EQ(QString::fromUtf8(c.stored),
@@ -417,16 +421,16 @@ TEST_F(ScreenTest, BranchIsPaddedLookedUpAndShownAsStored) {
     };
     for (const auto& c : cases) {
         ui_ = std::make_unique<ScriptedUi>();
-        frm->edtNmFilial->clear();
-        frm->medCdFilial->setValue(QString::fromLatin1(c.typed));
+        frm->header().edtNmFilial->clear();
+        frm->header().medCdFilial->setValue(QString::fromLatin1(c.typed));
         if (c.error) {
             ui().expectError(QString::fromUtf8(c.error));
-            EXPECT_THROW(frm->Vd_Filial(), SilentAbort) << c.typed;
+            EXPECT_THROW(frm->header().Vd_Filial(), SilentAbort) << c.typed;
         } else {
-            frm->Vd_Filial();
+            frm->header().Vd_Filial();
         }
         ui().verify();
-        EXPECT_EQ(QString::fromLatin1(c.shown), frm->medCdFilial->Text()) << c.typed;
-        EXPECT_EQ(QString::fromUtf8(c.name), frm->edtNmFilial->text()) << c.typed;
+        EXPECT_EQ(QString::fromLatin1(c.shown), frm->header().medCdFilial->Text()) << c.typed;
+        EXPECT_EQ(QString::fromUtf8(c.name), frm->header().edtNmFilial->text()) << c.typed;
     }
 }

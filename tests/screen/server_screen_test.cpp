@@ -40,8 +40,8 @@ class ScreenOnServer : public ::testing::Test {
     }
     void TearDown() override {
         if (frm) {
-            if (frm->sets.cdsOrcaFesta.isEditing())
-                frm->sets.cdsOrcaFesta.cancel();
+            if (frm->cdsOrcaFesta.isEditing())
+                frm->cdsOrcaFesta.cancel();
             frm->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -53,10 +53,10 @@ class ScreenOnServer : public ::testing::Test {
     // The user types the branch, leaves the panel for the list and confirms
     // the filter; the screen fetches the list.
     void openBranch(const QString& typed) {
-        frm->medCdFilial->setFocus(Qt::TabFocusReason);
+        frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-        frm->medCdFilial->selectAll();
-        QTest::keyClicks(frm->medCdFilial, typed);
+        frm->header().medCdFilial->selectAll();
+        QTest::keyClicks(frm->header().medCdFilial, typed);
         eventos::testing::whenModal([](QWidget* w) {
             auto* dialog = qobject_cast<eventos::widgets::TfrmFiltroPadrao*>(w);
             ASSERT_NE(nullptr, dialog) << "the modal window is not the filter dialog";
@@ -92,27 +92,27 @@ TEST_F(ScreenOnServer, TheServersPacketsFitTheScreensSets) {
         QString(), QString(), QStringLiteral("T"));
     const auto headers = packetAt(list, 0);
     ASSERT_FALSE(headers.isEmpty());
-    expectFits(headers, frm->sets.cdsOrcaFesta);
-    expectFits(packetAt(list, 1), frm->sets.cdsParamOrca);
-    frm->sets.cdsOrcaFesta.setData(headers);
-    frm->sets.cdsParamOrca.setData(packetAt(list, 1));
+    expectFits(headers, frm->cdsOrcaFesta);
+    expectFits(packetAt(list, 1), frm->cdsParamOrca);
+    frm->cdsOrcaFesta.setData(headers);
+    frm->cdsParamOrca.setData(packetAt(list, 1));
     frm->HabilitaBotoes();
     EXPECT_TRUE(frm->sbtAlterar->isEnabled());
 
-    const DataSet& h = frm->sets.cdsOrcaFesta;
+    const DataSet& h = frm->cdsOrcaFesta;
     const QJsonValue whole = frm->server().GetItemProd(h.fieldByName("CDFILIAL").asString(),
                                                        h.fieldByName("NRORCAEVENTO").asString(),
                                                        h.fieldByName("NRSEQORCAEVE").asString());
-    expectFits(packetAt(whole, 0), frm->sets.cdsItemOrca);
-    expectFits(packetAt(whole, 1), frm->sets.cdsTotalizacao);
-    expectFits(packetAt(whole, 2), frm->sets.cdsOpcao);
-    expectFits(packetAt(whole, 3), frm->sets.cdsMaoObra);
-    expectFits(packetAt(whole, 5), frm->sets.cdsSalao);
-    frm->sets.cdsItemOrca.setData(packetAt(whole, 0));
+    expectFits(packetAt(whole, 0), frm->items().cdsItemOrca);
+    expectFits(packetAt(whole, 1), frm->items().cdsTotalizacao);
+    expectFits(packetAt(whole, 2), frm->items().cdsOpcao);
+    expectFits(packetAt(whole, 3), frm->labour().cdsMaoObra);
+    expectFits(packetAt(whole, 5), frm->halls().cdsSalao);
+    frm->items().cdsItemOrca.setData(packetAt(whole, 0));
     // A line total is worked out on every line the server sends.
-    for (frm->sets.cdsItemOrca.first(); !frm->sets.cdsItemOrca.eof();
-         frm->sets.cdsItemOrca.next()) {
-        DataSet& items = frm->sets.cdsItemOrca;
+    for (frm->items().cdsItemOrca.first(); !frm->items().cdsItemOrca.eof();
+         frm->items().cdsItemOrca.next()) {
+        DataSet& items = frm->items().cdsItemOrca;
         EXPECT_DOUBLE_EQ(valorTotal(items.fieldByName("QTITEMORCEVE").asFloat(),
                                     items.fieldByName("VRITEMORCEVE").asFloat(),
                                     items.fieldByName("VRDESCITOREV").asFloat(),
@@ -122,16 +122,16 @@ TEST_F(ScreenOnServer, TheServersPacketsFitTheScreensSets) {
     // Opening the product lines forgets any re-pricing that was agreed.
     unit().boAlteraPreco = true;
     unit().stAltQtde = QStringLiteral("S");
-    frm->sets.cdsItemOrca.setData(packetAt(whole, 0));
+    frm->items().cdsItemOrca.setData(packetAt(whole, 0));
     EXPECT_FALSE(unit().boAlteraPreco);
     EXPECT_EQ(QStringLiteral("N"), unit().stAltQtde);
 
     const QJsonValue geral = frm->server().GetGeral(h.fieldByName("CDFILIAL").asString(),
                                                     h.fieldByName("NRORCAEVENTO").asString(),
                                                     h.fieldByName("NRSEQORCAEVE").asString());
-    expectFits(packetAt(geral, 0), frm->sets.cdsMaoObra);
-    expectFits(packetAt(geral, 3), frm->sets.cdsObsExt);
-    expectFits(packetAt(geral, 4), frm->sets.cdsSalao);
+    expectFits(packetAt(geral, 0), frm->labour().cdsMaoObra);
+    expectFits(packetAt(geral, 3), frm->cdsObsExt);
+    expectFits(packetAt(geral, 4), frm->halls().cdsSalao);
 }
 
 TEST_F(ScreenOnServer, ReceiptTypeSearchListsEveryTypeAndWritesCodeAndName) {
@@ -139,8 +139,8 @@ TEST_F(ScreenOnServer, ReceiptTypeSearchListsEveryTypeAndWritesCodeAndName) {
     // budget, whose details then load for that branch.
     openBranch(QStringLiteral("1"));
     ASSERT_EQ(QStringLiteral("0001"), unit().stFilial);
-    ASSERT_FALSE(frm->sets.cdsOrcaFesta.isEmpty());
-    ASSERT_EQ(State::Browse, frm->sets.cdsOrcaFesta.state());
+    ASSERT_FALSE(frm->cdsOrcaFesta.isEmpty());
+    ASSERT_EQ(State::Browse, frm->cdsOrcaFesta.state());
     // The search button sits on the header page.
     frm->pgcPadrao->setCurrentWidget(frm->tshFormulario);
     QCoreApplication::processEvents();
@@ -150,11 +150,11 @@ TEST_F(ScreenOnServer, ReceiptTypeSearchListsEveryTypeAndWritesCodeAndName) {
         rows = set.recordCount();
         return set.fieldByName("CDTPRECEOREV").asString() == QLatin1String("02");
     });
-    EXPECT_TRUE(frm->btpTipo->pesquisar());
+    EXPECT_TRUE(frm->header().btpTipo->pesquisar());
     ui_->verify();
     EXPECT_EQ(3, rows);
-    EXPECT_EQ(State::Edit, frm->sets.cdsOrcaFesta.state());
-    EXPECT_EQ(QStringLiteral("02"), frm->sets.cdsOrcaFesta.fieldByName("CDTPRECEOREV").asString());
-    EXPECT_EQ(QStringLiteral("Parcelado em 3 vezes"), frm->edtTipo->text());
+    EXPECT_EQ(State::Edit, frm->cdsOrcaFesta.state());
+    EXPECT_EQ(QStringLiteral("02"), frm->cdsOrcaFesta.fieldByName("CDTPRECEOREV").asString());
+    EXPECT_EQ(QStringLiteral("Parcelado em 3 vezes"), frm->header().edtTipo->text());
     EXPECT_TRUE(ui_->errors().isEmpty()) << ui_->errors().join("; ").toStdString();
 }

@@ -34,8 +34,8 @@ class ScreenTest : public LiveScreenTest {
 
 TEST_F(ScreenTest, ItensPageOffersEditAndHallSpreadOnlyWithLines) {
     goTo("0000000002"); // stored without product lines
-    showPage(frm->tshItens);
-    DataSet& items = frm->sets.cdsItemOrca;
+    showPage(frm->items().tshItens);
+    DataSet& items = frm->items().cdsItemOrca;
     ASSERT_TRUE(items.isEmpty());
     EXPECT_FALSE(frm->sbtAlterar->isEnabled());
     EXPECT_FALSE(frm->sbtExcluir->isEnabled());
@@ -48,7 +48,7 @@ TEST_F(ScreenTest, ItensPageOffersEditAndHallSpreadOnlyWithLines) {
         "'00', '0000000001', '0000000003', 10, 2.5, '001')"));
     frm->sbtVerificarClick();
     ASSERT_EQ(QStringLiteral("0000000002"), current("NRORCAEVENTO"));
-    ASSERT_EQ(frm->tshItens, frm->activePage());
+    ASSERT_EQ(frm->items().tshItens, frm->activePage());
     ASSERT_EQ(1, items.recordCount());
     EXPECT_EQ(QStringLiteral("1.01.0003"), items.fieldByName("CDARVPROD").asString());
     EXPECT_TRUE(frm->sbtAlterar->isEnabled());
@@ -67,7 +67,7 @@ TEST_F(ScreenTest, ObservationPageOffersInsertButNoEditWhileTheEditorIsEmpty) {
     ASSERT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
     showPage(frm->tshObservacao);
     ASSERT_EQ(&frm->dtsObsExt, frm->memObsExt->dataSource());
-    ASSERT_TRUE(frm->sets.cdsObsExt.isEmpty());
+    ASSERT_TRUE(frm->cdsObsExt.isEmpty());
     EXPECT_TRUE(frm->memObsExt->toPlainText().isEmpty());
     EXPECT_TRUE(frm->sbtIncluir->isEnabled());
     EXPECT_FALSE(frm->sbtAlterar->isEnabled());
@@ -109,17 +109,20 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
         std::function<QString(TfrmLancPadrao&)> name;
         const char* expectedName;
     } cases[] = {
-        {"btpTpEvento", [](auto& f) { return f.btpTpEvento; },
+        {"btpTpEvento", [](auto& f) { return f.header().btpTpEvento; },
          [](auto& f) { return f.tshFormulario; }, 1, "CDTIPOEVENTO", "002",
-         [](auto& f) { return f.edtTpEvento->text(); }, "Aniversário"},
-        {"btpTpServ", [](auto& f) { return f.btpTpServ; }, [](auto& f) { return f.tshFormulario; },
-         1, "CDTPSERVEVEN", "007", [](auto& f) { return f.edtTpServ->text(); }, "Coquetel"},
-        {"btnPrecoBase", [](auto& f) { return f.btnPrecoBase; }, [](auto& f) { return f.tshItens; },
-         2, "CDPRECOBASE", "03", [](auto& f) { return f.edtPrecoBase->text(); }, "Tabela de verão"},
-        {"sbtPreBase", [](auto& f) { return f.sbtPreBase; }, [](auto& f) { return f.tshMaoObra; },
-         0, "CDPREBAMOBRA", "01", [](auto& f) { return f.edtPreBase->text(); }, "Tabela padrão"},
-        {"btnPesqFilial", [](auto& f) { return f.btnPesqFilial; }, nullptr, 1, "", "0002",
-         [](auto& f) { return f.edtNmFilial->text(); }, "Filial Centro"},
+         [](auto& f) { return f.header().edtTpEvento->text(); }, "Aniversário"},
+        {"btpTpServ", [](auto& f) { return f.header().btpTpServ; },
+         [](auto& f) { return f.tshFormulario; }, 1, "CDTPSERVEVEN", "007",
+         [](auto& f) { return f.header().edtTpServ->text(); }, "Coquetel"},
+        {"btnPrecoBase", [](auto& f) { return f.header().btnPrecoBase; },
+         [](auto& f) { return f.items().tshItens; }, 2, "CDPRECOBASE", "03",
+         [](auto& f) { return f.header().edtPrecoBase->text(); }, "Tabela de verão"},
+        {"sbtPreBase", [](auto& f) { return f.header().sbtPreBase; },
+         [](auto& f) { return f.labour().tshMaoObra; }, 0, "CDPREBAMOBRA", "01",
+         [](auto& f) { return f.header().edtPreBase->text(); }, "Tabela padrão"},
+        {"btnPesqFilial", [](auto& f) { return f.header().btnPesqFilial; }, nullptr, 1, "", "0002",
+         [](auto& f) { return f.header().edtNmFilial->text(); }, "Filial Centro"},
     };
     for (const auto& c : cases) {
         if (c.page) {
@@ -137,7 +140,7 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
                       list().fieldByName(QString::fromLatin1(c.field)).asString())
                 << c.button;
         } else {
-            EXPECT_EQ(QString::fromLatin1(c.code), frm->medCdFilial->Text()) << c.button;
+            EXPECT_EQ(QString::fromLatin1(c.code), frm->header().medCdFilial->Text()) << c.button;
         }
         EXPECT_EQ(QString::fromUtf8(c.expectedName), c.name(*frm)) << c.button;
         ui_ = std::make_unique<ScriptedUi>();
@@ -147,15 +150,15 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
 TEST_F(ScreenTest, ACancelledSearchChangesNothing) {
     showPage(frm->tshFormulario);
     // The header display has put the current budget's names in place.
-    const QString shown = frm->edtTpEvento->text();
+    const QString shown = frm->header().edtTpEvento->text();
     ASSERT_EQ(QStringLiteral("Casamento"), shown);
     const int loads = ui().busyOnCount();
     ui().expectPickCancel();
-    EXPECT_FALSE(frm->btpTpEvento->pesquisar());
+    EXPECT_FALSE(frm->header().btpTpEvento->pesquisar());
     ui().verify();
     EXPECT_EQ(State::Browse, list().state());
     EXPECT_EQ(QStringLiteral("001"), current("CDTIPOEVENTO"));
-    EXPECT_EQ(shown, frm->edtTpEvento->text());
+    EXPECT_EQ(shown, frm->header().edtTpEvento->text());
     EXPECT_EQ(loads, ui().busyOnCount());
 }
 
@@ -163,13 +166,14 @@ TEST_F(ScreenTest, EnteringTheBranchClosesTheListAndLocksTheDetailPages) {
     showPage(frm->tshFormulario);
     ASSERT_FALSE(unit().boFiltro);
     // The user goes back into the branch edit.
-    moveFocusTo(frm->medCdFilial);
+    moveFocusTo(frm->header().medCdFilial);
     EXPECT_FALSE(list().active());
     EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
-    for (QWidget* p : {frm->tshItens, frm->tshMaoObra, frm->tshObservacao, frm->tshFormulario})
+    for (QWidget* p :
+         {frm->items().tshItens, frm->labour().tshMaoObra, frm->tshObservacao, frm->tshFormulario})
         EXPECT_FALSE(frm->isPageEnabled(p)) << p->objectName().toStdString();
     EXPECT_FALSE(frm->sbtAlterar->isEnabled());
     EXPECT_TRUE(unit().boFiltro);
-    EXPECT_EQ(frm->medCdFilial, QApplication::focusWidget());
+    EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
     EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
 }

@@ -2,7 +2,7 @@
 // cents, the hall total, the header's hall value and discount; and the panel
 // of a live screen.
 #include "screen/data/budget_sets.h"
-#include "screen/labour/totals.h"
+#include "screen/items/totals.h"
 #include "tests/screen/loading_screen_support.h"
 
 using namespace eventos::testing;
@@ -160,11 +160,11 @@ class TotalsPanelTest : public LiveScreenTest {
         if (HasFatalFailure())
             return;
         openBranch(QStringLiteral("1"));
-        showPage(frm->tshItens);
+        showPage(frm->items().tshItens);
     }
     QStringList shown() {
-        return {frm->nedTotalItem->text(), frm->nedVrMaoObra->text(), frm->nedTotSalao->text(),
-                frm->nedTotLiq->text()};
+        return {frm->items().nedTotalItem->text(), frm->items().nedVrMaoObra->text(),
+                frm->items().nedTotSalao->text(), frm->items().nedTotLiq->text()};
     }
 };
 } // namespace
@@ -177,33 +177,33 @@ TEST_F(TotalsPanelTest, ABudgetWithoutLinesShowsZeros) {
 
 TEST_F(TotalsPanelTest, ALineBeingTypedIsNotCountedUntilPostedAndTheRoutineRunsAgain) {
     ASSERT_EQ((QStringList{"157,28", "160,26", "750,50", "1158,03"}), shown());
-    DataSet& it = frm->sets.cdsItemOrca;
+    DataSet& it = frm->items().cdsItemOrca;
     it.append();
     it.fieldByName("CDFILIAL").setAsString("0001");
     it.fieldByName("NRORCAEVENTO").setAsString("0000000001");
     it.fieldByName("NRSEQORCAEVE").setAsString("00");
     it.fieldByName("QTITEMORCEVE").setAsFloat(1);
     it.fieldByName("VRITEMORCEVE").setAsFloat(10);
-    frm->VrTotalMaoObra();
-    EXPECT_EQ(QStringLiteral("157,28"), frm->nedTotalItem->text());
+    frm->items().VrTotalMaoObra();
+    EXPECT_EQ(QStringLiteral("157,28"), frm->items().nedTotalItem->text());
     it.post();
     // Posting alone does not recompute the panel.
-    EXPECT_EQ(QStringLiteral("157,28"), frm->nedTotalItem->text());
-    frm->VrTotalMaoObra();
-    EXPECT_EQ(QStringLiteral("167,28"), frm->nedTotalItem->text());
-    EXPECT_EQ(QStringLiteral("1168,03"), frm->nedTotLiq->text());
+    EXPECT_EQ(QStringLiteral("157,28"), frm->items().nedTotalItem->text());
+    frm->items().VrTotalMaoObra();
+    EXPECT_EQ(QStringLiteral("167,28"), frm->items().nedTotalItem->text());
+    EXPECT_EQ(QStringLiteral("1168,03"), frm->items().nedTotLiq->text());
 }
 
 TEST_F(TotalsPanelTest, TheLabourCopyFollowsTheBudgetNowCurrent) {
-    EXPECT_EQ(2, frm->sets.cdsMaoObraAux.recordCount());
+    EXPECT_EQ(2, frm->labour().cdsMaoObraAux.recordCount());
     EXPECT_EQ(QStringLiteral("CDFILIAL = '0001' AND NRORCAEVENTO = '0000000001' AND "
                              "NRSEQORCAEVE = '00'"),
-              frm->sets.cdsMaoObraAux.filter());
+              frm->labour().cdsMaoObraAux.filter());
     ASSERT_TRUE(list().locate("NRORCAEVENTO", {"0000000007"}));
     // The lines of the budget left are still loaded, but not the current key's.
-    EXPECT_TRUE(frm->sets.cdsMaoObraAux.filter().contains("'0000000007'"));
-    EXPECT_EQ(0, frm->sets.cdsMaoObraAux.recordCount());
+    EXPECT_TRUE(frm->labour().cdsMaoObraAux.filter().contains("'0000000007'"));
+    EXPECT_EQ(0, frm->labour().cdsMaoObraAux.recordCount());
     frm->dbnPadraoClick();
-    EXPECT_EQ(1, frm->sets.cdsMaoObraAux.recordCount());
+    EXPECT_EQ(1, frm->labour().cdsMaoObraAux.recordCount());
     EXPECT_EQ((QStringList{"15,00", "150,00", "0,00", "165,00"}), shown());
 }

@@ -27,5 +27,10 @@ BudgetTotals SomaTotais(const eventos::dataset::DataSet& itemOrcaAux,
 // The filter that keeps the lines of one budget in a work copy.
 QString filtroChaveOrcamento(const QString& filial, const QString& nrOrcamento,
                              const QString& nrSeq);
+// The same for the budget of the current header record on the screen's branch.
+QString filtroOrcamentoCorrente(const eventos::dataset::DataSet& header);
+// A work copy made again from its source, restricted by filter.
+void refreshWorkCopy(eventos::dataset::DataSet& copy, const eventos::dataset::DataSet& source,
+                     const QString& filter);
 
 } // namespace eventos::screen
