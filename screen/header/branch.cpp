@@ -54,8 +54,11 @@ bool PanelFocusWatcher::eventFilter(QObject* watched, QEvent* event) {
     running_ = true;
     const bool left = !onExit_ || eventos::client::guard(onExit_);
     running_ = false;
-    if (left)
-        return false;
+    if (left) {
+        // The exit may have given the focus to another control (the list
+        // after the filter): the focus-in of the control first aimed at is stale.
+        return QApplication::focusWidget() != widget;
+    }
     // Still in the panel: the control outside does not get its focus-in.
     inside_ = true;
     return QApplication::focusWidget() != widget;
@@ -142,6 +145,9 @@ void HeaderPart::panFilialExit() {
         return;
     try {
         S.sbtFiltroClick();
+        // With the filter confirmed the user goes on in the list (Down moves).
+        if (S.currentPage() == Page::List && S.dbgPadrao->isVisible() && S.dbgPadrao->isEnabled())
+            S.dbgPadrao->setFocus(Qt::OtherFocusReason);
     } catch (const eventos::client::SilentAbort&) {
         // The user stays in the branch panel until a filter is confirmed.
         if (medCdFilial->isEnabled()) {

@@ -173,4 +173,19 @@ TEST_F(MdiScreenTest, AfterAnEditCancelledFromTheToolbarEnteringTheBranchStillCl
     EXPECT_TRUE(unit().boFiltro);
 }
 
+TEST_F(MdiScreenTest, AfterTheFilterIsConfirmedTheListHasTheFocusAndDownMovesInIt) {
+    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
+    answerFilter(/*confirm=*/true);
+    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
+    activate();
+    ASSERT_EQ(4, frm->cdsOrcaFesta.recordCount());
+    EXPECT_EQ(frm->dbgPadrao, QApplication::focusWidget());
+    ASSERT_EQ(0, frm->cdsOrcaFesta.recNo());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1, frm->cdsOrcaFesta.recNo());
+}
+
 } // namespace
