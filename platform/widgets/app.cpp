@@ -1,6 +1,7 @@
 #include "platform/widgets/app.h"
 
 #include <QMdiSubWindow>
+#include <QRect>
 #include <QPointer>
 
 namespace eventos::widgets {
@@ -44,6 +45,11 @@ QMdiSubWindow* showAsMdiChild(QWidget* screen) {
         sub = area->addSubWindow(screen);
         // The screen owns its lifetime: closing it deletes the sub-window too.
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        screen->show();
+        // A new screen takes the room the main window offers (its grids and
+        // panels grow with it); a screen larger than that keeps its own size.
+        const QSize room = area->viewport()->size();
+        sub->setGeometry(QRect(QPoint(0, 0), sub->size().expandedTo(room)));
     }
     screen->show();
     sub->showNormal();

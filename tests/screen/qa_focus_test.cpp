@@ -188,4 +188,15 @@ TEST_F(MdiScreenTest, AfterTheFilterIsConfirmedTheListHasTheFocusAndDownMovesInI
     EXPECT_EQ(1, frm->cdsOrcaFesta.recNo());
 }
 
+TEST_F(MdiScreenTest, ANewScreenTakesTheWorkAreaAndItsGridsGrowWithIt) {
+    const QSize room = area_->viewport()->size();
+    EXPECT_EQ(room, sub->size());
+    const int listWidth = frm->dbgPadrao->width();
+    window_->resize(1400, 900);
+    QCoreApplication::processEvents();
+    sub->resize(area_->viewport()->size());
+    QCoreApplication::processEvents();
+    EXPECT_GT(frm->dbgPadrao->width(), listWidth + 200);
+}
+
 } // namespace
