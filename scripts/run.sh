@@ -6,8 +6,8 @@
 #
 # Creates the SQLite database with the demo data on first use, in
 # ${XDG_DATA_HOME:-~/.local/share}/eventos/eventos.db, starts eventos-server on
-# a free loopback port, opens the host with the screen ORE03300 and stops the
-# server when the host closes. Extra host options may also come from
+# a loopback port the system picks, opens the host with the screen ORE03300 and
+# stops the server when the host closes. Extra host options may also come from
 # EVENTOS_ARGS (e.g. EVENTOS_ARGS="--screenshot docs/screenshot.png").
 set -euo pipefail
 
@@ -69,58 +69,40 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# A loopback port nobody listens on (a connection attempt is refused).
-free_port() {
-  local p
-  for _ in $(seq 1 100); do
-    p=$((40000 + RANDOM % 20000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
-      echo "$p"
-      return 0
-    fi
-  done
-  return 1
-}
-
-# start_server DATABASE [server options...]: starts eventos-server on a free
-# port and waits for its ready line; sets server_pid and port. A port taken in
-# between makes the server exit, and another port is tried.
+# start_server DATABASE [server options...]: starts eventos-server on a port
+# the system picks (--listen 127.0.0.1:0) and reads that port from its ready
+# line ("eventos-server: pronto em http://127.0.0.1:PORTA/rpc/..."), which
+# comes after any notes about the demo data; sets server_pid and port.
 start_server() {
   local database=$1
   shift
-  local out="$work/server.out" err="$work/server.err"
-  for _ in 1 2 3 4 5; do
-    port=$(free_port) || { echo "run: nenhuma porta livre em 127.0.0.1." >&2; return 1; }
-    : >"$out"
-    "$server_bin" --listen "127.0.0.1:$port" --database "sqlite:$database" "$@" \
-      >"$out" 2>"$err" &
-    server_pid=$!
-    for _ in $(seq 1 300); do
-      # The ready line ("eventos-server: pronto em http://...") comes after
-      # any notes about the demo data.
-      if grep -q 'pronto' "$out" 2>/dev/null; then
-        return 0
+  local out="$work/server.out" err="$work/server.err" line
+  : >"$out"
+  "$server_bin" --listen "127.0.0.1:0" --database "sqlite:$database" "$@" >"$out" 2>"$err" &
+  server_pid=$!
+  for _ in $(seq 1 300); do
+    line=$(grep -m 1 'pronto em http://' "$out" 2>/dev/null || true)
+    if [ -n "$line" ]; then
+      port=$(sed -n 's|.*pronto em http://127\.0\.0\.1:\([0-9][0-9]*\)/.*|\1|p' <<<"$line")
+      if [ -z "$port" ]; then
+        echo "run: linha de pronto do servidor não reconhecida: $line" >&2
+        stop_server
+        return 1
       fi
-      if ! kill -0 "$server_pid" 2>/dev/null; then
-        break
-      fi
-      sleep 0.1
-    done
-    if kill -0 "$server_pid" 2>/dev/null; then
-      echo "run: o servidor não ficou pronto em 30 segundos." >&2
-      cat "$err" >&2 || true
-      stop_server
-      return 1
-    fi
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=""
-    # It ended by itself: with --demo once the data is in place, that is done.
-    if [ -f "$database" ] && [ "${1:-}" = "--demo" ]; then
       return 0
     fi
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      wait "$server_pid" 2>/dev/null || true
+      server_pid=""
+      echo "run: o servidor não iniciou:" >&2
+      cat "$err" >&2 || true
+      return 1
+    fi
+    sleep 0.1
   done
-  echo "run: o servidor não iniciou:" >&2
+  echo "run: o servidor não ficou pronto em 30 segundos." >&2
   cat "$err" >&2 || true
+  stop_server
   return 1
 }
 

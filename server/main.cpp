@@ -2,6 +2,7 @@
 //
 //   eventos-server --listen 127.0.0.1:PORT --database sqlite:PATH [--demo]
 //   eventos-server --listen HOST:PORT --database postgresql://USER@HOST:PORT/DB
+//   eventos-server --help
 //
 // The access token comes from EVENTOS_SERVER_TOKEN or the "token" key of the
 // file given with --config, never from the command line (which every user of
@@ -11,6 +12,7 @@
 #include "server/storage/demo.h"
 #include "server/storage/schema.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStringList>
@@ -26,15 +28,111 @@ using namespace eventos::server;
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr, "uso: eventos-server --listen HOST:PORTA --database sqlite:ARQUIVO|"
-                         "postgresql://USUARIO@MAQUINA:PORTA/BANCO [--demo] [--config ARQUIVO.ini] "
-                         "[--threads N] [--max-body-bytes N]\n");
-}
-
 [[noreturn]] void die(const QString& message) {
     std::fprintf(stderr, "eventos-server: %s\n", qPrintable(message));
     std::exit(2);
+}
+
+// A bad command line: the reason, then where to read the options.
+[[noreturn]] void badUsage(const QString& message) {
+    die(message + QStringLiteral("\nuse eventos-server --help para ver as opções."));
+}
+
+struct CommandLine {
+    ServerOptions options;
+    QString databaseUrl;
+    QString configFile;
+    bool demo = false;
+};
+
+// Reads the command line; a bad one ends the program with status 2 and a
+// Portuguese message on stderr, so a script sees the mistake at once instead
+// of a server that runs with a value it did not ask for.
+CommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Servidor de aplicação ORE03300.rdmLancPadrao (JSON-RPC 2.0 sobre HTTP).\n"
+        "A chave de acesso vem de EVENTOS_SERVER_TOKEN ou da chave \"token\" do arquivo de "
+        "--config; a senha do banco, de EVENTOS_DB_PASSWORD, PGPASSWORD ou ~/.pgpass."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Mostra esta ajuda."));
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("Endereço em que o servidor escuta (porta 0: uma porta livre, "
+                       "informada na linha de pronto). Padrão: 127.0.0.1:8300."),
+        QStringLiteral("MAQUINA:PORTA"), QStringLiteral("127.0.0.1:8300"));
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("Banco de dados: sqlite:CAMINHO ou "
+                                                     "postgresql://USUARIO@SERVIDOR:PORTA/BANCO."),
+                                      QStringLiteral("URL"));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Carrega os dados de demonstração num banco vazio."));
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("Arquivo de configuração (chave de acesso)."),
+                                    QStringLiteral("ARQUIVO.ini"));
+    const QCommandLineOption threads(
+        QStringLiteral("threads"),
+        QStringLiteral("Conexões atendidas ao mesmo tempo, de 1 a 1024. Padrão: 32."),
+        QStringLiteral("N"), QStringLiteral("32"));
+    const QCommandLineOption maxBody(
+        QStringLiteral("max-body-bytes"),
+        QStringLiteral("Tamanho máximo de uma requisição, pelo menos 1024. Padrão: 16777216."),
+        QStringLiteral("N"), QStringLiteral("16777216"));
+    parser.addOptions({help, listen, database, demo, config, threads, maxBody});
+
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            badUsage(QStringLiteral("opção desconhecida: %1%2")
+                         .arg(unknown.constFirst().size() == 1 ? QStringLiteral("-")
+                                                               : QStringLiteral("--"),
+                              unknown.constFirst()));
+        // The only other failure: an option that takes a value ended the line.
+        badUsage(QStringLiteral("falta o valor de %1").arg(arguments.constLast()));
+    }
+    if (parser.isSet(help)) {
+        // The parser writes its own headings in English; the office reads Portuguese.
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("Usage:"), QStringLiteral("Uso:"));
+        text.replace(QStringLiteral(" [options]"), QStringLiteral(" [opções]"));
+        text.replace(QStringLiteral("\nOptions:\n"), QStringLiteral("\nOpções:\n"));
+        std::fputs(qPrintable(text), stdout);
+        std::exit(0);
+    }
+    if (!parser.positionalArguments().isEmpty())
+        badUsage(QStringLiteral("argumento não reconhecido: %1")
+                     .arg(parser.positionalArguments().constFirst()));
+
+    CommandLine c;
+    ServerOptions& o = c.options;
+    const QString address = parser.value(listen);
+    const int colon = address.lastIndexOf(QLatin1Char(':'));
+    bool portOk = false;
+    o.host = colon > 0 ? address.left(colon) : QString();
+    o.port = colon > 0 ? address.mid(colon + 1).toInt(&portOk) : 0;
+    if (o.host.isEmpty() || o.host.contains(QLatin1Char(' ')) || !portOk || o.port < 0 ||
+        o.port > 65535)
+        badUsage(QStringLiteral("endereço inválido em --listen: \"%1\" (use MAQUINA:PORTA, com a "
+                                "porta de 0 a 65535)")
+                     .arg(address));
+    bool ok = false;
+    o.threads = parser.value(threads).toInt(&ok);
+    if (!ok || o.threads < 1 || o.threads > 1024)
+        badUsage(QStringLiteral("--threads deve ser um número inteiro de 1 a 1024, não \"%1\"")
+                     .arg(parser.value(threads)));
+    const qulonglong bytes = parser.value(maxBody).toULongLong(&ok);
+    if (!ok || bytes < 1024)
+        badUsage(QStringLiteral("--max-body-bytes deve ser um número inteiro de pelo menos 1024, "
+                                "não \"%1\"")
+                     .arg(parser.value(maxBody)));
+    o.maxBodyBytes = static_cast<std::size_t>(bytes);
+    c.databaseUrl = parser.value(database);
+    if (!parser.isSet(database))
+        badUsage(QStringLiteral("informe o banco de dados com --database"));
+    c.configFile = parser.value(config);
+    c.demo = parser.isSet(demo);
+    return c;
 }
 
 } // namespace
@@ -50,60 +148,13 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    args.removeFirst();
-
-    ServerOptions options;
-    QString listen = QStringLiteral("127.0.0.1:8300");
-    QString databaseUrl;
-    QString configFile;
-    bool demo = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) {
-                usage();
-                die(QStringLiteral("falta o valor de %1").arg(a));
-            }
-            return args[++i];
-        };
-        if (a == QLatin1String("--listen"))
-            listen = value();
-        else if (a == QLatin1String("--database"))
-            databaseUrl = value();
-        else if (a == QLatin1String("--demo"))
-            demo = true;
-        else if (a == QLatin1String("--config"))
-            configFile = value();
-        else if (a == QLatin1String("--threads"))
-            options.threads = value().toInt();
-        else if (a == QLatin1String("--max-body-bytes"))
-            options.maxBodyBytes = value().toULongLong();
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            usage();
-            return 0;
-        } else {
-            usage();
-            die(QStringLiteral("opção desconhecida: %1").arg(a));
-        }
-    }
-    if (databaseUrl.isEmpty()) {
-        usage();
-        die(QStringLiteral("informe o banco de dados com --database"));
-    }
-    const int colon = listen.lastIndexOf(QLatin1Char(':'));
-    bool portOk = false;
-    options.host = colon > 0 ? listen.left(colon) : QString();
-    options.port = colon > 0 ? listen.mid(colon + 1).toInt(&portOk) : 0;
-    if (options.host.isEmpty() || !portOk || options.port < 0 || options.port > 65535)
-        die(QStringLiteral("endereço inválido em --listen: %1 (use MAQUINA:PORTA)").arg(listen));
-    if (options.threads < 1 || options.threads > 1024)
-        die(QStringLiteral("--threads deve estar entre 1 e 1024"));
-    if (options.maxBodyBytes < 1024)
-        die(QStringLiteral("--max-body-bytes deve ser pelo menos 1024"));
+    const CommandLine commandLine = parseCommandLine(app.arguments());
+    ServerOptions options = commandLine.options;
+    const QString& configFile = commandLine.configFile;
+    const bool demo = commandLine.demo;
 
     QString error;
-    options.database = DatabaseConfig::parse(databaseUrl, &error);
+    options.database = DatabaseConfig::parse(commandLine.databaseUrl, &error);
     if (!error.isEmpty())
         die(error);
 

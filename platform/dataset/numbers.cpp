@@ -65,7 +65,7 @@ Digits rounded(const Digits& d, int decimals) {
     const int keep = static_cast<int>(d.digits.size()) - dropped;
     if (keep < 0) {
         // Everything lies more than one place below the last kept one.
-        out.digits = "0";
+        out.digits.assign(1, '0'); // not = "0": GCC 12 -O3 warns falsely (-Wrestrict)
         return out;
     }
     out.digits = d.digits.substr(0, static_cast<std::size_t>(keep));
@@ -84,7 +84,7 @@ Digits rounded(const Digits& d, int decimals) {
             out.digits.insert(out.digits.begin(), '1');
     }
     if (out.digits.empty())
-        out.digits = "0";
+        out.digits.assign(1, '0');
     return out;
 }
 

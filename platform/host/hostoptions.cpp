@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
-#include <QUrl>
 
 namespace eventos::host {
 
@@ -47,58 +46,6 @@ QString loginName(const QProcessEnvironment& env) {
 }
 
 } // namespace
-
-QString DatabaseUrl::display() const {
-    if (kind == Kind::Sqlite)
-        return QStringLiteral("sqlite:") + path;
-    QString s = QStringLiteral("postgresql://");
-    if (!user.isEmpty())
-        s += user + QLatin1Char('@');
-    s += host.isEmpty() ? QStringLiteral("localhost") : host;
-    s += QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + database;
-    return s;
-}
-
-std::optional<DatabaseUrl> parseDatabaseUrl(const QString& text, QString* error) {
-    const QString t = text.trimmed();
-    DatabaseUrl url;
-    if (t.startsWith(QStringLiteral("sqlite:"))) {
-        url.kind = DatabaseUrl::Kind::Sqlite;
-        url.path = t.mid(7);
-        if (url.path.startsWith(QStringLiteral("//"))) // sqlite:///abs/path
-            url.path = url.path.mid(2);
-        if (url.path.isEmpty()) {
-            *error = QStringLiteral("Informe o arquivo do banco de dados: sqlite:CAMINHO.");
-            return std::nullopt;
-        }
-        return url;
-    }
-    if (t.startsWith(QStringLiteral("postgresql://")) ||
-        t.startsWith(QStringLiteral("postgres://"))) {
-        const QUrl u(t, QUrl::StrictMode);
-        if (!u.isValid() || u.host().isEmpty()) {
-            *error = QStringLiteral("URL do banco de dados inválida. Use "
-                                    "postgresql://USUARIO@SERVIDOR:PORTA/BANCO.");
-            return std::nullopt;
-        }
-        url.kind = DatabaseUrl::Kind::Postgres;
-        url.user = u.userName();
-        url.password = u.password();
-        url.host = u.host();
-        url.port = u.port(5432);
-        url.database = u.path().mid(1);
-        if (url.database.isEmpty() || url.database.contains(QLatin1Char('/'))) {
-            *error = QStringLiteral("Informe o nome do banco na URL: "
-                                    "postgresql://USUARIO@SERVIDOR:PORTA/BANCO.");
-            return std::nullopt;
-        }
-        return url;
-    }
-    *error = QStringLiteral("URL do banco de dados não reconhecida: \"%1\". Use sqlite:CAMINHO ou "
-                            "postgresql://USUARIO@SERVIDOR:PORTA/BANCO.")
-                 .arg(t.section(QLatin1Char('@'), -1)); // whatever precedes '@' may be a secret
-    return std::nullopt;
-}
 
 QString defaultDatabasePath(const QProcessEnvironment& env) {
     QString base = env.value(QStringLiteral("XDG_DATA_HOME"));
@@ -215,13 +162,8 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     if (parser.isSet(mask))
         o.codeMask = parser.value(mask);
     if (parser.isSet(db)) {
-        QString err;
-        const auto url = parseDatabaseUrl(parser.value(db), &err);
-        if (url && !url->password.isEmpty()) {
-            r.error = QStringLiteral("A senha do banco não é aceita na linha de comando; use "
-                                     "PGPASSWORD ou o arquivo de configuração.");
+        if (!dataset::parseDatabaseUrl(parser.value(db), &r.error))
             return r;
-        }
         o.databaseUrl = parser.value(db).trimmed();
     }
     o.openCodes = parser.values(open);
@@ -231,11 +173,9 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
         r.error = QStringLiteral("Endereço do servidor vazio.");
         return r;
     }
-    QString err;
-    if (!parseDatabaseUrl(o.databaseUrl, &err)) {
-        r.error = err;
-        return r;
-    }
+    // The settings file may hold a password in its URL: other users cannot read
+    // it (settingsExposeSecrets warns when they can).
+    dataset::parseDatabaseUrl(o.databaseUrl, &r.error, dataset::PasswordInUrl::Accepted);
     return r;
 }
 

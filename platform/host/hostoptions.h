@@ -3,38 +3,21 @@
 // then the environment, then the command line, each overriding the one before.
 // Secrets (database password, access token) are never taken from the command
 // line, because it is visible to every user of the machine (ps, /proc).
+#include "platform/dataset/database_url.h"
+
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace eventos::host {
-
-// Where the lookup connection points: "sqlite:PATH" or
-// "postgresql://USER@HOST:PORT/DB" (user, host and port optional).
-struct DatabaseUrl {
-    enum class Kind { Sqlite, Postgres };
-    Kind kind = Kind::Sqlite;
-    QString path; // SQLite
-    QString user, host, database;
-    int port = 5432;
-    QString password; // only ever filled from a URL in the settings file
-
-    // The URL again without any password, fit for messages.
-    QString display() const;
-};
-
-// Parses a database URL; on failure returns nothing and sets *error (Portuguese).
-std::optional<DatabaseUrl> parseDatabaseUrl(const QString& text, QString* error);
 
 struct HostOptions {
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8300; // the server's own default
     QString operatorCode;  // defaults to the login name
     QString codeMask;      // product-tree code mask, DBPict(0)
-    QString databaseUrl;   // defaults to the embedded SQLite file
+    QString databaseUrl;   // dataset::parseDatabaseUrl; defaults to the embedded SQLite file
     QString databasePassword;
     QString accessToken;
     QStringList openCodes; // screens opened at start, in order

@@ -18,10 +18,10 @@ namespace {
 
 } // namespace
 
-QSqlDatabase openLookupConnection(const DatabaseUrl& url) {
+QSqlDatabase openLookupConnection(const dataset::DatabaseUrl& url) {
     closeLookupConnection();
     const QString name = QString::fromLatin1(client::kLookupConnection);
-    if (url.kind == DatabaseUrl::Kind::Sqlite) {
+    if (url.kind == dataset::DatabaseUrl::Kind::Sqlite) {
         // A read-only open would otherwise fail with SQLite's terse "unable to
         // open database file"; say which file is missing.
         if (!QFileInfo(url.path).isFile())

@@ -2,7 +2,7 @@
 // The lookup connection dtmDBGeral: the screens read their reference tables
 // through it (TADOIBQuery), so it is opened read-only on the very database the
 // application server uses — a lookup can never change data behind the server.
-#include "platform/host/hostoptions.h"
+#include "platform/dataset/database_url.h"
 
 #include <QSqlDatabase>
 
@@ -13,7 +13,7 @@ namespace eventos::host {
 // QSQLITE_OPEN_READONLY. PostgreSQL: every transaction of the session is read
 // only. Throws std::runtime_error with a Portuguese text that never carries
 // the password.
-QSqlDatabase openLookupConnection(const DatabaseUrl& url);
+QSqlDatabase openLookupConnection(const dataset::DatabaseUrl& url);
 void closeLookupConnection();
 
 } // namespace eventos::host

@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     QString lookupError;
     try {
         QString err;
-        auto url = eventos::host::parseDatabaseUrl(options.databaseUrl, &err);
+        auto url = eventos::dataset::parseDatabaseUrl(options.databaseUrl, &err,
+                                                      eventos::dataset::PasswordInUrl::Accepted);
         if (!url)
             throw std::runtime_error(err.toStdString());
         if (url->password.isEmpty())

@@ -1,6 +1,6 @@
 // The budget methods: list, details, receipt types, numbering, saving and
 // deleting. Prices and re-pricing live in pricing.cpp.
-#include "platform/client/helpers.h"
+#include "platform/dataset/numbers.h"
 #include "server/methods/budget_layouts.h"
 #include "server/methods/budget_sql.h"
 #include "server/methods/changes.h"
@@ -308,8 +308,8 @@ LineSums sumLines(const dataset::DataPacket& lines) {
 }
 
 double lineTotal(long double qt, long double vr, long double desc, long double acre) {
-    using eventos::client::RoundDec;
-    return static_cast<double>(RoundDec(qt * RoundDec(vr, 2) - desc + acre, 2));
+    using dataset::roundDecimal;
+    return static_cast<double>(roundDecimal(qt * roundDecimal(vr, 2) - desc + acre, 2));
 }
 
 void registerBudgetMethods(MethodRegistry& r) {

@@ -2,7 +2,7 @@
 // GetCustoPesqProd, GetCompCusto, GetVerifQtItem, GetPrazoProd, GetProdMObra,
 // getPesqSalao, setVrUnitItens, SetAtuValorUni. The price rules themselves are
 // in pricing_rules.cpp.
-#include "platform/client/helpers.h"
+#include "platform/dataset/numbers.h"
 #include "server/methods/packets.h"
 #include "server/methods/pricing_rules.h"
 #include "server/rpc/registry.h"
@@ -356,7 +356,7 @@ QJsonValue setVrUnitItens(CallContext& ctx, const Args& a) {
             hall += q.value(0).toDouble();
         q.finish();
     }
-    if (eventos::client::RoundDec(hall, 2) == 0)
+    if (dataset::roundDecimal(hall, 2) == 0)
         return QJsonValue::Null;
 
     QStringList items;

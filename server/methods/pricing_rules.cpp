@@ -1,6 +1,6 @@
 #include "server/methods/pricing_rules.h"
 
-#include "platform/client/helpers.h"
+#include "platform/dataset/numbers.h"
 #include "server/rpc/error.h"
 
 #include <QSqlQuery>
@@ -8,7 +8,7 @@
 
 namespace eventos::server::pricing {
 
-using eventos::client::RoundDec;
+using eventos::dataset::roundDecimal;
 
 QString validPriceSql(const char* column, const char* productExpr, const PriceKey& key,
                       QVariantList& binds) {
@@ -27,7 +27,7 @@ QList<double> spreadHallValue(const QList<SpreadLine>& lines, double hallValue) 
     prices.reserve(lines.size());
     for (const SpreadLine& l : lines)
         prices.append(l.unitPrice);
-    const long double hall = RoundDec(hallValue, 2);
+    const long double hall = roundDecimal(hallValue, 2);
     if (hall == 0)
         return prices;
 
@@ -40,7 +40,7 @@ QList<double> spreadHallValue(const QList<SpreadLine>& lines, double hallValue) 
         if (!(lines[i].quantity > 0))
             continue;
         const long double w =
-            static_cast<long double>(lines[i].quantity) * RoundDec(lines[i].unitPrice, 2);
+            static_cast<long double>(lines[i].quantity) * roundDecimal(lines[i].unitPrice, 2);
         weight[i] = w > 0 ? w : 0.0L;
         total += weight[i];
         if (largest < 0 || weight[i] > weight[largest])
@@ -66,15 +66,15 @@ QList<double> spreadHallValue(const QList<SpreadLine>& lines, double hallValue) 
         if (weight[i] == 0)
             continue;
         const long double q = lines[i].quantity;
-        perUnit[i] = RoundDec(hall * weight[i] / total / q, 2);
+        perUnit[i] = roundDecimal(hall * weight[i] / total / q, 2);
         spread += q * perUnit[i];
     }
     const long double q = lines[largest].quantity;
-    perUnit[largest] += RoundDec((hall - spread) / q, 2);
+    perUnit[largest] += roundDecimal((hall - spread) / q, 2);
     for (int i = 0; i < lines.size(); ++i)
         if (perUnit[i] != 0)
-            prices[i] =
-                static_cast<double>(RoundDec(RoundDec(lines[i].unitPrice, 2) + perUnit[i], 2));
+            prices[i] = static_cast<double>(
+                roundDecimal(roundDecimal(lines[i].unitPrice, 2) + perUnit[i], 2));
     return prices;
 }
 
@@ -119,7 +119,7 @@ long double costOf(Db& db, const QString& branch, const QString& product, const 
 double composedCost(Db& db, const QString& branch, const QString& product,
                     const QString& costType) {
     QStringList path;
-    return static_cast<double>(RoundDec(costOf(db, branch, product, costType, path), 2));
+    return static_cast<double>(roundDecimal(costOf(db, branch, product, costType, path), 2));
 }
 
 } // namespace eventos::server::pricing

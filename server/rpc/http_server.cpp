@@ -47,14 +47,14 @@ void setJson(httplib::Response& res, int status, const QByteArray& body) {
     res.set_content(body.toStdString(), "application/json; charset=utf-8");
 }
 
-// httplib listens with a backlog of 5, so a burst of clients connecting at
-// once would wait for SYN retries. Linux takes a second listen() on the
-// listening socket as its new backlog; the socket is found by its port.
-void widenBacklog(int port) {
+// The sockets of this process whose local port is `port`: the listening one
+// and every connection accepted on it (a client of the same process has the
+// port as its peer's, not its own).
+template <typename F> void forEachSocketOnPort(int port, F&& f) {
     for (int fd = 0; fd < 4096; ++fd) {
         int accepting = 0;
         socklen_t len = sizeof(accepting);
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0 || !accepting)
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0)
             continue;
         sockaddr_storage addr{};
         socklen_t alen = sizeof(addr);
@@ -66,8 +66,30 @@ void widenBacklog(int port) {
         else if (addr.ss_family == AF_INET6)
             p = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
         if (p == port)
-            ::listen(fd, SOMAXCONN);
+            f(fd, accepting != 0);
     }
+}
+
+// httplib listens with a backlog of 5, so a burst of clients connecting at
+// once would wait for SYN retries. Linux takes a second listen() on the
+// listening socket as its new backlog.
+void widenBacklog(int port) {
+    forEachSocketOnPort(port, [](int fd, bool listening) {
+        if (listening)
+            ::listen(fd, SOMAXCONN);
+    });
+}
+
+// httplib's workers wait on an idle keep-alive connection for the whole
+// keep-alive timeout before they look whether the server is stopping, and the
+// stop waits for every worker. Shutting the reading side of the open
+// connections ends those waits at once; a request already read still gets its
+// reply, and a client sees its idle connection closed, as after a timeout.
+void endIdleConnections(int port) {
+    forEachSocketOnPort(port, [](int fd, bool listening) {
+        if (!listening)
+            ::shutdown(fd, SHUT_RD);
+    });
 }
 
 } // namespace
@@ -78,6 +100,7 @@ struct HttpServer::Impl {
     ServerOptions options;
     RpcService service;
     httplib::Server server;
+    int port = 0; // once bound
 };
 
 HttpServer::HttpServer(const MethodRegistry& registry, ServerOptions options)
@@ -166,6 +189,7 @@ int HttpServer::bind() {
                                  std::to_string(port));
     }
     widenBacklog(port);
+    d->port = port;
     return port;
 }
 
@@ -175,6 +199,8 @@ void HttpServer::run() {
 
 void HttpServer::stop() {
     d->server.stop();
+    if (d->port > 0)
+        endIdleConnections(d->port);
 }
 
 bool HttpServer::isRunning() const {

@@ -1,61 +1,44 @@
 #include "server/storage/database.h"
 
+#include "platform/dataset/database_url.h"
+
 #include <QAtomicInteger>
 #include <QHash>
 #include <QSqlError>
-#include <QUrl>
 
 #include <memory>
 
 namespace eventos::server {
 
 DatabaseConfig DatabaseConfig::parse(const QString& url, QString* error) {
-    DatabaseConfig c;
-    auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
+    const std::optional<dataset::DatabaseUrl> u = dataset::parseDatabaseUrl(url, error);
+    if (!u)
         return DatabaseConfig{};
-    };
-    if (error)
-        error->clear();
-    if (url.startsWith(QLatin1String("sqlite:"))) {
+    DatabaseConfig c;
+    if (u->kind == dataset::DatabaseUrl::Kind::Sqlite) {
         c.backend = Backend::Sqlite;
-        c.path = url.mid(7);
-        if (c.path.startsWith(QLatin1String("//")))
-            c.path = c.path.mid(2);
-        if (c.path.isEmpty())
-            return fail(QStringLiteral("Informe o arquivo do banco SQLite: sqlite:CAMINHO"));
+        c.path = u->path;
         return c;
     }
-    if (url.startsWith(QLatin1String("postgresql://")) ||
-        url.startsWith(QLatin1String("postgres://"))) {
-        const QUrl u(url, QUrl::StrictMode);
-        if (!u.isValid() || u.host().isEmpty())
-            return fail(QStringLiteral(
-                "Endereço PostgreSQL inválido: use postgresql://USUARIO@MAQUINA:PORTA/BANCO"));
-        if (!u.password().isEmpty())
-            return fail(
-                QStringLiteral("A senha do banco não pode ir na linha de comando; "
-                               "use a variável EVENTOS_DB_PASSWORD, PGPASSWORD ou ~/.pgpass"));
-        c.backend = Backend::Postgres;
-        c.host = u.host();
-        c.port = u.port(5432);
-        c.user = u.userName();
-        c.name = u.path().mid(1);
-        if (c.name.isEmpty())
-            return fail(QStringLiteral(
-                "Informe o nome do banco PostgreSQL: postgresql://USUARIO@MAQUINA:PORTA/BANCO"));
-        c.password = qEnvironmentVariable("EVENTOS_DB_PASSWORD");
-        return c;
-    }
-    return fail(QStringLiteral("Banco de dados desconhecido: use sqlite:CAMINHO ou "
-                               "postgresql://USUARIO@MAQUINA:PORTA/BANCO"));
+    c.backend = Backend::Postgres;
+    c.host = u->host;
+    c.port = u->port;
+    c.user = u->user;
+    c.name = u->database;
+    c.password = qEnvironmentVariable("EVENTOS_DB_PASSWORD");
+    return c;
 }
 
 QString DatabaseConfig::describe() const {
-    if (backend == Backend::Sqlite)
-        return QStringLiteral("sqlite:%1").arg(path);
-    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(name);
+    dataset::DatabaseUrl u;
+    u.kind = backend == Backend::Sqlite ? dataset::DatabaseUrl::Kind::Sqlite
+                                        : dataset::DatabaseUrl::Kind::Postgres;
+    u.path = path;
+    u.host = host;
+    u.port = port;
+    u.user = user;
+    u.database = name;
+    return u.display();
 }
 
 namespace {

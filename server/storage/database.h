@@ -29,8 +29,9 @@ struct DatabaseConfig {
     // PGPASSWORD / ~/.pgpass); never part of the URL and never printed.
     QString password;
 
-    // "sqlite:PATH" or "postgresql://USER@HOST:PORT/DB". A password inside the
-    // URL is refused: command lines are visible to every user of the machine.
+    // "sqlite:PATH" or "postgresql://USER@HOST:PORT/DB", read as the host reads
+    // it (dataset::parseDatabaseUrl). A password inside the URL is refused:
+    // command lines are visible to every user of the machine.
     static DatabaseConfig parse(const QString& url, QString* error);
     QString describe() const; // for messages: no password
 };

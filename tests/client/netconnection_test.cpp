@@ -2,6 +2,7 @@
 #include "platform/client/netconnection.h"
 #include "platform/client/scripted_ui.h"
 #include "platform/client/session.h"
+#include "tests/support/wait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,8 +69,9 @@ class NetConnectionTest : public testing::Test {
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A stop() before the listener runs would be lost and TearDown's join hang.
+        ASSERT_TRUE(eventos::testing::waitUntil([this] { return server_.is_running(); }))
+            << "the test server did not start listening";
         setAccessToken(QString());
         setWebURL(QStringLiteral("127.0.0.1"));
         setWebPort(port_);
@@ -279,8 +281,7 @@ TEST_F(NetConnectionTest, ServerDownIsAClearFailure) {
 
 TEST_F(NetConnectionTest, SlowServerTimesOut) {
     answer([this](const httplib::Request& req, httplib::Response& res) {
-        for (int i = 0; i < 300 && !release_; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        eventos::testing::waitUntil([this] { return release_.load(); }, std::chrono::seconds(3));
         res.set_content(json(resultFor(parse(req.body), 1)), "application/json");
     });
     net_.TimeoutSeconds = 1;

@@ -117,10 +117,11 @@ TEST(LookupQueries, EachQueryRunsOnTheLookupDatabase) {
         query->Open();
         EXPECT_EQ(c.rows, query->dataSet().recordCount()) << c.query;
         EXPECT_EQ(c.rows == 0, query->IsEmpty()) << c.query;
-        if (c.firstField)
+        if (c.firstField) {
             EXPECT_EQ(QString::fromUtf8(c.firstValue),
                       query->FieldByName(QString::fromLatin1(c.firstField)).asString())
                 << c.query;
+        }
     }
 }
 

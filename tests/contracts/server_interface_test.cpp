@@ -4,6 +4,7 @@
 
 #include "platform/client/abort.h"
 #include "platform/client/scripted_ui.h"
+#include "tests/support/wait.h"
 
 #include <httplib.h>
 
@@ -46,8 +47,9 @@ class RecordingServer : public ::testing::Test {
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A stop() before the listener runs would be lost and TearDown's join hang.
+        ASSERT_TRUE(eventos::testing::waitUntil([this] { return server_.is_running(); }))
+            << "the test server did not start listening";
         net_.ServerName = kServerModule;
         net_.Host = QStringLiteral("127.0.0.1");
         net_.Port = port_;

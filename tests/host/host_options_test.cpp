@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using eventos::host::HostOptions;
 using eventos::host::resolveOptions;
 
@@ -27,229 +29,104 @@ struct Env {
 
 struct Case {
     const char* name;
-    const char* ini; // settings file text
-    QStringList env;
-    QStringList args; // after the program name
-    // Expected; nullptr where the case does not care.
-    const char* host;
-    int port; // 0: don't care
-    const char* operatorCode;
-    const char* mask;
-    const char* database;
-    const char* token;
-    const char* password;
-    const char* errorContains; // nullptr: must succeed
+    const char* ini = ""; // settings file text
+    QStringList env{};
+    QStringList args{}; // after the program name
+    // Expected; nullptr (0 for the port) where the case does not care.
+    const char* host = nullptr;
+    int port = 0;
+    const char* operatorCode = nullptr;
+    const char* mask = nullptr;
+    const char* database = nullptr;
+    const char* token = nullptr;
+    const char* password = nullptr;
+    const char* errorContains = nullptr; // nullptr: must succeed
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const Case kCases[] = {
-    {"defaults",
-     "",
-     {},
-     {},
-     "127.0.0.1",
-     8300,
-     "ana",
-     "",
-     "sqlite:/home/ana/.local/share/eventos/eventos.db",
-     "",
-     "",
-     nullptr},
-    {"xdg data home moves the embedded database",
-     "",
-     {"XDG_DATA_HOME=/dados"},
-     {},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     "sqlite:/dados/eventos/eventos.db",
-     nullptr,
-     nullptr,
-     nullptr},
-    {"settings file",
-     "[server]\nhost=srv.local\nport=9100\ntoken=abc\n[session]\noperator=OP01\n"
-     "code_mask=99.99.999\n[database]\nurl=postgresql://ev@db.local:5433/eventos\n"
-     "password=pw1\n",
-     {},
-     {},
-     "srv.local",
-     9100,
-     "OP01",
-     "99.99.999",
-     "postgresql://ev@db.local:5433/eventos",
-     "abc",
-     "pw1",
-     nullptr},
-    {"command line over settings",
-     "[server]\nhost=srv.local\nport=9100\n[session]\noperator=OP01\ncode_mask=9.9\n"
-     "[database]\nurl=sqlite:/a.db\n",
-     {},
-     {"--server", "10.0.0.5:7000", "--operator", "OP02", "--code-mask", "99-99", "--database",
-      "sqlite:/b.db"},
-     "10.0.0.5",
-     7000,
-     "OP02",
-     "99-99",
-     "sqlite:/b.db",
-     nullptr,
-     nullptr,
-     nullptr},
-    {"environment token over settings token",
-     "[server]\ntoken=from-file\n",
-     {"EVENTOS_TOKEN=from-env"},
-     {},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     "from-env",
-     nullptr,
-     nullptr},
-    {"PGPASSWORD when the settings have none",
-     "",
-     {"PGPASSWORD=pg-env"},
-     {},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "pg-env",
-     nullptr},
-    {"EVENTOS_DB_PASSWORD over PGPASSWORD",
-     "",
-     {"PGPASSWORD=pg-env", "EVENTOS_DB_PASSWORD=ev-env"},
-     {},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "ev-env",
-     nullptr},
-    {"settings password over PGPASSWORD",
-     "[database]\npassword=pw-file\n",
-     {"PGPASSWORD=pg-env"},
-     {},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "pw-file",
-     nullptr},
-    {"IPv6 server address",
-     "",
-     {},
-     {"--server", "[::1]:8443"},
-     "::1",
-     8443,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr},
-    {"password on the command line refused",
-     "",
-     {},
-     {"--database", "postgresql://ev:secret@db:5432/eventos"},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "senha do banco não é aceita na linha de comando"},
-    {"no token option on the command line",
-     "",
-     {},
-     {"--token", "x"},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "token"},
-    {"server without port",
-     "",
-     {},
-     {"--server", "srv"},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "Endereço do servidor inválido"},
-    {"server port out of range",
-     "",
-     {},
-     {"--server", "srv:70000"},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "Porta do servidor inválida"},
-    {"bad port in the settings",
-     "[server]\nport=abc\n",
-     {},
-     {},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "arquivo de configuração"},
-    {"unknown database kind",
-     "",
-     {},
-     {"--database", "mysql://x/y"},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "URL do banco de dados não reconhecida"},
-    {"postgres URL without database",
-     "",
-     {},
-     {"--database", "postgresql://ev@db:5432/"},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "Informe o nome do banco"},
-    {"stray argument",
-     "",
-     {},
-     {"ORE03300"},
-     nullptr,
-     0,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     "Argumento não reconhecido"},
+    {.name = "defaults",
+     .host = "127.0.0.1",
+     .port = 8300,
+     .operatorCode = "ana",
+     .mask = "",
+     .database = "sqlite:/home/ana/.local/share/eventos/eventos.db",
+     .token = "",
+     .password = ""},
+    {.name = "xdg data home moves the embedded database",
+     .env = {"XDG_DATA_HOME=/dados"},
+     .database = "sqlite:/dados/eventos/eventos.db"},
+    {.name = "settings file",
+     .ini = "[server]\nhost=srv.local\nport=9100\ntoken=abc\n[session]\noperator=OP01\n"
+            "code_mask=99.99.999\n[database]\nurl=postgresql://ev@db.local:5433/eventos\n"
+            "password=pw1\n",
+     .host = "srv.local",
+     .port = 9100,
+     .operatorCode = "OP01",
+     .mask = "99.99.999",
+     .database = "postgresql://ev@db.local:5433/eventos",
+     .token = "abc",
+     .password = "pw1"},
+    {.name = "settings URL may carry the password",
+     .ini = "[database]\nurl=postgresql://ev:pw2@db.local/eventos\n",
+     .database = "postgresql://ev:pw2@db.local/eventos"},
+    {.name = "command line over settings",
+     .ini = "[server]\nhost=srv.local\nport=9100\n[session]\noperator=OP01\ncode_mask=9.9\n"
+            "[database]\nurl=sqlite:/a.db\n",
+     .args = {"--server", "10.0.0.5:7000", "--operator", "OP02", "--code-mask", "99-99",
+              "--database", "sqlite:/b.db"},
+     .host = "10.0.0.5",
+     .port = 7000,
+     .operatorCode = "OP02",
+     .mask = "99-99",
+     .database = "sqlite:/b.db"},
+    {.name = "environment token over settings token",
+     .ini = "[server]\ntoken=from-file\n",
+     .env = {"EVENTOS_TOKEN=from-env"},
+     .token = "from-env"},
+    {.name = "PGPASSWORD when the settings have none",
+     .env = {"PGPASSWORD=pg-env"},
+     .password = "pg-env"},
+    {.name = "EVENTOS_DB_PASSWORD over PGPASSWORD",
+     .env = {"PGPASSWORD=pg-env", "EVENTOS_DB_PASSWORD=ev-env"},
+     .password = "ev-env"},
+    {.name = "settings password over PGPASSWORD",
+     .ini = "[database]\npassword=pw-file\n",
+     .env = {"PGPASSWORD=pg-env"},
+     .password = "pw-file"},
+    {.name = "IPv6 server address",
+     .args = {"--server", "[::1]:8443"},
+     .host = "::1",
+     .port = 8443},
+    {.name = "password on the command line refused",
+     .args = {"--database", "postgresql://ev:secret@db:5432/eventos"},
+     .errorContains = "senha do banco não é aceita na linha de comando"},
+    {.name = "no token option on the command line",
+     .args = {"--token", "x"},
+     .errorContains = "token"},
+    {.name = "server without port",
+     .args = {"--server", "srv"},
+     .errorContains = "Endereço do servidor inválido"},
+    {.name = "server port out of range",
+     .args = {"--server", "srv:70000"},
+     .errorContains = "Porta do servidor inválida"},
+    {.name = "bad port in the settings",
+     .ini = "[server]\nport=abc\n",
+     .errorContains = "arquivo de configuração"},
+    {.name = "unknown database kind",
+     .args = {"--database", "mysql://x/y"},
+     .errorContains = "URL do banco de dados não reconhecida"},
+    {.name = "unknown database kind in the settings",
+     .ini = "[database]\nurl=mysql://x/y\n",
+     .errorContains = "URL do banco de dados não reconhecida"},
+    {.name = "postgres URL without database",
+     .args = {"--database", "postgresql://ev@db:5432/"},
+     .errorContains = "Informe o nome do banco"},
+    {.name = "stray argument", .args = {"ORE03300"}, .errorContains = "Argumento não reconhecido"},
 };
 
 class HostOptionsTest : public ::testing::TestWithParam<Case> {};
@@ -353,15 +230,6 @@ TEST(HostOptions, LoopbackHosts) {
                                   {"localhost", true}, {"10.0.0.1", false}, {"srv.local", false}};
     for (const auto& c : cases)
         EXPECT_EQ(c.loopback, eventos::host::isLoopbackHost(QString::fromLatin1(c.host))) << c.host;
-}
-
-TEST(HostOptions, DatabaseUrlDisplayHidesThePassword) {
-    QString err;
-    const auto url = eventos::host::parseDatabaseUrl(
-        QStringLiteral("postgresql://ev:secret@db.local:5433/eventos"), &err);
-    ASSERT_TRUE(url.has_value()) << err.toStdString();
-    EXPECT_EQ(QStringLiteral("secret"), url->password);
-    EXPECT_EQ(QStringLiteral("postgresql://ev@db.local:5433/eventos"), url->display());
 }
 
 } // namespace

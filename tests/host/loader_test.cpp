@@ -267,8 +267,10 @@ TEST_F(QtUiLoader, MissingModuleShowsAnErrorBoxThenAbortsSilently) {
 // The menu entry with the real module: Pkg_ORE03300's IniProc opens its screen
 // as a child of the MDI area, without asking the user anything.
 TEST_F(QtUiLoader, MenuEntryOpensTheScreenInTheMdiArea) {
-    if (!QFile::exists(eventos::host::moduleDirectory() + QStringLiteral("/libPkg_ORE03300.so")))
-        GTEST_SKIP() << "Pkg_ORE03300 is not built";
+    // Built with the host; a missing module is a broken build, not a reason to skip.
+    ASSERT_TRUE(
+        QFile::exists(eventos::host::moduleDirectory() + QStringLiteral("/libPkg_ORE03300.so")))
+        << "Pkg_ORE03300 is not built";
     eventos::host::MainWindow window;
     eventos::widgets::setMainWindow(&window);
     window.show();
@@ -297,7 +299,10 @@ TEST_F(QtUiLoader, MenuEntryOpensTheScreenInTheMdiArea) {
     EXPECT_TRUE(window.mdiArea()->subWindowList().constFirst()->isVisible());
     EXPECT_EQ(window.mdiArea()->subWindowList().constFirst(), window.mdiArea()->activeSubWindow());
     window.mdiArea()->closeAllSubWindows();
-    QTest::qWait(300);
+    // The screen goes once its close has run (and any question it asks on the
+    // way has been answered by the watchdog).
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.mdiArea()->subWindowList().isEmpty(); }, 10000));
     watchdog.stop();
     if (!screenDialogs.isEmpty())
         std::cerr << "note: the screen showed: " << screenDialogs.join(" | ").toStdString() << "\n";

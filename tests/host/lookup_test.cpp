@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using eventos::host::DatabaseUrl;
+using eventos::dataset::DatabaseUrl;
 using eventos::host::openLookupConnection;
 
 namespace {

@@ -57,25 +57,49 @@ PgCluster::PgCluster() {
         QProcess::execute(QStringLiteral("chown"),
                           {QStringLiteral("-R"), QStringLiteral("postgres:postgres"), dir_.path()});
     }
-    {
-        QTcpServer probe; // a free port, released again just before the start
-        probe.listen(QHostAddress::LocalHost, 0);
-        port_ = probe.serverPort();
-    }
     if (!run(QStringLiteral("initdb"),
              {QStringLiteral("-D"), data_, QStringLiteral("-U"), QString::fromLatin1(kUser),
               QStringLiteral("--pwfile=") + pwfile, QStringLiteral("--auth-local=trust"),
               QStringLiteral("--auth-host=scram-sha-256"), QStringLiteral("-E"),
               QStringLiteral("UTF8"), QStringLiteral("--no-sync")}))
         return;
-    const QString opts = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
-                             .arg(port_)
-                             .arg(dir_.path());
-    if (!run(QStringLiteral("pg_ctl"),
-             {QStringLiteral("-D"), data_, QStringLiteral("-o"), opts, QStringLiteral("-l"),
-              dir_.filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("start")}))
-        return;
-    started_ = true;
+    // PostgreSQL cannot listen on port 0, so the port is one that was free a
+    // moment ago; another program (a test running beside this one) may take it
+    // first. The postmaster then fails to bind and exits, and the start is
+    // tried again on another port; any other failure ends the attempts.
+    const QString log = dir_.filePath(QStringLiteral("log"));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        {
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost, 0)) {
+                error_ = QStringLiteral("no free loopback port: ") + probe.errorString();
+                return;
+            }
+            port_ = probe.serverPort();
+        }
+        QFile::remove(log);
+        const QString opts =
+            QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                           "-c lc_messages=C")
+                .arg(port_)
+                .arg(dir_.path());
+        if (run(QStringLiteral("pg_ctl"),
+                {QStringLiteral("-D"), data_, QStringLiteral("-o"), opts, QStringLiteral("-l"), log,
+                 QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
+                 QStringLiteral("start")})) {
+            error_.clear();
+            started_ = true;
+            return;
+        }
+        QFile f(log);
+        const QString why =
+            f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+        if (!why.contains(QStringLiteral("Address already in use"))) {
+            error_ += why;
+            return;
+        }
+    }
+    error_ = QStringLiteral("no free loopback port for PostgreSQL after 10 attempts");
 }
 
 PgCluster::~PgCluster() {

@@ -1,8 +1,9 @@
 #pragma once
 // A throw-away PostgreSQL 15 cluster for a test: initdb in a temporary folder,
-// started on a free loopback port, password authentication over TCP, stopped
-// and removed when the object goes. Runs the server programs as the postgres
-// user when the tests run as root (PostgreSQL refuses to run as root).
+// started on a free loopback port (another one when that is taken before the
+// start), password authentication over TCP, stopped and removed when the
+// object goes. Runs the server programs as the postgres user when the tests
+// run as root (PostgreSQL refuses to run as root).
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>

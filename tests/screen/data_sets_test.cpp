@@ -106,8 +106,9 @@ TEST(BudgetSets, FieldAttributes) {
         const auto& def = c.set->fieldByName(QString::fromLatin1(c.field)).def();
         const std::string where = c.set->name().toStdString() + "." + c.field;
         EXPECT_EQ(c.type, def.type) << where;
-        if (c.type == FieldType::String || c.type == FieldType::Fixed)
+        if (c.type == FieldType::String || c.type == FieldType::Fixed) {
             EXPECT_EQ(c.size, def.size) << where;
+        }
         EXPECT_EQ(QString::fromUtf8(c.label), def.label) << where;
         EXPECT_EQ(c.hidden, def.hidden) << where;
         EXPECT_EQ(QString::fromLatin1(c.display), def.displayFormat) << where;

@@ -1,57 +1,43 @@
 #pragma once
-// A real application server on a loopback port with a fresh demo database,
-// started by the test and stopped when it ends.
-#include <QFileInfo>
-#include <QProcess>
-#include <QTcpServer>
+// A real application server with a fresh demo database, started by the test on
+// a port the system picks (read from its ready line) and stopped when it ends.
+#include "tests/server/server_process.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace eventos::testing {
 
 class DemoServer {
   public:
+    // Throws when the server does not get ready, which fails the test: a
+    // skipped test would leave the run green with nothing checked.
     DemoServer() {
-        const QString binary = QStringLiteral(EVENTOS_BINARY_DIR "/bin/eventos-server");
-        if (!QFileInfo::exists(binary))
-            return;
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port_ = probe.serverPort();
-        probe.close();
-        process_.setProgram(binary);
-        process_.setArguments(
-            {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port_),
-             QStringLiteral("--database"),
-             QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("demo.sqlite")),
-             QStringLiteral("--demo")});
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start();
-        if (!process_.waitForStarted(10000))
-            return;
-        // The server prints one line once it accepts calls.
-        QByteArray out;
-        while (!out.contains("pronto") && process_.waitForReadyRead(15000))
-            out += process_.readAll();
-        ready_ = out.contains("pronto");
+        if (!dir_.isValid())
+            throw std::runtime_error("no temporary folder for the demo database");
+        process_.start(QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("demo.sqlite")),
+                       /*demo=*/true);
     }
     ~DemoServer() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000))
-                process_.kill();
-            process_.waitForFinished(2000);
+        try {
+            process_.stop();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
         }
     }
-    bool ready() const { return ready_; }
-    int port() const { return port_; }
+    DemoServer(const DemoServer&) = delete;
+    DemoServer& operator=(const DemoServer&) = delete;
+
+    // True once constructed: a server that did not start has thrown.
+    bool ready() const { return process_.port() > 0; }
+    int port() const { return process_.port(); }
 
   private:
     QTemporaryDir dir_;
-    QProcess process_;
-    int port_ = 0;
-    bool ready_ = false;
+    eventos::servertest::ServerProcess process_;
 };
 
 } // namespace eventos::testing

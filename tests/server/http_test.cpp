@@ -4,7 +4,82 @@
 
 #include <QJsonDocument>
 
+#include <chrono>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace eventos::servertest;
+
+namespace {
+
+// A raw TCP connection, so the test decides exactly when it talks and when it
+// only stays open, as a keep-alive client between two calls does.
+class Connection {
+  public:
+    explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ =
+            fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~Connection() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool connected() const { return connected_; }
+    // One call on the connection, kept open afterwards; true once the whole
+    // reply is read.
+    bool call(const std::string& body) {
+        const std::string request = "POST /rpc/ORE03300.rdmLancPadrao HTTP/1.1\r\n"
+                                    "Host: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size()))
+            return false;
+        std::string reply;
+        for (;;) {
+            const auto head = reply.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                const auto at = reply.find("Content-Length: ");
+                if (at != std::string::npos &&
+                    reply.size() >= head + 4 + std::stoul(reply.substr(at + 16)))
+                    return true;
+            }
+            char buf[4096];
+            const ssize_t n = readWithin(buf, sizeof buf, std::chrono::seconds(30));
+            if (n <= 0)
+                return false;
+            reply.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    // True when the server closed the connection (end of stream) within the bound.
+    bool closedByServer(std::chrono::milliseconds bound) {
+        char buf[256];
+        return readWithin(buf, sizeof buf, bound) == 0;
+    }
+
+  private:
+    // -1 on error or when nothing came within the bound.
+    ssize_t readWithin(char* buf, std::size_t size, std::chrono::milliseconds bound) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(bound.count())) != 1)
+            return -1;
+        return ::recv(fd_, buf, size, 0);
+    }
+
+    int fd_;
+    bool connected_ = false;
+};
+
+} // namespace
 
 class Http : public ServerTest {
   protected:
@@ -98,4 +173,22 @@ TEST_F(Http, RefusesANonLoopbackAddressWithoutToken) {
 TEST_F(Http, StopsCleanlyOnSigterm) {
     server_.stop();
     EXPECT_EQ(0, server_.exitCode());
+}
+
+// An idle keep-alive connection must not hold the stop back: httplib's worker
+// would otherwise wait out its whole keep-alive timeout (5 s) first.
+TEST_F(Http, StopsPromptlyWhileClientsHoldIdleKeepAliveConnections) {
+    Connection served(server_.port());
+    ASSERT_TRUE(served.connected());
+    ASSERT_TRUE(served.call(R"({"jsonrpc":"2.0","id":1,"method":"GetTipo","params":[""]})"));
+    Connection silent(server_.port()); // connected, never sends a byte
+    ASSERT_TRUE(silent.connected());
+
+    const auto started = std::chrono::steady_clock::now();
+    server_.stop();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(2))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(0, server_.exitCode());
+    EXPECT_TRUE(served.closedByServer(std::chrono::milliseconds(5000)));
 }

@@ -29,15 +29,20 @@ start)
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
   as_owner "$bindir/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --no-locale >"$dir/initdb.log" 2>&1 || {
     cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
+  # PostgreSQL cannot listen on port 0: a port taken by another program makes
+  # the postmaster exit with "Address already in use", and another port is
+  # tried; any other failure ends the attempts.
   started=0
   for _ in $(seq 1 20); do
     port=$(( 20000 + RANDOM % 30000 ))
+    rm -f "$dir/server.log"
     if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=400 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c lc_messages=C -c max_connections=400 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
         start >/dev/null 2>&1; then
       started=1
       break
     fi
+    grep -q 'Address already in use' "$dir/server.log" 2>/dev/null || break
   done
   if [ $started -ne 1 ]; then
     cat "$dir/server.log" >&2 || true

@@ -110,10 +110,11 @@ TEST_F(PricingLookup, EveryReplyHasTheLayoutOfItsRecordSet) {
                 if (v.isNull())
                     continue;
                 const FieldType t = p.fields[i].type;
-                if (t == FieldType::Float)
+                if (t == FieldType::Float) {
                     EXPECT_EQ(QMetaType::Double, v.typeId()) << p.fields[i].name.toStdString();
-                else if (t == FieldType::String || t == FieldType::Fixed)
+                } else if (t == FieldType::String || t == FieldType::Fixed) {
                     EXPECT_EQ(QMetaType::QString, v.typeId()) << p.fields[i].name.toStdString();
+                }
             }
     }
 }

@@ -35,6 +35,24 @@ TEST(Utf8, AcceptsWellFormedAndRefusesMalformed) {
         {"\xf4\x90\x80\x80", false}, // above U+10FFFF
         {"\xff", false},
         {"abc\x80", false}, // stray continuation byte
+        {QByteArray("a\0b", 3), true},
+        {"\xef\xbb\xbf{}", true},    // byte order mark
+        {"\xed\x9f\xbf", true},      // U+D7FF, just below the surrogates
+        {"\xee\x80\x80", true},      // U+E000, just above them
+        {"\xef\xbf\xbf", true},      // U+FFFF, a noncharacter but well-formed
+        {"\xf4\x8f\xbf\xbf", true},  // U+10FFFF
+        {"\xc1\xbf", false},         // overlong two-byte form
+        {"\xe0\x80\xaf", false},     // overlong three-byte "/"
+        {"\xe0\x9f\xbf", false},     // overlong U+07FF
+        {"\xf0\x80\x80\xaf", false}, // overlong four-byte "/"
+        {"\xf0\x8f\xbf\xbf", false}, // overlong U+FFFF
+        {"\xed\xbf\xbf", false},     // last surrogate
+        {"\xf5\x80\x80\x80", false}, // lead byte past U+10FFFF
+        {"\xf0\x9f\x8e", false},     // four-byte sequence cut at the end
+        {"\xf0\x9f\x8e"
+         "x",
+         false},             // cut in the middle
+        {"\xe2\x82", false}, // three-byte sequence cut
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.valid, isValidUtf8(c.bytes)) << c.bytes.toHex().constData();

@@ -1,6 +1,7 @@
 #include "tests/server/server_process.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
@@ -59,8 +60,11 @@ void ServerProcess::start(const QString& databaseUrl, bool demo, const QStringLi
     static const QRegularExpression ready(
         QStringLiteral("pronto em http://127\\.0\\.0\\.1:(\\d+)/"));
     QByteArray seen;
-    for (int waited = 0; waited < 60000; waited += 50) {
-        process_->waitForReadyRead(50);
+    // waitForReadyRead returns as soon as output comes; the deadline bounds
+    // the whole wait, however the output is split.
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        process_->waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
         seen += process_->readAll();
         const auto m = ready.match(QString::fromUtf8(seen));
         if (m.hasMatch()) {

@@ -1,0 +1,139 @@
+// The server's command line, read by the built program: a bad value ends it at
+// once with status 2 and a Portuguese reason on stderr, before it opens the
+// database or a port; good values start it.
+#include "tests/server/server_process.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+using eventos::servertest::ServerProcess;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Outcome run(const QStringList& args) {
+    eventos::servertest::ensureCoreApplication();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("EVENTOS_SERVER_TOKEN"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(EVENTOS_SERVER_BIN), args);
+    Outcome o;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        o.err = QStringLiteral("did not end");
+        return o;
+    }
+    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
+    return o;
+}
+
+struct BadCase {
+    QStringList args; // after a usable --database
+    const char* message;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.args.join(QLatin1Char(' ')).toStdString();
+}
+
+class BadCommandLine : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLine, EndsWithStatus2AndAPortugueseReason) {
+    const BadCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("nunca.db"));
+    const Outcome r = run(
+        QStringList{QStringLiteral("--database"), QStringLiteral("sqlite:") + database} + c.args);
+    EXPECT_EQ(2, r.exitCode) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("eventos-server: ") + QString::fromUtf8(c.message)))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--help"))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("pronto"))) << r.out.toStdString();
+    // Refused before anything was opened.
+    EXPECT_FALSE(QFile::exists(database));
+}
+
+const BadCase kBadCases[] = {
+    {{"--threads", "abc"}, "--threads deve ser um número inteiro de 1 a 1024, não \"abc\""},
+    {{"--threads", "0"}, "--threads deve ser um número inteiro de 1 a 1024, não \"0\""},
+    {{"--threads", "1025"}, "--threads deve ser"},
+    {{"--threads", "-3"}, "--threads deve ser"},
+    {{"--threads", "4x"}, "--threads deve ser"},
+    {{"--threads="}, "--threads deve ser"},
+    {{"--threads"}, "falta o valor de --threads"},
+    {{"--listen", "localhost"}, "endereço inválido em --listen: \"localhost\""},
+    {{"--listen", ":8300"}, "endereço inválido em --listen"},
+    {{"--listen", "127.0.0.1:"}, "endereço inválido em --listen"},
+    {{"--listen", "127.0.0.1:porta"}, "endereço inválido em --listen"},
+    {{"--listen", "127.0.0.1:65536"}, "endereço inválido em --listen"},
+    {{"--listen", "127.0.0.1:-1"}, "endereço inválido em --listen"},
+    {{"--max-body-bytes", "1023"},
+     "--max-body-bytes deve ser um número inteiro de pelo menos 1024, não \"1023\""},
+    {{"--max-body-bytes", "-2048"}, "--max-body-bytes deve ser"},
+    {{"--max-body-bytes", "16M"}, "--max-body-bytes deve ser"},
+    {{"--max-body-bytes", "99999999999999999999999"}, "--max-body-bytes deve ser"},
+    {{"--porta", "8300"}, "opção desconhecida: --porta"},
+    {{"-p"}, "opção desconhecida: -p"},
+    {{"ORE03300"}, "argumento não reconhecido: ORE03300"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST(CommandLine, DatabaseIsRequiredAndItsUrlCheckedWithoutEchoingAPassword) {
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{}, "informe o banco de dados com --database"},
+        {{"--database", "mysql://ev@db/eventos"}, "URL do banco de dados não reconhecida"},
+        {{"--database", "postgresql://ev:s3nh4@db/eventos"},
+         "A senha do banco não é aceita na linha de comando"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(2, r.exitCode) << c.message;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("s3nh4"))) << r.err.toStdString();
+    }
+}
+
+TEST(CommandLine, HelpListsTheOptionsInPortuguese) {
+    const Outcome r = run({QStringLiteral("--help")});
+    EXPECT_EQ(0, r.exitCode) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Uso: "))) << r.out.toStdString();
+    for (const char* option : {"--listen <MAQUINA:PORTA>", "--database <URL>", "--demo",
+                               "--config <ARQUIVO.ini>", "--threads <N>", "--max-body-bytes <N>"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(option))) << option;
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Options"))) << r.out.toStdString();
+}
+
+TEST(CommandLine, GoodValuesStartTheServer) {
+    QTemporaryDir dir;
+    const QString url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("eventos.db"));
+    for (const QStringList& extra : {QStringList{"--threads", "1", "--max-body-bytes", "1024"},
+                                     QStringList{"--threads=1024", "--max-body-bytes=67108864"}}) {
+        ServerProcess server;
+        ASSERT_NO_THROW(server.start(url, /*demo=*/false, extra)) << extra.join(' ').toStdString();
+        EXPECT_GT(server.port(), 0);
+        server.stop();
+        EXPECT_EQ(0, server.exitCode());
+    }
+}
+
+} // namespace
