@@ -27,8 +27,6 @@ class ScreenOnServer : public ::testing::Test {
     void SetUp() override {
         eventos::testing::app();
         server_ = std::make_unique<eventos::testing::DemoServer>();
-        if (!server_->ready())
-            GTEST_SKIP() << "eventos-server is not built";
         eventos::client::setWebURL(QStringLiteral("127.0.0.1"));
         eventos::client::setWebPort(server_->port());
         resetUnitState();
