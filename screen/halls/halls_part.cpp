@@ -66,7 +66,8 @@ void HallsPart::buildPage(QWidget* page) {
     dbgSalao->setDataSource(&dtsSalao);
     dbgSalao->setColumns({
         ColumnDef::of(kCdSalao, QStringLiteral("Código"), 51).withButton(),
-        // The name comes with the code; it is never typed.
+        // The name comes with the code and is never typed; the column alone is
+        // closed to editing, so Insert and Down still add a line from it.
         ColumnDef::of(kNmSalao, QStringLiteral("Salão")).readOnlyColumn(),
         // The field is hidden from search dialogs; the hall grid shows it itself.
         ColumnDef::of(kVrSalao, QStringLiteral("Valor"), 79)
@@ -88,7 +89,6 @@ void HallsPart::wire() {
     QObject::connect(dbgSalao, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgSalaoEditButtonClick(field); });
     });
-    dbgSalao->onColEnter = [this](TDBGrid&) { dbgSalaoColEnter(); };
     dbgSalao->onColExit = [this](TDBGrid&) { dbgSalaoColExit(); };
 }
 
@@ -124,10 +124,6 @@ void HallsPart::dbgSalaoEditButtonClick(const QString& fieldName) {
     put(cdsSalao, kCdSalao, fieldText(picked, kCdSalao));
     put(cdsSalao, kNmSalao, fieldText(picked, kNmSalao));
     put(cdsSalao, kVrSalao, picked.fieldByName(QStringLiteral("VRITEPREBASE")).value());
-}
-
-void HallsPart::dbgSalaoColEnter() {
-    dbgSalao->setGridReadOnly(dbgSalao->selectedField() == kNmSalao);
 }
 
 void HallsPart::dbgSalaoColExit() {

@@ -28,7 +28,6 @@ class HallsPart : public ScreenPart, public HallSets {
     widgets::TDBGrid* dbgSalao = nullptr;
 
     void dbgSalaoEditButtonClick(const QString& fieldName);
-    void dbgSalaoColEnter();
     void dbgSalaoColExit();
     void dtsSalaoStateChange();
     // A hall line belongs to a budget: none is started while the list is

@@ -9,6 +9,7 @@
 #include "platform/client/helpers.h"
 
 #include <QSignalBlocker>
+#include <QTabBar>
 
 using namespace eventos::testing;
 using eventos::client::mrYes;
@@ -70,11 +71,10 @@ TEST_F(HallsTest, ATypedCodeIsPaddedAndBringsTheNameButNotThePrice) {
     EXPECT_TRUE(sa().fieldByName("VRCOBRSALAO").isNull());
     // The name column is not typed into.
     EXPECT_EQ(QStringLiteral("NMSALAOEVEN"), grid()->selectedField());
-    EXPECT_TRUE(grid()->isGridReadOnly());
     type("x");
+    EXPECT_FALSE(grid()->isCellEditing());
     EXPECT_EQ(QStringLiteral("Salão 7"), field("NMSALAOEVEN"));
     press(Qt::Key_Tab);
-    EXPECT_FALSE(grid()->isGridReadOnly());
     type("150,5");
     press(Qt::Key_Down); // leaving the row stores the line
     ASSERT_EQ(State::Browse, sa().state());
@@ -330,4 +330,20 @@ TEST_F(SpreadTest, AGuestCountThatIsNoNumberStopsBeforeTheServerAndSaysSo) {
     EXPECT_EQ(0, ui().busyDepth());
     frm->sbtVerificarClick();
     EXPECT_EQ(prices, columnOf(frm->items().cdsItemOrca, "VRITEMORCEVE"));
+}
+
+TEST_F(HallsTest, InsertFromTheNameColumnStartsALine) {
+    goToCell(grid(), 0, "NMSALAOEVEN");
+    press(Qt::Key_Insert);
+    EXPECT_EQ(State::Insert, sa().state());
+    sa().cancel();
+}
+
+TEST_F(HallsTest, ANewRowNobodyTypedIntoGoesAwayWhenTheGridIsLeft) {
+    frm->sbtIncluirClick();
+    ASSERT_EQ(State::Insert, sa().state());
+    moveFocusTo(frm->pgcPadrao->tabBar());
+    EXPECT_EQ(State::Browse, sa().state());
+    EXPECT_EQ(2, sa().recordCount());
+    EXPECT_EQ(0, sa().changeCount());
 }
