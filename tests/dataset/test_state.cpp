@@ -360,8 +360,9 @@ TEST_F(Lines, DefaultsOfANewRecordAloneDoNotKeepTheRecord) {
                 : nullptr;
         ds.append();
         EXPECT_FALSE(ds.modified()) << c.name;
-        if (c.afterInsert)
+        if (c.afterInsert) {
             EXPECT_EQ("0001", str(ds.fieldByName("CDFILIAL").asString())) << c.name;
+        }
         if (c.typed) {
             ds.fieldByName("CDARVPROD").setAsString("1010001");
             EXPECT_TRUE(ds.modified()) << c.name;

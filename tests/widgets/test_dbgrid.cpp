@@ -514,8 +514,9 @@ TEST_F(GridInWindow, TheColumnExitCheckRunsOnARowChangeAndWhenTheFocusLeaves) {
         QApplication::processEvents();
         EXPECT_EQ(QStringList({"CODIGO@1", "CODIGO@1"}), exits) << c.name;
         EXPECT_EQ(c.focusLeaves, !grid->hasFocus()) << c.name;
-        if (!c.focusLeaves)
+        if (!c.focusLeaves) {
             EXPECT_NE(1, set->recNo()) << c.name;
+        }
         set->cancel();
     }
 }
