@@ -347,3 +347,17 @@ TEST_F(HallsTest, ANewRowNobodyTypedIntoGoesAwayWhenTheGridIsLeft) {
     EXPECT_EQ(2, sa().recordCount());
     EXPECT_EQ(0, sa().changeCount());
 }
+
+TEST_F(SpreadTest, AFailureOfTheServerIsShownWithoutTheNoteAndTheIndicatorOff) {
+    goToBudget("0000000010");
+    frm->dbnPadraoClick();
+    // Another user removed the budget meanwhile.
+    server_->exec(QStringLiteral("DELETE FROM ORCAEVENTO WHERE CDFILIAL = '0001' AND "
+                                 "NRORCAEVENTO = '0000000010'"));
+    ui().expectError(eventos::client::TextMatch::containing("0000000010"));
+    EXPECT_FALSE(eventos::client::guard([this] { frm->halls().spbConsSalPreItensClick(); }));
+    ui().verify();
+    EXPECT_TRUE(ui().notes().isEmpty());
+    EXPECT_EQ(0, ui().busyDepth());
+    EXPECT_EQ(QStringLiteral("0000000010"), current("NRORCAEVENTO"));
+}
