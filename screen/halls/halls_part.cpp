@@ -1,7 +1,12 @@
 // The halls part: hall lines and the hall value in the item unit prices.
 #include "screen/halls/halls_part.h"
 
+#include "contracts/message_catalogue.h"
 #include "platform/client/abort.h"
+#include "platform/client/helpers.h"
+#include "platform/client/netconnection.h"
+#include "platform/client/uiservices.h"
+#include "platform/widgets/btnpesquisa.h"
 #include "screen/shell/frm_lanc_padrao.h"
 #include "screen/shell/layout_helpers.h"
 
@@ -9,13 +14,46 @@
 
 namespace eventos::screen {
 
+using eventos::client::Ajusta;
+using eventos::client::EmptyString;
+using eventos::client::MensErro;
 using eventos::dataset::DataSet;
+using eventos::dataset::State;
 using eventos::widgets::ColumnDef;
 using eventos::widgets::TDBGrid;
 using namespace eventos::screen::layout;
 
+namespace {
+
+const QString kCdSalao = QStringLiteral("CDSALAOEVEN");
+const QString kNmSalao = QStringLiteral("NMSALAOEVEN");
+const QString kVrSalao = QStringLiteral("VRCOBRSALAO");
+
+// Busy indicator kind while the server recomputes unit prices.
+constexpr int kRecomputing = 6;
+
+void put(DataSet& set, const QString& field, const QVariant& value) {
+    set.fieldByName(field).setValue(value);
+}
+
+// The guest count as typed on the header page: the halls offered and the
+// spread follow what the user sees there, not the stored value.
+double typedGuests(TfrmLancPadrao& S) {
+    const QString typed = S.header().dbeQtConv->text().trimmed();
+    if (typed.isEmpty())
+        MensErro(S.msgPadrao.Msg(QStringLiteral("NrConv_Inf")));
+    bool ok = false;
+    const double guests = eventos::client::parseNumber(typed, &ok);
+    if (!ok)
+        MensErro(QStringLiteral("\"%1\" não é um número de convidados válido.").arg(typed));
+    return guests;
+}
+
+} // namespace
+
 HallsPart::HallsPart(TfrmLancPadrao& screen) : ScreenPart(screen) {
     dtsSalao.setDataSet(&cdsSalao);
+    dtsPesqSalao.setDataSet(&cdsPesqSalao);
 }
 
 HallsPart::~HallsPart() = default;
@@ -27,10 +65,13 @@ void HallsPart::buildPage(QWidget* page) {
     dbgSalao->setObjectName(QStringLiteral("dbgSalao"));
     dbgSalao->setDataSource(&dtsSalao);
     dbgSalao->setColumns({
-        ColumnDef::of(QStringLiteral("CDSALAOEVEN")).withButton(),
-        ColumnDef::of(QStringLiteral("NMSALAOEVEN")),
+        ColumnDef::of(kCdSalao, QStringLiteral("Código"), 51).withButton(),
+        // The name comes with the code and is never typed; the column alone is
+        // closed to editing, so Insert and Down still add a line from it.
+        ColumnDef::of(kNmSalao, QStringLiteral("Salão")).readOnlyColumn(),
         // The field is hidden from search dialogs; the hall grid shows it itself.
-        ColumnDef::of(QStringLiteral("VRCOBRSALAO"), QStringLiteral("Valor")),
+        ColumnDef::of(kVrSalao, QStringLiteral("Valor"), 79)
+            .titleAligned(Qt::AlignRight | Qt::AlignVCenter),
     });
     body->addWidget(dbgSalao, 1);
 }
@@ -39,9 +80,12 @@ void HallsPart::wire() {
     using eventos::client::guard;
     QObject::connect(&dtsSalao, &dataset::DataSource::stateChange, &S,
                      [this] { guard([this] { dtsSalaoStateChange(); }); });
+    cdsSalao.beforeInsert = [this](DataSet&) { cdsSalaoBeforeInsert(); };
     cdsSalao.afterInsert = [this](DataSet&) { cdsSalaoAfterInsert(); };
     cdsSalao.beforePost = [this](DataSet&) { cdsSalaoBeforePost(); };
     cdsSalao.afterPost = [this](DataSet&) { cdsSalaoAfterPost(); };
+    // A hall removed in the grid may be added again, and no longer counts in the total.
+    cdsSalao.afterDelete = [this](DataSet&) { cdsSalaoAfterPost(); };
     QObject::connect(dbgSalao, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgSalaoEditButtonClick(field); });
     });
@@ -54,16 +98,102 @@ void HallsPart::dtsSalaoStateChange() {
 
 void HallsPart::incluir() {
     dbgSalao->setFocus(Qt::OtherFocusReason);
-    dbgSalao->setSelectedField(QStringLiteral("CDSALAOEVEN"));
+    dbgSalao->setSelectedField(kCdSalao);
     cdsSalao.insert();
 }
 
-// --- hall lines (hooks) -------------------------------------------------------------
-void HallsPart::dbgSalaoEditButtonClick(const QString&) {}
-void HallsPart::dbgSalaoColExit() {}
-void HallsPart::cdsSalaoAfterInsert() {}
-void HallsPart::cdsSalaoBeforePost() {}
-void HallsPart::cdsSalaoAfterPost() {}
-void HallsPart::spbConsSalPreItensClick() {}
+// --- hall lines ---------------------------------------------------------------------
+
+void HallsPart::loadHalls(const QString& code) {
+    const QJsonValue reply =
+        S.server().getPesqSalao(S.header().dbePrecoBase->text(), typedGuests(S), code);
+    cdsPesqSalao.setData(eventos::client::packetAt(reply, 0));
+}
+
+void HallsPart::dbgSalaoEditButtonClick(const QString& fieldName) {
+    if (fieldName != kCdSalao)
+        return;
+    loadHalls(QStringLiteral("T"));
+    if (!widgets::Pesquisar(&dtsPesqSalao,
+                            contracts::searchTitle(S.msgPadrao, QStringLiteral("SALAO"),
+                                                   QStringLiteral("Salao_Nao_Cad"))))
+        return;
+    const DataSet& picked = cdsPesqSalao;
+    if (cdsSalao.state() == State::Browse)
+        cdsSalao.edit();
+    put(cdsSalao, kCdSalao, fieldText(picked, kCdSalao));
+    put(cdsSalao, kNmSalao, fieldText(picked, kNmSalao));
+    put(cdsSalao, kVrSalao, picked.fieldByName(QStringLiteral("VRITEPREBASE")).value());
+}
+
+void HallsPart::dbgSalaoColExit() {
+    if (dbgSalao->selectedField() == kCdSalao)
+        vd_salao(false);
+}
+
+void HallsPart::cdsSalaoBeforeInsert() {
+    const DataSet& header = S.cdsOrcaFesta;
+    const bool budget = header.active() && (header.state() == State::Insert || !header.isEmpty());
+    if (!budget)
+        throw eventos::client::SilentAbort{};
+}
+
+void HallsPart::cdsSalaoAfterInsert() {
+    put(cdsSalao, QStringLiteral("CDFILIAL"), unit().stFilial);
+    put(cdsSalao, QStringLiteral("NRSEQORCAEVE"), QStringLiteral("00"));
+}
+
+void HallsPart::cdsSalaoBeforePost() {
+    vd_salao(true);
+}
+
+void HallsPart::cdsSalaoAfterPost() {
+    cdsSalaoAux.copyFrom(cdsSalao);
+}
+
+void HallsPart::vd_salao(bool required) {
+    if (!cdsSalao.isEditing())
+        return;
+    try {
+        dataset::Field& code = cdsSalao.fieldByName(kCdSalao);
+        if (EmptyString(code.asString())) {
+            if (required)
+                MensErro(S.msgPadrao.Msg(QStringLiteral("SALAO_N_INFO")));
+            return;
+        }
+        code.setAsString(Ajusta(code.asString(), 3));
+        const bool isNew =
+            cdsSalao.state() == State::Insert ||
+            code.asString().compare(code.oldValue().toString(), Qt::CaseInsensitive) != 0;
+        if (isNew && cdsSalaoAux.locate(kCdSalao, {code.asString()}))
+            MensErro(S.msgPadrao.Msg(QStringLiteral("SALAO_J_CAD")));
+        loadHalls(code.asString());
+        // A code the server does not know stays as typed, refused: a hall
+        // line without a hall would be stored otherwise.
+        if (cdsPesqSalao.isEmpty())
+            MensErro(S.msgPadrao.Msg(QStringLiteral("Salao_Nao_Cad")));
+        // The value charged is the user's: only a pick brings the hall's price.
+        code.setAsString(fieldText(cdsPesqSalao, kCdSalao));
+        put(cdsSalao, kNmSalao, fieldText(cdsPesqSalao, kNmSalao));
+    } catch (...) {
+        dbgSalao->focusColumn(kCdSalao);
+        throw;
+    }
+}
+
+// --- hall value into the unit prices --------------------------------------------------
+
+void HallsPart::spbConsSalPreItensClick() {
+    const DataSet& header = S.cdsOrcaFesta;
+    eventos::client::BusyScope busy(kRecomputing);
+    const double guests = typedGuests(S);
+    S.server().setVrUnitItens(fieldText(header, QStringLiteral("CDFILIAL")),
+                              fieldText(header, QStringLiteral("NRORCAEVENTO")),
+                              fieldText(header, QStringLiteral("NRSEQORCAEVE")), guests);
+    eventos::client::ui().note(S.msgPadrao.Msg(QStringLiteral("SUCESS_CALC_VRUNIT")));
+    // The new unit prices are on the server only: the list and the lines
+    // come again from there, and the totals with them.
+    S.sbtVerificarClick();
+}
 
 } // namespace eventos::screen

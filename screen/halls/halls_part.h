@@ -24,15 +24,23 @@ class HallsPart : public ScreenPart, public HallSets {
 
     /// \name Hall lines
     /// @{
-    dataset::DataSource dtsSalao;
+    dataset::DataSource dtsSalao, dtsPesqSalao;
     widgets::TDBGrid* dbgSalao = nullptr;
 
     void dbgSalaoEditButtonClick(const QString& fieldName);
     void dbgSalaoColExit();
     void dtsSalaoStateChange();
+    // A hall line belongs to a budget: none is started while the list is
+    // closed or empty and no new budget is being entered.
+    void cdsSalaoBeforeInsert();
     void cdsSalaoAfterInsert();
     void cdsSalaoBeforePost();
     void cdsSalaoAfterPost();
+    // The hall code of the current line, padded to three digits, once per
+    // budget and known to the server; only while cdsSalao is being edited or
+    // inserted. required makes an empty code an error. A failure focuses the
+    // code and passes on (the page in front stays).
+    void vd_salao(bool required);
     /// @}
 
     /// \name Insert command and the hall value in the unit prices
@@ -40,6 +48,10 @@ class HallsPart : public ScreenPart, public HallSets {
     void incluir();
     void spbConsSalPreItensClick();
     /// @}
+
+  private:
+    // The halls the typed price base and guest count offer: code, or "T" for all.
+    void loadHalls(const QString& code);
 };
 
 } // namespace eventos::screen

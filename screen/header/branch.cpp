@@ -108,7 +108,7 @@ void HeaderPart::medCdFilialEnter() {
         const QSignalBlocker quiet(S.pgcPadrao);
         S.SetActivePage(S.tshFolhaDados);
     }
-    for (Page p : {Page::Itens, Page::MaoObra, Page::Observacao, Page::Header})
+    for (Page p : {Page::Itens, Page::MaoObra, Page::DadosAdic, Page::Observacao, Page::Header})
         S.setPageEnabled(S.page(p), false);
     S.HabilitaBotoes();
 }

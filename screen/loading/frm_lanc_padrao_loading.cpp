@@ -30,6 +30,11 @@ QString text(const DataSet& set, const char* field) {
     return fieldText(set, QString::fromLatin1(field));
 }
 
+// Lines being typed, or posted and not yet confirmed.
+bool hasPendingWork(const DataSet& set) {
+    return set.active() && (set.isEditing() || set.changeCount() > 0);
+}
+
 // The key fields by which the previous budget is found again after a fetch.
 const QString kRelocateKeys = QStringLiteral("NRORCAEVENTO;CDTPSERVEVEN;CDTIPOEVENTO;QTCONVORCEVE");
 
@@ -139,7 +144,9 @@ void TfrmLancPadrao::pgcPadraoChange() {
             labour_.cdsMaoObra.locate(QStringLiteral("CDARVPROD"), {u.stLocArvProd});
         break;
     case Page::DadosAdic:
-        if (!halls_.cdsSalao.isEditing())
+        // Halls posted but not confirmed live only here: they are replaced by
+        // the stored ones only while the budget is browsed.
+        if (state == State::Browse && !halls_.cdsSalao.isEditing())
             loadHalls();
         break;
     case Page::Observacao:
@@ -183,8 +190,13 @@ void TfrmLancPadrao::loadWholeBudget() {
         items_.cdsItemOrca.setData(itens);
         items_.cdsTotalizacao.setData(totalizacao);
         items_.cdsOpcao.setData(opcao);
-        labour_.cdsMaoObra.setData(maoObra);
-        halls_.cdsSalao.setData(salao);
+        // While the budget is being edited, labour and halls posted but not
+        // confirmed exist only here: the stored ones do not replace them.
+        const bool editing = header.isEditing();
+        if (!(editing && hasPendingWork(labour_.cdsMaoObra)))
+            labour_.cdsMaoObra.setData(maoObra);
+        if (!(editing && hasPendingWork(halls_.cdsSalao)))
+            halls_.cdsSalao.setData(salao);
         halls_.cdsSalaoAux.copyFrom(halls_.cdsSalao);
         labour_.cdsMaoObraAfterPost();
     }

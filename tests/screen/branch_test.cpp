@@ -96,16 +96,15 @@ TEST_F(BranchTest, EnteringTheBranchClosesTheListAndLocksTheDetailPages) {
     showPage(frm->tshFormulario);
     list().edit();
     ASSERT_EQ(State::Edit, list().state());
-    const bool hallsEnabled = frm->isPageEnabled(frm->halls().tshDadosAdic);
     frm->header().medCdFilial->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     EXPECT_FALSE(list().active());
     EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
     EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
-    for (QWidget* p :
-         {frm->items().tshItens, frm->labour().tshMaoObra, frm->tshObservacao, frm->tshFormulario})
+    // The halls too: with no budget there is nothing for a hall to belong to.
+    for (QWidget* p : {frm->items().tshItens, frm->labour().tshMaoObra, frm->halls().tshDadosAdic,
+                       frm->tshObservacao, frm->tshFormulario})
         EXPECT_FALSE(frm->isPageEnabled(p)) << p->objectName().toStdString();
-    EXPECT_EQ(hallsEnabled, frm->isPageEnabled(frm->halls().tshDadosAdic));
     EXPECT_TRUE(unit().boFiltro);
     EXPECT_FALSE(frm->sbtAlterar->isEnabled());
 }
