@@ -15,9 +15,13 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+
+#include <functional>
+#include <utility>
 
 namespace eventos::screen {
 
@@ -26,10 +30,12 @@ using eventos::client::EmptyString;
 using eventos::dataset::DataSet;
 using eventos::dataset::State;
 using eventos::widgets::TBtnPesquisa;
+using eventos::widgets::TDBEdit;
 using eventos::widgets::TMaskEdit;
 using namespace eventos::screen::layout;
 
 namespace lk = eventos::contracts::lookup;
+namespace lk_width = eventos::contracts::lookup_width;
 
 bool ScreenPart::lookupCode(client::TADOIBQuery& query, const QString& param, const QString& code,
                             int width) {
@@ -57,6 +63,27 @@ QString text(const DataSet& set, const char* field) {
 void setField(DataSet& set, const char* field, const QString& value) {
     set.fieldByName(QString::fromLatin1(field)).setAsString(value);
 }
+
+// Offers every key typed into an edit to a handler that may swallow it.
+class KeyFilter : public QObject {
+  public:
+    KeyFilter(QWidget* edit, std::function<bool(const QKeyEvent&)> handler)
+        : QObject(edit), handler_(std::move(handler)) {
+        edit->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        bool swallow = false;
+        eventos::client::guard([&] { swallow = handler_(*static_cast<const QKeyEvent*>(event)); });
+        return swallow || QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<bool(const QKeyEvent&)> handler_;
+};
 
 // While a stored duration is written into the edit, typing is not what
 // happens; the reaction comes back also when showing the header fails.
@@ -280,16 +307,26 @@ void HeaderPart::wire() {
     medCdFilial->onExit = [this] { medCdFilialExit(); };
     QObject::connect(medCdFilial, &QLineEdit::textEdited, &S,
                      [this] { guard([this] { medCdFilialChange(); }); });
+    dbeTpEvento->onChange = [this] { dbeTpEventoChange(); };
     dbeTpEvento->onExit = [this] { dbeTpEventoExit(); };
+    dbeTpServ->onChange = [this] { dbeTpServChange(); };
     dbeTpServ->onExit = [this] { dbeTpServExit(); };
+    new KeyFilter(dbeQtConv, [this](const QKeyEvent& e) { return dbeQtConvKeyPress(e); });
     dbeQtConv->onExit = [this] { dbeQtConvExit(); };
+    dbeTipo->onChange = [this] { dbeTipoChange(); };
     dbeTipo->onExit = [this] { dbeTipoExit(); };
+    // The set itself, not its data link: a link silenced while controls are
+    // disabled would miss an edit starting.
+    QObject::connect(&S.cdsOrcaFesta, &DataSet::stateChanged, &S,
+                     [this] { guard([this] { dtsPadraoStateChange(); }); });
     medDuracao->onExit = [this] { medDuracaoExit(); };
     QObject::connect(medDuracao, &QLineEdit::textEdited, &S,
                      [this] { guard([this] { medDuracaoChange(); }); });
     dbePrecoBase->onEnter = [this] { dbePrecoBaseEnter(); };
+    dbePrecoBase->onChange = [this] { dbePrecoBaseChange(); };
     dbePrecoBase->onExit = [this] { dbePrecoBaseExit(); };
     dbePreBase->onEnter = [this] { dbePreBaseEnter(); };
+    dbePreBase->onChange = [this] { dbePreBaseChange(); };
     dbePreBase->onExit = [this] { dbePreBaseExit(); };
 }
 
@@ -319,24 +356,11 @@ void HeaderPart::btpTipoAfterPesq(DataSet& picked) {
     edtTipo->setText(text(picked, "NMTPRECEOREV"));
 }
 
-void HeaderPart::btnPrecoBaseAfterPesq(DataSet& picked) {
-    editHeader(S.cdsOrcaFesta);
-    setField(S.cdsOrcaFesta, "CDPRECOBASE", text(picked, "CDPRECOBASE"));
-    dbePrecoBase->refresh();
-    edtPrecoBase->setText(text(picked, "DSPRECOBASE"));
-}
-
-void HeaderPart::sbtPreBaseAfterPesq(DataSet& picked) {
-    editHeader(S.cdsOrcaFesta);
-    setField(S.cdsOrcaFesta, "CDPREBAMOBRA", text(picked, "CDPRECOBASE"));
-    dbePreBase->refresh();
-    edtPreBase->setText(text(picked, "DSPRECOBASE"));
-}
-
 // --- showing a header --------------------------------------------------------------
 
 void HeaderPart::showHeader() {
     const DataSet& header = S.cdsOrcaFesta;
+    forgetConsentElsewhere();
     {
         const DurationChangeOff off(medDuracaoChangeAttached);
         const QVariant stored = header.isEmpty()
@@ -383,17 +407,396 @@ void HeaderPart::showItemsPriceBase(bool visible) {
         w->setVisible(visible);
 }
 
-// --- header fields (hooks) -------------------------------------------------------
-// The header checks and the price-base checks land here; the duration is in
-// header/duration.cpp.
-void HeaderPart::cdsOrcaFestaBeforePost() {}
-void HeaderPart::dbeTpEventoExit() {}
-void HeaderPart::dbeTpServExit() {}
-void HeaderPart::dbeQtConvExit() {}
-void HeaderPart::dbeTipoExit() {}
-void HeaderPart::dbePrecoBaseEnter() {}
-void HeaderPart::dbePrecoBaseExit() {}
-void HeaderPart::dbePreBaseEnter() {}
-void HeaderPart::dbePreBaseExit() {}
+// --- header fields ------------------------------------------------------------------
+
+namespace {
+
+// One code edit of the header, its name box and its lookup.
+struct CodeCheck {
+    TDBEdit* edit;
+    QLineEdit* name;
+    const char* field; // of the header
+    client::TADOIBQuery& query;
+    const char* param;
+    int width;
+    const char* codeField; // of the query's row
+    const char* nameField;
+    const char* notFound; // message key
+    QWidget* page;        // where the edit sits
+};
+
+bool headerEditing(const TfrmLancPadrao& S) {
+    const State st = S.dtsPadrao->state();
+    return st == State::Edit || st == State::Insert;
+}
+
+[[noreturn]] void fail(const TfrmLancPadrao& S, const char* key) {
+    eventos::client::MensErro(S.msgPadrao.Msg(QString::fromLatin1(key)), true);
+}
+
+void toFront(TfrmLancPadrao& S, QWidget* page) {
+    if (S.activePage() != page)
+        S.SetActivePage(page);
+}
+
+// Pads the typed code and writes it into the header, then looks it up and
+// shows the stored code and its name. An empty code is reported only by the
+// header's post. Any failure leaves the user in the edit on its page.
+void checkCode(TfrmLancPadrao& S, const CodeCheck& c) {
+    if (!headerEditing(S))
+        return;
+    DataSet& header = S.cdsOrcaFesta;
+    try {
+        const QString typed = c.edit->text();
+        setField(header, c.field, Ajusta(typed, c.width));
+        if (EmptyString(typed))
+            return;
+        if (!ScreenPart::lookupCode(c.query, QString::fromLatin1(c.param), typed, c.width)) {
+            toFront(S, c.page);
+            c.edit->setFocus(Qt::OtherFocusReason);
+            fail(S, c.notFound);
+        }
+        const QString stored = c.query.FieldByName(QString::fromLatin1(c.codeField)).asString();
+        const QString name = c.query.FieldByName(QString::fromLatin1(c.nameField)).asString();
+        c.name->setText(name);
+        setField(header, c.field, stored);
+        c.edit->refresh();
+    } catch (...) {
+        toFront(S, c.page);
+        c.edit->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
+// A required header value left empty: its page to the front, the focus in it.
+void require(TfrmLancPadrao& S, QWidget* page, QLineEdit* edit, const char* key) {
+    if (!EmptyString(edit->text()))
+        return;
+    S.SetActivePage(page);
+    edit->setFocus(Qt::OtherFocusReason);
+    fail(S, key);
+}
+
+bool sameBudget(const eventos::dataset::ChangePacket& log, const eventos::dataset::Row& row,
+                const DataSet& header) {
+    const int filial = log.indexOf(QStringLiteral("CDFILIAL"));
+    const int numero = log.indexOf(QStringLiteral("NRORCAEVENTO"));
+    if (filial < 0 || numero < 0)
+        return false;
+    return row.value(filial).toString() == fieldText(header, QStringLiteral("CDFILIAL")) &&
+           row.value(numero).toString() == fieldText(header, QStringLiteral("NRORCAEVENTO"));
+}
+
+} // namespace
+
+void HeaderPart::dbeTpEventoChange() {
+    if (headerEditing(S))
+        edtTpEvento->clear();
+}
+
+void HeaderPart::dbeTpServChange() {
+    if (headerEditing(S))
+        edtTpServ->clear();
+}
+
+void HeaderPart::dbeTipoChange() {
+    if (!headerEditing(S))
+        return;
+    S.cdsOrcaFesta.fieldByName(QStringLiteral("NMTPRECEOREV")).clear();
+    edtTipo->clear();
+}
+
+void HeaderPart::dbeTpEventoExit() {
+    Vd_TipoEvento();
+}
+
+void HeaderPart::dbeTpServExit() {
+    Vd_TipoServico();
+}
+
+void HeaderPart::dbeQtConvExit() {
+    Vd_QuantConv(/*ask=*/false);
+}
+
+void HeaderPart::dbeTipoExit() {
+    Vd_CdTipoRece();
+}
+
+void HeaderPart::Vd_TipoEvento() {
+    checkCode(S, {dbeTpEvento, edtTpEvento, "CDTIPOEVENTO", *qryVd_TipoEvento, "P_CDTIPOEVENTO",
+                  lk_width::tipoEvento, "CDTIPOEVENTO", "NMTIPOEVENTO", "TipoEven_N_Cad",
+                  S.tshFormulario});
+}
+
+void HeaderPart::Vd_TipoServico() {
+    checkCode(S, {dbeTpServ, edtTpServ, "CDTPSERVEVEN", *qryVd_TipoServ, "P_CDTPSERVEVEN",
+                  lk_width::tipoServico, "CDTPSERVEVEN", "NMTPSERVEVEN", "TipoServ_N_Cad",
+                  S.tshFormulario});
+}
+
+void HeaderPart::Vd_CdTipoRece() {
+    if (!headerEditing(S))
+        return;
+    DataSet& header = S.cdsOrcaFesta;
+    try {
+        const QString code = Ajusta(dbeTipo->text(), 2);
+        setField(header, "CDTPRECEOREV", code);
+        dbeTipo->refresh();
+        if (code.isEmpty())
+            return;
+        // Receipt types are the server's, not the lookup database's.
+        cdsTipo.setData(eventos::client::packetAt(S.server().GetTipo(code), 0));
+        if (cdsTipo.isEmpty()) {
+            toFront(S, S.tshFormulario);
+            fail(S, "TIPORECE_N_CAD");
+        }
+        cdsTipo.first();
+        setField(header, "CDTPRECEOREV", text(cdsTipo, "CDTPRECEOREV"));
+        setField(header, "NMTPRECEOREV", text(cdsTipo, "NMTPRECEOREV"));
+        dbeTipo->refresh();
+        edtTipo->setText(text(cdsTipo, "NMTPRECEOREV"));
+    } catch (...) {
+        S.SetActivePage(S.tshFormulario);
+        dbeTipo->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
+void HeaderPart::Vd_QuantConv(bool ask) {
+    if (!headerEditing(S) || EmptyString(dbeQtConv->text()))
+        return;
+    DataSet& header = S.cdsOrcaFesta;
+    try {
+        bool ok = false;
+        const double guests = eventos::client::parseNumber(dbeQtConv->text(), &ok);
+        if (!ok)
+            eventos::client::MensErro(QStringLiteral("\"%1\" não é um número de convidados válido.")
+                                          .arg(dbeQtConv->text().trimmed()),
+                                      true);
+        if (!(guests > 0)) {
+            dbeQtConv->setFocus(Qt::OtherFocusReason);
+            fail(S, "NRCONV_NEGA");
+        }
+        const QVariant stored = storedGuests();
+        const bool changed = stored.isNull() || stored.toDouble() != guests;
+        if (ask && header.state() == State::Edit && isStoredBudget() && changed) {
+            UnitState& u = unit();
+            if (S.msgPadrao.ShowMsg(QStringLiteral("QT_CONV"), client::DialogType::Confirmation,
+                                    {client::Button::Yes, client::Button::No}) == client::mrYes) {
+                u.boAlteraPreco = true;
+                u.stAltQtde = QStringLiteral("N");
+                consentKey_ = fieldText(header, QStringLiteral("CDFILIAL")) + QLatin1Char('/') +
+                              fieldText(header, QStringLiteral("NRORCAEVENTO"));
+                consentGuests_ = guests;
+                // "Não" first, "Sim" second; closing the box keeps "N".
+                const int answer = S.msgPadrao.ShowMsgAlert(
+                    QStringLiteral("alt_qtde"), client::DialogType::Confirmation,
+                    {QStringLiteral("mant_qtde_atual"), QStringLiteral("s_atualiza")});
+                if (answer == client::mrFirstCaption + 1)
+                    u.stAltQtde = QStringLiteral("S");
+            } else {
+                u.boAlteraPreco = false;
+                dbeQtConv->setFocus(Qt::OtherFocusReason);
+                throw eventos::client::SilentAbort{};
+            }
+        }
+    } catch (...) {
+        S.SetActivePage(S.tshFormulario);
+        dbeQtConv->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
+bool HeaderPart::dbeQtConvKeyPress(const QKeyEvent& event) {
+    const QString typed = event.text();
+    if (typed.isEmpty() || !typed.at(0).isPrint())
+        return false;
+    const QChar c = typed.at(0);
+    const DataSet& header = S.cdsOrcaFesta;
+    if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+        return header.active();
+    if (c == QLatin1Char('+'))
+        return true;
+    if (c == QLatin1Char('-'))
+        return fieldText(header, QStringLiteral("NRSEQORCAEVE")) == QLatin1String("00") ||
+               dbeQtConv->text().contains(QLatin1Char('-'));
+    // Neither separator: "1.5" would read as one and a half guests too.
+    if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+        return true;
+    // Nothing else a number is written with.
+    return !c.isDigit();
+}
+
+bool HeaderPart::isStoredBudget() const {
+    const DataSet& header = S.cdsOrcaFesta;
+    if (!header.active() || header.isEmpty() || header.state() == State::Insert)
+        return false;
+    // Posted here as a new budget and not yet confirmed: still an insert.
+    const eventos::dataset::ChangePacket log = header.delta();
+    for (const eventos::dataset::Change& c : log.changes)
+        if (c.op == eventos::dataset::Change::Op::Insert && sameBudget(log, c.newValues, header))
+            return false;
+    return true;
+}
+
+QVariant HeaderPart::storedGuests() const {
+    const DataSet& header = S.cdsOrcaFesta;
+    // Posted since it was loaded (a confirmation that failed): the change
+    // log still holds the value the server has.
+    const eventos::dataset::ChangePacket log = header.delta();
+    const int guests = log.indexOf(QStringLiteral("QTCONVORCEVE"));
+    for (const eventos::dataset::Change& c : log.changes)
+        if (c.op == eventos::dataset::Change::Op::Update && sameBudget(log, c.oldValues, header))
+            return c.oldValues.value(guests);
+    if (header.state() == State::Edit)
+        return guestsBeforeEdit_;
+    return header.active() && !header.isEmpty()
+               ? header.fieldByName(QStringLiteral("QTCONVORCEVE")).value()
+               : QVariant();
+}
+
+void HeaderPart::dtsPadraoStateChange() {
+    const DataSet& header = S.cdsOrcaFesta;
+    if (header.state() == State::Edit && !guestsEditing_) {
+        guestsBeforeEdit_ = header.fieldByName(QStringLiteral("QTCONVORCEVE")).value();
+    }
+    guestsEditing_ = header.state() == State::Edit;
+}
+
+void HeaderPart::forgetConsentElsewhere() {
+    UnitState& u = unit();
+    if (!u.boAlteraPreco)
+        return;
+    const DataSet& header = S.cdsOrcaFesta;
+    const QString key = fieldText(header, QStringLiteral("CDFILIAL")) + QLatin1Char('/') +
+                        fieldText(header, QStringLiteral("NRORCAEVENTO"));
+    const double guests = fieldNumber(header, QStringLiteral("QTCONVORCEVE"));
+    if (key == consentKey_ && consentGuests_.isValid() && consentGuests_.toDouble() == guests)
+        return;
+    // The consent was for another budget, or its new guests were cancelled.
+    u.boAlteraPreco = false;
+    u.stAltQtde = QStringLiteral("N");
+    consentKey_.clear();
+    consentGuests_ = QVariant();
+}
+
+// --- price bases ------------------------------------------------------------------
+
+namespace {
+
+bool costMode(const TfrmLancPadrao& S) {
+    return fieldText(S.cdsParamOrca, QStringLiteral("IDORIGPRUNITORE")) == QLatin1String("C");
+}
+
+// Whether the focus is in the edit, also while a dialog of the screen is up.
+bool focusIn(const QWidget* edit) {
+    return edit->window()->focusWidget() == edit;
+}
+
+} // namespace
+
+void HeaderPart::Vd_PrecoBase() {
+    checkCode(S, {dbePrecoBase, edtPrecoBase, "CDPRECOBASE", *qryVd_PrcBase, "P_CDPRECOBASE",
+                  lk_width::precoBase, "CDPRECOBASE", "DSPRECOBASE", "Prc_Nao_Cad",
+                  S.items().tshItens});
+}
+
+void HeaderPart::Vd_PreBaseMO() {
+    checkCode(S, {dbePreBase, edtPreBase, "CDPREBAMOBRA", *qryVd_PrcBaseMO, "P_CDPRECOBASE",
+                  lk_width::precoBase, "CDPRECOBASE", "DSPRECOBASE", "Prc_Nao_Cad",
+                  S.labour().tshMaoObra});
+}
+
+void HeaderPart::dbePrecoBaseEnter() {
+    unit().stPrecoBase = dbePrecoBase->text();
+}
+
+void HeaderPart::dbePreBaseEnter() {
+    unit().stPrecoBase = dbePreBase->text();
+}
+
+void HeaderPart::dbePrecoBaseChange() {
+    if (headerEditing(S))
+        edtPrecoBase->clear();
+}
+
+void HeaderPart::dbePreBaseChange() {
+    edtPreBase->clear();
+}
+
+void HeaderPart::dbePrecoBaseExit() {
+    Vd_PrecoBase();
+    if (EmptyString(dbePrecoBase->text()) && !costMode(S) && headerEditing(S)) {
+        dbePrecoBase->setFocus(Qt::OtherFocusReason);
+        fail(S, "Pre_Inf");
+    }
+    repriceIfChanged(/*products=*/true, unit().stPrecoBase);
+}
+
+void HeaderPart::dbePreBaseExit() {
+    Vd_PreBaseMO();
+    if (EmptyString(dbePreBase->text()) && headerEditing(S)) {
+        dbePreBase->setFocus(Qt::OtherFocusReason);
+        fail(S, "Pre_Inf");
+    }
+    repriceIfChanged(/*products=*/false, unit().stPrecoBase);
+}
+
+// A pick while the focus is in the edit is judged when the edit is left; from
+// anywhere else it is judged at once, as leaving the edit would.
+void HeaderPart::btnPrecoBaseAfterPesq(DataSet& picked) {
+    const QString before = fieldText(S.cdsOrcaFesta, QStringLiteral("CDPRECOBASE"));
+    editHeader(S.cdsOrcaFesta);
+    setField(S.cdsOrcaFesta, "CDPRECOBASE", text(picked, "CDPRECOBASE"));
+    dbePrecoBase->refresh();
+    edtPrecoBase->setText(text(picked, "DSPRECOBASE"));
+    if (!focusIn(dbePrecoBase))
+        repriceIfChanged(/*products=*/true, before);
+}
+
+void HeaderPart::sbtPreBaseAfterPesq(DataSet& picked) {
+    const QString before = fieldText(S.cdsOrcaFesta, QStringLiteral("CDPREBAMOBRA"));
+    editHeader(S.cdsOrcaFesta);
+    setField(S.cdsOrcaFesta, "CDPREBAMOBRA", text(picked, "CDPRECOBASE"));
+    dbePreBase->refresh();
+    edtPreBase->setText(text(picked, "DSPRECOBASE"));
+    if (!focusIn(dbePreBase))
+        repriceIfChanged(/*products=*/false, before);
+}
+
+// --- the header's post --------------------------------------------------------------
+
+void HeaderPart::cdsOrcaFestaBeforePost() {
+    DataSet& header = S.cdsOrcaFesta;
+    Vd_TipoEvento();
+    require(S, S.tshFormulario, dbeTpEvento, "TipoEven_inf");
+    Vd_TipoServico();
+    require(S, S.tshFormulario, dbeTpServ, "TipoServ_inf");
+    Vd_QuantConv(/*ask=*/true);
+    require(S, S.tshFormulario, dbeQtConv, "NrConv_Inf");
+    Vd_CdTipoRece();
+    require(S, S.tshFormulario, dbeTipo, "TIPORECE_N_INFO");
+
+    Vd_PrecoBase();
+    // With unit prices from the product cost there may be no price base. The
+    // guests are the field's value: a stored 150,5 is a number all the same.
+    if (!costMode(S) && fieldNumber(header, QStringLiteral("QTCONVORCEVE")) > 0)
+        require(S, S.items().tshItens, dbePrecoBase, "Pre_Inf");
+    Vd_PreBaseMO();
+    require(S, S.labour().tshMaoObra, dbePreBase, "Pre_Inf");
+
+    Vd_Duracao(/*check=*/true);
+    // Converted before a number is taken, so that a refused duration wastes none.
+    const double hours = StTimeToReal(medDuracao->Text());
+
+    if (header.state() == State::Insert) {
+        const QString numero = Ajusta(S.server().GetPrxOrcamento(unit().stFilial), 10);
+        setField(header, "NRORCAEVENTO", numero);
+        setField(header, "CDALTEORCEVE", numero);
+    }
+    setField(header, "IDTPORCAEVEN", QStringLiteral("O"));
+    setField(header, "IDORCAPADRAO", QStringLiteral("S"));
+    header.fieldByName(QStringLiteral("QTHREVENTO")).setAsFloat(hours);
+}
 
 } // namespace eventos::screen
