@@ -64,6 +64,18 @@ void setField(DataSet& set, const char* field, const QString& value) {
     set.fieldByName(QString::fromLatin1(field)).setAsString(value);
 }
 
+class ScopedFlag {
+  public:
+    explicit ScopedFlag(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~ScopedFlag() { flag_ = was_; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+  private:
+    bool& flag_;
+    bool was_;
+};
+
 // Offers every key typed into an edit to a handler that may swallow it.
 class KeyFilter : public QObject {
   public:
@@ -507,18 +519,26 @@ void HeaderPart::dbeTipoChange() {
 }
 
 void HeaderPart::dbeTpEventoExit() {
+    if (posting_)
+        return;
     Vd_TipoEvento();
 }
 
 void HeaderPart::dbeTpServExit() {
+    if (posting_)
+        return;
     Vd_TipoServico();
 }
 
 void HeaderPart::dbeQtConvExit() {
+    if (posting_)
+        return;
     Vd_QuantConv(/*ask=*/false);
 }
 
 void HeaderPart::dbeTipoExit() {
+    if (posting_)
+        return;
     Vd_CdTipoRece();
 }
 
@@ -725,6 +745,8 @@ void HeaderPart::dbePreBaseChange() {
 }
 
 void HeaderPart::dbePrecoBaseExit() {
+    if (posting_)
+        return;
     Vd_PrecoBase();
     if (EmptyString(dbePrecoBase->text()) && !costMode(S) && headerEditing(S)) {
         dbePrecoBase->setFocus(Qt::OtherFocusReason);
@@ -734,6 +756,8 @@ void HeaderPart::dbePrecoBaseExit() {
 }
 
 void HeaderPart::dbePreBaseExit() {
+    if (posting_)
+        return;
     Vd_PreBaseMO();
     if (EmptyString(dbePreBase->text()) && headerEditing(S)) {
         dbePreBase->setFocus(Qt::OtherFocusReason);
@@ -768,6 +792,9 @@ void HeaderPart::sbtPreBaseAfterPesq(DataSet& picked) {
 
 void HeaderPart::cdsOrcaFestaBeforePost() {
     DataSet& header = S.cdsOrcaFesta;
+    // The post runs every check itself; bringing a page to the front moves
+    // the focus through the edits, whose exit checks would only repeat them.
+    const ScopedFlag posting(posting_);
     Vd_TipoEvento();
     require(S, S.tshFormulario, dbeTpEvento, "TipoEven_inf");
     Vd_TipoServico();

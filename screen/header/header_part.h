@@ -182,6 +182,8 @@ class HeaderPart : public ScreenPart, public HeaderSets {
     QString consentKey_;
     QVariant consentGuests_;
     void forgetConsentElsewhere();
+    // The header's post is running: the edits' exit checks stand aside.
+    bool posting_ = false;
     // The focus coming back to the branch after a cancelled filter is no new
     // entry: the list the filter command just fetched stays.
     bool backFromFilter_ = false;
