@@ -20,9 +20,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-#include <functional>
-#include <utility>
-
 namespace eventos::screen {
 
 using eventos::client::Ajusta;
@@ -74,27 +71,6 @@ class ScopedFlag {
   private:
     bool& flag_;
     bool was_;
-};
-
-// Offers every key typed into an edit to a handler that may swallow it.
-class KeyFilter : public QObject {
-  public:
-    KeyFilter(QWidget* edit, std::function<bool(const QKeyEvent&)> handler)
-        : QObject(edit), handler_(std::move(handler)) {
-        edit->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        bool swallow = false;
-        eventos::client::guard([&] { swallow = handler_(*static_cast<const QKeyEvent*>(event)); });
-        return swallow || QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::function<bool(const QKeyEvent&)> handler_;
 };
 
 // While a stored duration is written into the edit, typing is not what
@@ -323,14 +299,10 @@ void HeaderPart::wire() {
     dbeTpEvento->onExit = [this] { dbeTpEventoExit(); };
     dbeTpServ->onChange = [this] { dbeTpServChange(); };
     dbeTpServ->onExit = [this] { dbeTpServExit(); };
-    new KeyFilter(dbeQtConv, [this](const QKeyEvent& e) { return dbeQtConvKeyPress(e); });
+    dbeQtConv->onKeyPress = [this](QKeyEvent* e) { return dbeQtConvKeyPress(*e); };
     dbeQtConv->onExit = [this] { dbeQtConvExit(); };
     dbeTipo->onChange = [this] { dbeTipoChange(); };
     dbeTipo->onExit = [this] { dbeTipoExit(); };
-    // The set itself, not its data link: a link silenced while controls are
-    // disabled would miss an edit starting.
-    QObject::connect(&S.cdsOrcaFesta, &DataSet::stateChanged, &S,
-                     [this] { guard([this] { dtsPadraoStateChange(); }); });
     medDuracao->onExit = [this] { medDuracaoExit(); };
     QObject::connect(medDuracao, &QLineEdit::textEdited, &S,
                      [this] { guard([this] { medDuracaoChange(); }); });
@@ -489,16 +461,6 @@ void require(TfrmLancPadrao& S, QWidget* page, QLineEdit* edit, const char* key)
     fail(S, key);
 }
 
-bool sameBudget(const eventos::dataset::ChangePacket& log, const eventos::dataset::Row& row,
-                const DataSet& header) {
-    const int filial = log.indexOf(QStringLiteral("CDFILIAL"));
-    const int numero = log.indexOf(QStringLiteral("NRORCAEVENTO"));
-    if (filial < 0 || numero < 0)
-        return false;
-    return row.value(filial).toString() == fieldText(header, QStringLiteral("CDFILIAL")) &&
-           row.value(numero).toString() == fieldText(header, QStringLiteral("NRORCAEVENTO"));
-}
-
 } // namespace
 
 void HeaderPart::dbeTpEventoChange() {
@@ -651,36 +613,17 @@ bool HeaderPart::isStoredBudget() const {
     const DataSet& header = S.cdsOrcaFesta;
     if (!header.active() || header.isEmpty() || header.state() == State::Insert)
         return false;
-    // Posted here as a new budget and not yet confirmed: still an insert.
-    const eventos::dataset::ChangePacket log = header.delta();
-    for (const eventos::dataset::Change& c : log.changes)
-        if (c.op == eventos::dataset::Change::Op::Insert && sameBudget(log, c.newValues, header))
-            return false;
-    return true;
+    // Posted here as a new budget and not yet confirmed: the change log
+    // still inserts it, and it has no number as read.
+    return !header.fieldByName(QStringLiteral("NRORCAEVENTO")).originalValue().isNull();
 }
 
 QVariant HeaderPart::storedGuests() const {
     const DataSet& header = S.cdsOrcaFesta;
-    // Posted since it was loaded (a confirmation that failed): the change
-    // log still holds the value the server has.
-    const eventos::dataset::ChangePacket log = header.delta();
-    const int guests = log.indexOf(QStringLiteral("QTCONVORCEVE"));
-    for (const eventos::dataset::Change& c : log.changes)
-        if (c.op == eventos::dataset::Change::Op::Update && sameBudget(log, c.oldValues, header))
-            return c.oldValues.value(guests);
-    if (header.state() == State::Edit)
-        return guestsBeforeEdit_;
-    return header.active() && !header.isEmpty()
-               ? header.fieldByName(QStringLiteral("QTCONVORCEVE")).value()
-               : QVariant();
-}
-
-void HeaderPart::dtsPadraoStateChange() {
-    const DataSet& header = S.cdsOrcaFesta;
-    if (header.state() == State::Edit && !guestsEditing_) {
-        guestsBeforeEdit_ = header.fieldByName(QStringLiteral("QTCONVORCEVE")).value();
-    }
-    guestsEditing_ = header.state() == State::Edit;
+    if (!header.active() || header.isEmpty())
+        return QVariant();
+    // As read or last confirmed, also after a post whose confirmation failed.
+    return header.fieldByName(QStringLiteral("QTCONVORCEVE")).originalValue();
 }
 
 void HeaderPart::forgetConsentElsewhere() {

@@ -173,10 +173,6 @@ class HeaderPart : public ScreenPart, public HeaderSets {
     /// @}
 
   private:
-    // The header going into edit: the guests as they were before it.
-    void dtsPadraoStateChange();
-    QVariant guestsBeforeEdit_;
-    bool guestsEditing_ = false;
     // The budget (branch, number) and guests the re-pricing consent was given
     // for; another budget, or the guests back as stored, withdraws it.
     QString consentKey_;

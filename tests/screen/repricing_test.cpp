@@ -171,6 +171,12 @@ TEST_F(RepricingTest, AFailedRepricingChangesNoLine) {
     EXPECT_FALSE(items().controlsDisabled());
     EXPECT_TRUE(h().cdsPrecoZero.isEmpty());
     EXPECT_TRUE(static_cast<bool>(items().beforePost));
+    // Back in the edit, leaving it again tries again.
+    Listed listed;
+    expectList(listed);
+    moveFocusTo(frm->items().dbgItensOrca);
+    ui().verify();
+    EXPECT_EQ((QList<double>{15, 0, 22.5}), column(items(), "VRITEMORCEVE"));
 }
 
 // What does not re-price: the same base retyped, a new budget, an empty base.
