@@ -168,7 +168,6 @@ void reprice(TfrmLancPadrao& S, const Side& side) {
     // A line being typed is finished through its own checks before anything
     // changes (a failure there ends the re-pricing with nothing re-priced); an
     // untouched one is left.
-    const bool wasEditing = lines.state() == State::Edit;
     if (lines.isEditing()) {
         if (lines.modified())
             lines.post();
@@ -229,8 +228,6 @@ void reprice(TfrmLancPadrao& S, const Side& side) {
             lines.moveTo(current);
     }
     side.rebuild();
-    if (wasEditing && !lines.isEmpty())
-        lines.edit();
 }
 
 } // namespace

@@ -377,8 +377,14 @@ TEST_F(HeaderTest, UnitPricesFromTheCostNeedNoProductPriceBase) {
         if (!c.posts) {
             EXPECT_EQ(frm->items().tshItens, frm->activePage());
             EXPECT_EQ(h().dbePrecoBase, focused());
-            list().cancel();
         }
+        // Nothing of the budget is left for the next branch.
+        for (DataSet* s : frm->sets().all())
+            if (s->active() && s->isEditing())
+                s->cancel();
+        for (DataSet* s : frm->sets().all())
+            if (s->active() && s->changeCount() > 0)
+                s->cancelUpdates();
         ui_ = std::make_unique<ScriptedUi>();
     }
 }

@@ -80,9 +80,11 @@ class RepricingTest : public LiveScreenTest {
             out << set.valueAt(r, f).toDouble();
         return out;
     }
-    // A product line typed since the last confirmation.
+    // A product line typed since the last confirmation (as the line's own
+    // checks accepted it under the budget's base).
     void addLine(int product, double price) {
         DataSet& it = items();
+        auto check = std::exchange(it.beforePost, nullptr);
         it.append();
         auto put = [&it](const char* f, const QVariant& v) {
             it.fieldByName(QString::fromLatin1(f)).setValue(v);
@@ -96,6 +98,7 @@ class RepricingTest : public LiveScreenTest {
         put("QTITEMORCEVE", 1.0);
         put("VRITEMORCEVE", price);
         it.post();
+        it.beforePost = std::move(check);
     }
     // The line check as the items part runs it: a product the base lacks is refused.
     void refuseEveryLine() {
