@@ -409,6 +409,13 @@ struct CodeCheck {
     QWidget* page;        // where the edit sits
 };
 
+// The focus back in a field that failed, its text selected so that typing
+// replaces it (a masked edit would otherwise take nothing past its end).
+void retypeIn(QLineEdit* edit) {
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
 bool headerEditing(const TfrmLancPadrao& S) {
     const State st = S.dtsPadrao->state();
     return st == State::Edit || st == State::Insert;
@@ -437,7 +444,7 @@ void checkCode(TfrmLancPadrao& S, const CodeCheck& c) {
             return;
         if (!ScreenPart::lookupCode(c.query, QString::fromLatin1(c.param), typed, c.width)) {
             toFront(S, c.page);
-            c.edit->setFocus(Qt::OtherFocusReason);
+            retypeIn(c.edit);
             fail(S, c.notFound);
         }
         const QString stored = c.query.FieldByName(QString::fromLatin1(c.codeField)).asString();
@@ -447,7 +454,7 @@ void checkCode(TfrmLancPadrao& S, const CodeCheck& c) {
         c.edit->refresh();
     } catch (...) {
         toFront(S, c.page);
-        c.edit->setFocus(Qt::OtherFocusReason);
+        retypeIn(c.edit);
         throw;
     }
 }
@@ -457,7 +464,7 @@ void require(TfrmLancPadrao& S, QWidget* page, QLineEdit* edit, const char* key)
     if (!EmptyString(edit->text()))
         return;
     S.SetActivePage(page);
-    edit->setFocus(Qt::OtherFocusReason);
+    retypeIn(edit);
     fail(S, key);
 }
 
@@ -539,7 +546,7 @@ void HeaderPart::Vd_CdTipoRece() {
         edtTipo->setText(text(cdsTipo, "NMTPRECEOREV"));
     } catch (...) {
         S.SetActivePage(S.tshFormulario);
-        dbeTipo->setFocus(Qt::OtherFocusReason);
+        retypeIn(dbeTipo);
         throw;
     }
 }
@@ -556,7 +563,7 @@ void HeaderPart::Vd_QuantConv(bool ask) {
                                           .arg(dbeQtConv->text().trimmed()),
                                       true);
         if (!(guests > 0)) {
-            dbeQtConv->setFocus(Qt::OtherFocusReason);
+            retypeIn(dbeQtConv);
             fail(S, "NRCONV_NEGA");
         }
         const QVariant stored = storedGuests();
@@ -578,13 +585,13 @@ void HeaderPart::Vd_QuantConv(bool ask) {
                     u.stAltQtde = QStringLiteral("S");
             } else {
                 u.boAlteraPreco = false;
-                dbeQtConv->setFocus(Qt::OtherFocusReason);
+                retypeIn(dbeQtConv);
                 throw eventos::client::SilentAbort{};
             }
         }
     } catch (...) {
         S.SetActivePage(S.tshFormulario);
-        dbeQtConv->setFocus(Qt::OtherFocusReason);
+        retypeIn(dbeQtConv);
         throw;
     }
 }
@@ -692,7 +699,7 @@ void HeaderPart::dbePrecoBaseExit() {
         return;
     Vd_PrecoBase();
     if (EmptyString(dbePrecoBase->text()) && !costMode(S) && headerEditing(S)) {
-        dbePrecoBase->setFocus(Qt::OtherFocusReason);
+        retypeIn(dbePrecoBase);
         fail(S, "Pre_Inf");
     }
     repriceIfChanged(/*products=*/true, unit().stPrecoBase);
@@ -703,7 +710,7 @@ void HeaderPart::dbePreBaseExit() {
         return;
     Vd_PreBaseMO();
     if (EmptyString(dbePreBase->text()) && headerEditing(S)) {
-        dbePreBase->setFocus(Qt::OtherFocusReason);
+        retypeIn(dbePreBase);
         fail(S, "Pre_Inf");
     }
     repriceIfChanged(/*products=*/false, unit().stPrecoBase);

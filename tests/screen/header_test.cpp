@@ -308,6 +308,11 @@ TEST_F(OpenHeaderTest, APostReportsWhatIsMissingInOrderAndNumbersANewBudgetLast)
          [&] { return h().dbePreBase; }},
         {[&] {
              list().fieldByName(QStringLiteral("CDPREBAMOBRA")).setAsString(QStringLiteral("02"));
+             // Tabbed through the duration, which leaves its cursor at the end.
+             showPage(frm->tshFormulario);
+             moveFocusTo(h().medDuracao);
+             h().medDuracao->end(false);
+             moveFocusTo(h().dbeTitulo);
          },
          "Duração deve ser informada.", [&] { return frm->tshFormulario; },
          [&] { return h().medDuracao; }},
@@ -322,8 +327,9 @@ TEST_F(OpenHeaderTest, APostReportsWhatIsMissingInOrderAndNumbersANewBudgetLast)
         EXPECT_EQ(s.field(), focused()) << s.error;
         EXPECT_TRUE(current("NRORCAEVENTO").isEmpty()) << s.error;
     }
-    showPage(frm->tshFormulario);
-    typeInto(h().medDuracao, QStringLiteral("0130"));
+    // The user types straight on where the failure left the focus.
+    QTest::keyClicks(focused(), QStringLiteral("0130"));
+    EXPECT_EQ(QStringLiteral("0130"), h().medDuracao->Text());
     ASSERT_TRUE(postHeader());
     // Branch 0001 holds numbers up to 10: none was taken by a refused post.
     EXPECT_EQ(QStringLiteral("0000000011"), current("NRORCAEVENTO"));
