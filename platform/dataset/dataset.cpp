@@ -1453,10 +1453,19 @@ void DataSet::setData(const DataPacket& packet) {
     d->resolveNames();
     QList<int> src(d->defs.size(), -1);
     QList<FieldType> types(d->defs.size(), FieldType::String);
+    // A packet without a field the set lists would read as a column of empty
+    // values (prices of 0, codes of ""): it does not fit the set. Only the
+    // null packet of an unused reply position (no fields, no rows) is an
+    // empty set.
+    const bool nullPacket = packet.fields.isEmpty() && packet.rows.isEmpty();
     for (int i : d->dataFields) {
         src[i] = packet.indexOf(d->defs.at(i).name);
         if (src[i] >= 0)
             types[i] = packet.fields.at(src[i]).type;
+        else if (!nullPacket)
+            throw DataSetError(QStringLiteral("Os dados recebidos para o conjunto \"%1\" não "
+                                              "trazem o campo \"%2\".")
+                                   .arg(name(), d->defs.at(i).name));
     }
     for (qsizetype r = 0; r < packet.rows.size(); ++r) {
         if (packet.rows.at(r).size() != packet.fields.size())

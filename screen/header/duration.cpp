@@ -101,6 +101,8 @@ void HeaderPart::Vd_Duracao(bool check) {
         if (check && EmptyString(medDuracao->Text())) {
             S.SetActivePage(S.tshFormulario);
             medDuracao->setFocus(Qt::OtherFocusReason);
+            // Typing replaces the blanks; the mask takes nothing past its end.
+            medDuracao->selectAll();
             eventos::client::MensErro(S.msgPadrao.Msg(QStringLiteral("DUR_INF")), true);
         }
     } catch (...) {

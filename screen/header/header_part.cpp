@@ -15,6 +15,7 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -26,10 +27,12 @@ using eventos::client::EmptyString;
 using eventos::dataset::DataSet;
 using eventos::dataset::State;
 using eventos::widgets::TBtnPesquisa;
+using eventos::widgets::TDBEdit;
 using eventos::widgets::TMaskEdit;
 using namespace eventos::screen::layout;
 
 namespace lk = eventos::contracts::lookup;
+namespace lk_width = eventos::contracts::lookup_width;
 
 bool ScreenPart::lookupCode(client::TADOIBQuery& query, const QString& param, const QString& code,
                             int width) {
@@ -57,6 +60,18 @@ QString text(const DataSet& set, const char* field) {
 void setField(DataSet& set, const char* field, const QString& value) {
     set.fieldByName(QString::fromLatin1(field)).setAsString(value);
 }
+
+class ScopedFlag {
+  public:
+    explicit ScopedFlag(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~ScopedFlag() { flag_ = was_; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+  private:
+    bool& flag_;
+    bool was_;
+};
 
 // While a stored duration is written into the edit, typing is not what
 // happens; the reaction comes back also when showing the header fails.
@@ -280,16 +295,22 @@ void HeaderPart::wire() {
     medCdFilial->onExit = [this] { medCdFilialExit(); };
     QObject::connect(medCdFilial, &QLineEdit::textEdited, &S,
                      [this] { guard([this] { medCdFilialChange(); }); });
+    dbeTpEvento->onChange = [this] { dbeTpEventoChange(); };
     dbeTpEvento->onExit = [this] { dbeTpEventoExit(); };
+    dbeTpServ->onChange = [this] { dbeTpServChange(); };
     dbeTpServ->onExit = [this] { dbeTpServExit(); };
+    dbeQtConv->onKeyPress = [this](QKeyEvent* e) { return dbeQtConvKeyPress(*e); };
     dbeQtConv->onExit = [this] { dbeQtConvExit(); };
+    dbeTipo->onChange = [this] { dbeTipoChange(); };
     dbeTipo->onExit = [this] { dbeTipoExit(); };
     medDuracao->onExit = [this] { medDuracaoExit(); };
     QObject::connect(medDuracao, &QLineEdit::textEdited, &S,
                      [this] { guard([this] { medDuracaoChange(); }); });
     dbePrecoBase->onEnter = [this] { dbePrecoBaseEnter(); };
+    dbePrecoBase->onChange = [this] { dbePrecoBaseChange(); };
     dbePrecoBase->onExit = [this] { dbePrecoBaseExit(); };
     dbePreBase->onEnter = [this] { dbePreBaseEnter(); };
+    dbePreBase->onChange = [this] { dbePreBaseChange(); };
     dbePreBase->onExit = [this] { dbePreBaseExit(); };
 }
 
@@ -319,24 +340,11 @@ void HeaderPart::btpTipoAfterPesq(DataSet& picked) {
     edtTipo->setText(text(picked, "NMTPRECEOREV"));
 }
 
-void HeaderPart::btnPrecoBaseAfterPesq(DataSet& picked) {
-    editHeader(S.cdsOrcaFesta);
-    setField(S.cdsOrcaFesta, "CDPRECOBASE", text(picked, "CDPRECOBASE"));
-    dbePrecoBase->refresh();
-    edtPrecoBase->setText(text(picked, "DSPRECOBASE"));
-}
-
-void HeaderPart::sbtPreBaseAfterPesq(DataSet& picked) {
-    editHeader(S.cdsOrcaFesta);
-    setField(S.cdsOrcaFesta, "CDPREBAMOBRA", text(picked, "CDPRECOBASE"));
-    dbePreBase->refresh();
-    edtPreBase->setText(text(picked, "DSPRECOBASE"));
-}
-
 // --- showing a header --------------------------------------------------------------
 
 void HeaderPart::showHeader() {
     const DataSet& header = S.cdsOrcaFesta;
+    forgetConsentElsewhere();
     {
         const DurationChangeOff off(medDuracaoChangeAttached);
         const QVariant stored = header.isEmpty()
@@ -383,17 +391,389 @@ void HeaderPart::showItemsPriceBase(bool visible) {
         w->setVisible(visible);
 }
 
-// --- header fields (hooks) -------------------------------------------------------
-// The header checks and the price-base checks land here; the duration is in
-// header/duration.cpp.
-void HeaderPart::cdsOrcaFestaBeforePost() {}
-void HeaderPart::dbeTpEventoExit() {}
-void HeaderPart::dbeTpServExit() {}
-void HeaderPart::dbeQtConvExit() {}
-void HeaderPart::dbeTipoExit() {}
-void HeaderPart::dbePrecoBaseEnter() {}
-void HeaderPart::dbePrecoBaseExit() {}
-void HeaderPart::dbePreBaseEnter() {}
-void HeaderPart::dbePreBaseExit() {}
+// --- header fields ------------------------------------------------------------------
+
+namespace {
+
+// One code edit of the header, its name box and its lookup.
+struct CodeCheck {
+    TDBEdit* edit;
+    QLineEdit* name;
+    const char* field; // of the header
+    client::TADOIBQuery& query;
+    const char* param;
+    int width;
+    const char* codeField; // of the query's row
+    const char* nameField;
+    const char* notFound; // message key
+    QWidget* page;        // where the edit sits
+};
+
+// The focus back in a field that failed, its text selected so that typing
+// replaces it (a masked edit would otherwise take nothing past its end).
+void retypeIn(QLineEdit* edit) {
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
+bool headerEditing(const TfrmLancPadrao& S) {
+    const State st = S.dtsPadrao->state();
+    return st == State::Edit || st == State::Insert;
+}
+
+[[noreturn]] void fail(const TfrmLancPadrao& S, const char* key) {
+    eventos::client::MensErro(S.msgPadrao.Msg(QString::fromLatin1(key)), true);
+}
+
+void toFront(TfrmLancPadrao& S, QWidget* page) {
+    if (S.activePage() != page)
+        S.SetActivePage(page);
+}
+
+// Pads the typed code and writes it into the header, then looks it up and
+// shows the stored code and its name. An empty code is reported only by the
+// header's post. Any failure leaves the user in the edit on its page.
+void checkCode(TfrmLancPadrao& S, const CodeCheck& c) {
+    if (!headerEditing(S))
+        return;
+    DataSet& header = S.cdsOrcaFesta;
+    try {
+        const QString typed = c.edit->text();
+        setField(header, c.field, Ajusta(typed, c.width));
+        if (EmptyString(typed))
+            return;
+        if (!ScreenPart::lookupCode(c.query, QString::fromLatin1(c.param), typed, c.width)) {
+            toFront(S, c.page);
+            retypeIn(c.edit);
+            fail(S, c.notFound);
+        }
+        const QString stored = c.query.FieldByName(QString::fromLatin1(c.codeField)).asString();
+        const QString name = c.query.FieldByName(QString::fromLatin1(c.nameField)).asString();
+        c.name->setText(name);
+        setField(header, c.field, stored);
+        c.edit->refresh();
+    } catch (...) {
+        toFront(S, c.page);
+        retypeIn(c.edit);
+        throw;
+    }
+}
+
+// A required header value left empty: its page to the front, the focus in it.
+void require(TfrmLancPadrao& S, QWidget* page, QLineEdit* edit, const char* key) {
+    if (!EmptyString(edit->text()))
+        return;
+    S.SetActivePage(page);
+    retypeIn(edit);
+    fail(S, key);
+}
+
+} // namespace
+
+void HeaderPart::dbeTpEventoChange() {
+    if (headerEditing(S))
+        edtTpEvento->clear();
+}
+
+void HeaderPart::dbeTpServChange() {
+    if (headerEditing(S))
+        edtTpServ->clear();
+}
+
+void HeaderPart::dbeTipoChange() {
+    if (!headerEditing(S))
+        return;
+    S.cdsOrcaFesta.fieldByName(QStringLiteral("NMTPRECEOREV")).clear();
+    edtTipo->clear();
+}
+
+void HeaderPart::dbeTpEventoExit() {
+    if (posting_)
+        return;
+    Vd_TipoEvento();
+}
+
+void HeaderPart::dbeTpServExit() {
+    if (posting_)
+        return;
+    Vd_TipoServico();
+}
+
+void HeaderPart::dbeQtConvExit() {
+    if (posting_)
+        return;
+    Vd_QuantConv(/*ask=*/false);
+}
+
+void HeaderPart::dbeTipoExit() {
+    if (posting_)
+        return;
+    Vd_CdTipoRece();
+}
+
+void HeaderPart::Vd_TipoEvento() {
+    checkCode(S, {dbeTpEvento, edtTpEvento, "CDTIPOEVENTO", *qryVd_TipoEvento, "P_CDTIPOEVENTO",
+                  lk_width::tipoEvento, "CDTIPOEVENTO", "NMTIPOEVENTO", "TipoEven_N_Cad",
+                  S.tshFormulario});
+}
+
+void HeaderPart::Vd_TipoServico() {
+    checkCode(S, {dbeTpServ, edtTpServ, "CDTPSERVEVEN", *qryVd_TipoServ, "P_CDTPSERVEVEN",
+                  lk_width::tipoServico, "CDTPSERVEVEN", "NMTPSERVEVEN", "TipoServ_N_Cad",
+                  S.tshFormulario});
+}
+
+void HeaderPart::Vd_CdTipoRece() {
+    if (!headerEditing(S))
+        return;
+    DataSet& header = S.cdsOrcaFesta;
+    try {
+        const QString code = Ajusta(dbeTipo->text(), 2);
+        setField(header, "CDTPRECEOREV", code);
+        dbeTipo->refresh();
+        if (code.isEmpty())
+            return;
+        // Receipt types are the server's, not the lookup database's.
+        cdsTipo.setData(eventos::client::packetAt(S.server().GetTipo(code), 0));
+        if (cdsTipo.isEmpty()) {
+            toFront(S, S.tshFormulario);
+            fail(S, "TIPORECE_N_CAD");
+        }
+        cdsTipo.first();
+        setField(header, "CDTPRECEOREV", text(cdsTipo, "CDTPRECEOREV"));
+        setField(header, "NMTPRECEOREV", text(cdsTipo, "NMTPRECEOREV"));
+        dbeTipo->refresh();
+        edtTipo->setText(text(cdsTipo, "NMTPRECEOREV"));
+    } catch (...) {
+        S.SetActivePage(S.tshFormulario);
+        retypeIn(dbeTipo);
+        throw;
+    }
+}
+
+void HeaderPart::Vd_QuantConv(bool ask) {
+    if (!headerEditing(S) || EmptyString(dbeQtConv->text()))
+        return;
+    DataSet& header = S.cdsOrcaFesta;
+    try {
+        bool ok = false;
+        const double guests = eventos::client::parseNumber(dbeQtConv->text(), &ok);
+        if (!ok)
+            eventos::client::MensErro(QStringLiteral("\"%1\" não é um número de convidados válido.")
+                                          .arg(dbeQtConv->text().trimmed()),
+                                      true);
+        if (!(guests > 0)) {
+            retypeIn(dbeQtConv);
+            fail(S, "NRCONV_NEGA");
+        }
+        const QVariant stored = storedGuests();
+        const bool changed = stored.isNull() || stored.toDouble() != guests;
+        if (ask && header.state() == State::Edit && isStoredBudget() && changed) {
+            UnitState& u = unit();
+            if (S.msgPadrao.ShowMsg(QStringLiteral("QT_CONV"), client::DialogType::Confirmation,
+                                    {client::Button::Yes, client::Button::No}) == client::mrYes) {
+                u.boAlteraPreco = true;
+                u.stAltQtde = QStringLiteral("N");
+                consentKey_ = fieldText(header, QStringLiteral("CDFILIAL")) + QLatin1Char('/') +
+                              fieldText(header, QStringLiteral("NRORCAEVENTO"));
+                consentGuests_ = guests;
+                // "Não" first, "Sim" second; closing the box keeps "N".
+                const int answer = S.msgPadrao.ShowMsgAlert(
+                    QStringLiteral("alt_qtde"), client::DialogType::Confirmation,
+                    {QStringLiteral("mant_qtde_atual"), QStringLiteral("s_atualiza")});
+                if (answer == client::mrFirstCaption + 1)
+                    u.stAltQtde = QStringLiteral("S");
+            } else {
+                u.boAlteraPreco = false;
+                retypeIn(dbeQtConv);
+                throw eventos::client::SilentAbort{};
+            }
+        }
+    } catch (...) {
+        S.SetActivePage(S.tshFormulario);
+        retypeIn(dbeQtConv);
+        throw;
+    }
+}
+
+bool HeaderPart::dbeQtConvKeyPress(const QKeyEvent& event) {
+    const QString typed = event.text();
+    if (typed.isEmpty() || !typed.at(0).isPrint())
+        return false;
+    const QChar c = typed.at(0);
+    const DataSet& header = S.cdsOrcaFesta;
+    if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+        return header.active();
+    if (c == QLatin1Char('+'))
+        return true;
+    if (c == QLatin1Char('-'))
+        return fieldText(header, QStringLiteral("NRSEQORCAEVE")) == QLatin1String("00") ||
+               dbeQtConv->text().contains(QLatin1Char('-'));
+    // Neither separator: "1.5" would read as one and a half guests too.
+    if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+        return true;
+    // Nothing else a number is written with.
+    return !c.isDigit();
+}
+
+bool HeaderPart::isStoredBudget() const {
+    const DataSet& header = S.cdsOrcaFesta;
+    if (!header.active() || header.isEmpty() || header.state() == State::Insert)
+        return false;
+    // Posted here as a new budget and not yet confirmed: the change log
+    // still inserts it, and it has no number as read.
+    return !header.fieldByName(QStringLiteral("NRORCAEVENTO")).originalValue().isNull();
+}
+
+QVariant HeaderPart::storedGuests() const {
+    const DataSet& header = S.cdsOrcaFesta;
+    if (!header.active() || header.isEmpty())
+        return QVariant();
+    // As read or last confirmed, also after a post whose confirmation failed.
+    return header.fieldByName(QStringLiteral("QTCONVORCEVE")).originalValue();
+}
+
+void HeaderPart::forgetConsentElsewhere() {
+    UnitState& u = unit();
+    if (!u.boAlteraPreco)
+        return;
+    const DataSet& header = S.cdsOrcaFesta;
+    const QString key = fieldText(header, QStringLiteral("CDFILIAL")) + QLatin1Char('/') +
+                        fieldText(header, QStringLiteral("NRORCAEVENTO"));
+    const double guests = fieldNumber(header, QStringLiteral("QTCONVORCEVE"));
+    if (key == consentKey_ && consentGuests_.isValid() && consentGuests_.toDouble() == guests)
+        return;
+    // The consent was for another budget, or its new guests were cancelled.
+    u.boAlteraPreco = false;
+    u.stAltQtde = QStringLiteral("N");
+    consentKey_.clear();
+    consentGuests_ = QVariant();
+}
+
+// --- price bases ------------------------------------------------------------------
+
+namespace {
+
+bool costMode(const TfrmLancPadrao& S) {
+    return fieldText(S.cdsParamOrca, QStringLiteral("IDORIGPRUNITORE")) == QLatin1String("C");
+}
+
+// Whether the focus is in the edit, also while a dialog of the screen is up.
+bool focusIn(const QWidget* edit) {
+    return edit->window()->focusWidget() == edit;
+}
+
+} // namespace
+
+void HeaderPart::Vd_PrecoBase() {
+    checkCode(S, {dbePrecoBase, edtPrecoBase, "CDPRECOBASE", *qryVd_PrcBase, "P_CDPRECOBASE",
+                  lk_width::precoBase, "CDPRECOBASE", "DSPRECOBASE", "Prc_Nao_Cad",
+                  S.items().tshItens});
+}
+
+void HeaderPart::Vd_PreBaseMO() {
+    checkCode(S, {dbePreBase, edtPreBase, "CDPREBAMOBRA", *qryVd_PrcBaseMO, "P_CDPRECOBASE",
+                  lk_width::precoBase, "CDPRECOBASE", "DSPRECOBASE", "Prc_Nao_Cad",
+                  S.labour().tshMaoObra});
+}
+
+void HeaderPart::dbePrecoBaseEnter() {
+    unit().stPrecoBase = dbePrecoBase->text();
+}
+
+void HeaderPart::dbePreBaseEnter() {
+    unit().stPrecoBase = dbePreBase->text();
+}
+
+void HeaderPart::dbePrecoBaseChange() {
+    if (headerEditing(S))
+        edtPrecoBase->clear();
+}
+
+void HeaderPart::dbePreBaseChange() {
+    edtPreBase->clear();
+}
+
+void HeaderPart::dbePrecoBaseExit() {
+    if (posting_)
+        return;
+    Vd_PrecoBase();
+    if (EmptyString(dbePrecoBase->text()) && !costMode(S) && headerEditing(S)) {
+        retypeIn(dbePrecoBase);
+        fail(S, "Pre_Inf");
+    }
+    repriceIfChanged(/*products=*/true, unit().stPrecoBase);
+}
+
+void HeaderPart::dbePreBaseExit() {
+    if (posting_)
+        return;
+    Vd_PreBaseMO();
+    if (EmptyString(dbePreBase->text()) && headerEditing(S)) {
+        retypeIn(dbePreBase);
+        fail(S, "Pre_Inf");
+    }
+    repriceIfChanged(/*products=*/false, unit().stPrecoBase);
+}
+
+// A pick while the focus is in the edit is judged when the edit is left; from
+// anywhere else it is judged at once, as leaving the edit would.
+void HeaderPart::btnPrecoBaseAfterPesq(DataSet& picked) {
+    const QString before = fieldText(S.cdsOrcaFesta, QStringLiteral("CDPRECOBASE"));
+    editHeader(S.cdsOrcaFesta);
+    setField(S.cdsOrcaFesta, "CDPRECOBASE", text(picked, "CDPRECOBASE"));
+    dbePrecoBase->refresh();
+    edtPrecoBase->setText(text(picked, "DSPRECOBASE"));
+    if (!focusIn(dbePrecoBase))
+        repriceIfChanged(/*products=*/true, before);
+}
+
+void HeaderPart::sbtPreBaseAfterPesq(DataSet& picked) {
+    const QString before = fieldText(S.cdsOrcaFesta, QStringLiteral("CDPREBAMOBRA"));
+    editHeader(S.cdsOrcaFesta);
+    setField(S.cdsOrcaFesta, "CDPREBAMOBRA", text(picked, "CDPRECOBASE"));
+    dbePreBase->refresh();
+    edtPreBase->setText(text(picked, "DSPRECOBASE"));
+    if (!focusIn(dbePreBase))
+        repriceIfChanged(/*products=*/false, before);
+}
+
+// --- the header's post --------------------------------------------------------------
+
+void HeaderPart::cdsOrcaFestaBeforePost() {
+    DataSet& header = S.cdsOrcaFesta;
+    // The post runs every check itself; bringing a page to the front moves
+    // the focus through the edits, whose exit checks would only repeat them.
+    const ScopedFlag posting(posting_);
+    Vd_TipoEvento();
+    require(S, S.tshFormulario, dbeTpEvento, "TipoEven_inf");
+    Vd_TipoServico();
+    require(S, S.tshFormulario, dbeTpServ, "TipoServ_inf");
+    Vd_QuantConv(/*ask=*/true);
+    require(S, S.tshFormulario, dbeQtConv, "NrConv_Inf");
+    Vd_CdTipoRece();
+    require(S, S.tshFormulario, dbeTipo, "TIPORECE_N_INFO");
+
+    Vd_PrecoBase();
+    // With unit prices from the product cost there may be no price base. The
+    // guests are the field's value: a stored 150,5 is a number all the same.
+    if (!costMode(S) && fieldNumber(header, QStringLiteral("QTCONVORCEVE")) > 0)
+        require(S, S.items().tshItens, dbePrecoBase, "Pre_Inf");
+    Vd_PreBaseMO();
+    require(S, S.labour().tshMaoObra, dbePreBase, "Pre_Inf");
+
+    Vd_Duracao(/*check=*/true);
+    // Converted before a number is taken, so that a refused duration wastes none.
+    const double hours = StTimeToReal(medDuracao->Text());
+
+    if (header.state() == State::Insert) {
+        const QString numero = Ajusta(S.server().GetPrxOrcamento(unit().stFilial), 10);
+        setField(header, "NRORCAEVENTO", numero);
+        setField(header, "CDALTEORCEVE", numero);
+    }
+    setField(header, "IDTPORCAEVEN", QStringLiteral("O"));
+    setField(header, "IDORCAPADRAO", QStringLiteral("S"));
+    header.fieldByName(QStringLiteral("QTHREVENTO")).setAsFloat(hours);
+}
 
 } // namespace eventos::screen

@@ -2,9 +2,10 @@
 // The header part of the standard-budget screen: the header fields and their
 // lookups, the event duration, the branch panel and the two price bases.
 //
-// Implementations: header/header_part.cpp (fields, price bases, search
-// buttons), header/duration.cpp (the duration edit), header/branch.cpp (the
-// branch panel).
+// Implementations: header/header_part.cpp (fields, checks, the header's
+// post, search buttons), header/repricing.cpp (price bases and re-pricing),
+// header/duration.cpp (the duration edit), header/branch.cpp (the branch
+// panel).
 #include "platform/client/lookupquery.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/btnpesquisa.h"
@@ -16,6 +17,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -77,11 +79,33 @@ class HeaderPart : public ScreenPart, public HeaderSets {
     void btpTpServAfterPesq(dataset::DataSet& picked);
     void btpTipoBeforePesq();
     void btpTipoAfterPesq(dataset::DataSet& picked);
+    // Every header check in order; a new header gets its number last.
     void cdsOrcaFestaBeforePost();
+    void dbeTpEventoChange();
     void dbeTpEventoExit();
+    void dbeTpServChange();
     void dbeTpServExit();
+    // True swallows the key: a standard budget's guests are digits only.
+    bool dbeQtConvKeyPress(const QKeyEvent& event);
     void dbeQtConvExit();
+    void dbeTipoChange();
     void dbeTipoExit();
+
+    // Each acts only while the header is edited or inserted: pads the typed
+    // code, looks it up and shows the stored code and its name; a failure
+    // brings the header page to the front with the focus in the field.
+    void Vd_TipoEvento();
+    void Vd_TipoServico();
+    void Vd_CdTipoRece();
+    // ask: an existing budget whose guests changed asks QT_CONV and records
+    // the answers in boAlteraPreco and stAltQtde.
+    void Vd_QuantConv(bool ask);
+
+    // Whether the header is one the server already holds: neither being
+    // inserted nor a new budget posted here and not yet confirmed.
+    bool isStoredBudget() const;
+    // The guests as the budget was loaded or last confirmed.
+    QVariant storedGuests() const;
     /// @}
 
     /// \name Event duration (header/duration.cpp)
@@ -123,12 +147,39 @@ class HeaderPart : public ScreenPart, public HeaderSets {
     void btnPrecoBaseAfterPesq(dataset::DataSet& picked);
     void sbtPreBaseAfterPesq(dataset::DataSet& picked);
     void dbePrecoBaseEnter();
+    void dbePrecoBaseChange();
     void dbePrecoBaseExit();
     void dbePreBaseEnter();
+    void dbePreBaseChange();
     void dbePreBaseExit();
+    void Vd_PrecoBase();
+    void Vd_PreBaseMO();
+    /// @}
+
+    /// \name Re-pricing (header/repricing.cpp)
+    /// An existing budget whose price base changes takes the new base's
+    /// prices on every line, under the busy indicator; what has no price is
+    /// listed on ORE00610. All prices are asked for before any line changes,
+    /// and the lines are written without their own checks (a product absent
+    /// from the new base would stop them halfway): the whole re-pricing
+    /// happens or nothing changes.
+    /// @{
+    // Re-prices when the code differs from the one before (after the lookup
+    // wrote the stored code), the budget is being edited and the code is not
+    // empty.
+    void repriceIfChanged(bool products, const QString& before);
+    void repriceProducts();
+    void repriceLabour();
     /// @}
 
   private:
+    // The budget (branch, number) and guests the re-pricing consent was given
+    // for; another budget, or the guests back as stored, withdraws it.
+    QString consentKey_;
+    QVariant consentGuests_;
+    void forgetConsentElsewhere();
+    // The header's post is running: the edits' exit checks stand aside.
+    bool posting_ = false;
     // The focus coming back to the branch after a cancelled filter is no new
     // entry: the list the filter command just fetched stays.
     bool backFromFilter_ = false;

@@ -112,7 +112,9 @@ void TfrmLancPadrao::dtsPadraoDataChange(const QString& fieldName) {
     if (!layoutBuilt_ || !dtsPadrao->dataSet())
         return;
     const DataSet& header = cdsOrcaFesta;
-    if (header.active() && header.recordCount() > 0)
+    // The first budget of an empty list being inserted is something to show:
+    // the record count leaves it out, but the set is not empty.
+    if (header.active() && !header.isEmpty())
         return;
     // An empty list has nothing to show on the header page.
     header_.dbeTpEvento->clear();

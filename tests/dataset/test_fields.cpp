@@ -136,9 +136,11 @@ TEST(DataSetFields, DataAssignmentMatchesFieldsByName) {
     DataPacket p;
     p.fields = {{"VRCOBRSALAO", FieldType::Float, 0},
                 {"EXTRA", FieldType::String, 5},
-                {"cdsalaoeven", FieldType::String, 3}};
-    p.rows = {Row{10.0, QString("x"), QString("001")},
-              Row{QVariant(), QString("y"), QString("002")}};
+                {"cdsalaoeven", FieldType::String, 3},
+                {"NMSALAOEVEN", FieldType::String, 50},
+                {"CdFilial", FieldType::String, 4}};
+    p.rows = {Row{10.0, QString("x"), QString("001"), QString("Azul"), QVariant()},
+              Row{QVariant(), QString("y"), QString("002"), QString("Verde"), QString("0001")}};
     int opens = 0, scrolls = 0;
     ds.afterOpen = [&](DataSet&) { ++opens; };
     ds.afterScroll = [&](DataSet&) { ++scrolls; };
@@ -149,8 +151,11 @@ TEST(DataSetFields, DataAssignmentMatchesFieldsByName) {
     EXPECT_EQ(2, ds.recordCount());
     EXPECT_EQ(0, ds.recNo());
     EXPECT_EQ("001", str(ds.fieldByName("CDSALAOEVEN").asString()));
-    EXPECT_TRUE(ds.fieldByName("CDFILIAL").isNull()); // not in the packet
+    EXPECT_EQ("Azul", str(ds.fieldByName("NMSALAOEVEN").asString()));
+    EXPECT_TRUE(ds.fieldByName("CDFILIAL").isNull()); // null in the packet
     EXPECT_EQ(nullptr, ds.findField("EXTRA"));        // not in the set
+    EXPECT_EQ("0001", str(ds.valueAt(1, ds.fieldByName("CDFILIAL").index()).toString()));
+    EXPECT_TRUE(ds.valueAt(1, ds.fieldByName("VRCOBRSALAO").index()).isNull());
     EXPECT_EQ(4, ds.fieldCount());
     // An empty packet opens the set without a current record.
     p.rows.clear();
@@ -163,9 +168,10 @@ TEST(DataSetFields, DataAssignmentMatchesFieldsByName) {
 TEST(DataSetFields, DataAssignmentRefusesValuesOfTheWrongTypeAndKeepsTheOldRecords) {
     DataSet ds("cdsSalao", hallFields());
     ds.setData(hallPacket({{"0001", "001", "Azul", 1.0}}));
-    DataPacket bad;
-    bad.fields = {{"VRCOBRSALAO", FieldType::String, 10}};
-    bad.rows = {Row{QString("1,5")}, Row{QString("muito")}};
+    DataPacket bad = hallPacket({});
+    bad.fields.last() = {"VRCOBRSALAO", FieldType::String, 10};
+    bad.rows = {Row{QString("0001"), QString("001"), QString("Azul"), QString("1,5")},
+                Row{QString("0001"), QString("002"), QString("Verde"), QString("muito")}};
     try {
         ds.setData(bad);
         FAIL();
@@ -175,6 +181,43 @@ TEST(DataSetFields, DataAssignmentRefusesValuesOfTheWrongTypeAndKeepsTheOldRecor
     }
     EXPECT_EQ(1, ds.recordCount());
     EXPECT_EQ("Azul", str(ds.fieldByName("NMSALAOEVEN").asString()));
+}
+
+// A packet that lacks a field of the set does not fit it: reading it would
+// give that field an empty value on every record (a price of 0, a code "").
+TEST(DataSetFields, DataAssignmentRefusesAPacketWithoutAFieldOfTheSet) {
+    DataSet ds("cdsSalao", hallFields());
+    ds.setData(hallPacket({{"0001", "001", "Azul", 1.0}}));
+    int opens = 0;
+    ds.afterOpen = [&](DataSet&) { ++opens; };
+    for (const char* missing : {"CDFILIAL", "NMSALAOEVEN", "VRCOBRSALAO"}) {
+        DataPacket p = hallPacket({{"0002", "002", "Verde", 2.0}});
+        const int at = p.indexOf(QString::fromLatin1(missing));
+        p.fields.removeAt(at);
+        for (Row& r : p.rows)
+            r.removeAt(at);
+        try {
+            ds.setData(p);
+            ADD_FAILURE() << "a packet without " << missing << " was read";
+        } catch (const DataSetError& e) {
+            EXPECT_EQ(QStringLiteral("Os dados recebidos para o conjunto \"cdsSalao\" não trazem "
+                                     "o campo \"%1\".")
+                          .arg(QString::fromLatin1(missing)),
+                      e.message());
+        }
+        EXPECT_EQ(0, opens) << missing;
+        ASSERT_EQ(1, ds.recordCount()) << missing;
+        EXPECT_EQ("Azul", str(ds.fieldByName("NMSALAOEVEN").asString())) << missing;
+    }
+    // Rows without any field are no data either.
+    DataPacket noFields;
+    noFields.rows = {Row{}};
+    EXPECT_THROW(ds.setData(noFields), DataSetError);
+    EXPECT_EQ(1, ds.recordCount());
+    // The null packet of an unused reply position is an empty set.
+    ds.setData(DataPacket{});
+    EXPECT_EQ(1, opens);
+    EXPECT_TRUE(ds.isEmpty());
 }
 
 TEST(DataSetFields, ASetWithoutFieldsTakesThePackets) {

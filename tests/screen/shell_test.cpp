@@ -108,6 +108,9 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
         const char* code;
         std::function<QString(TfrmLancPadrao&)> name;
         const char* expectedName;
+        // A new price base picked with the focus elsewhere re-prices the
+        // budget at once; base 03 prices nothing, which ORE00610 lists.
+        const char* unpriced = nullptr;
     } cases[] = {
         {"btpTpEvento", [](auto& f) { return f.header().btpTpEvento; },
          [](auto& f) { return f.tshFormulario; }, 1, "CDTIPOEVENTO", "002",
@@ -117,10 +120,14 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
          [](auto& f) { return f.header().edtTpServ->text(); }, "Coquetel"},
         {"btnPrecoBase", [](auto& f) { return f.header().btnPrecoBase; },
          [](auto& f) { return f.items().tshItens; }, 2, "CDPRECOBASE", "03",
-         [](auto& f) { return f.header().edtPrecoBase->text(); }, "Tabela de verão"},
+         [](auto& f) { return f.header().edtPrecoBase->text(); }, "Tabela de verão",
+         "Existem produtos fora da data de validade ou sem valor cadastrado na tabela de preço "
+         "base informada."},
         {"sbtPreBase", [](auto& f) { return f.header().sbtPreBase; },
          [](auto& f) { return f.labour().tshMaoObra; }, 0, "CDPREBAMOBRA", "01",
-         [](auto& f) { return f.header().edtPreBase->text(); }, "Tabela padrão"},
+         [](auto& f) { return f.header().edtPreBase->text(); }, "Tabela padrão",
+         "Existe mão de obra fora da data de validade ou sem valor cadastrado na tabela de preço "
+         "base informada."},
         {"btnPesqFilial", [](auto& f) { return f.header().btnPesqFilial; }, nullptr, 1, "", "0002",
          [](auto& f) { return f.header().edtNmFilial->text(); }, "Filial Centro"},
     };
@@ -130,6 +137,11 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
             ASSERT_EQ(c.page(*frm), frm->activePage()) << c.button;
         }
         ui().expectPick(c.row);
+        if (c.unpriced)
+            ui().expectLoadBPL(QStringLiteral("ORE00610"), [&c](const QVariantList& params) {
+                ASSERT_EQ(2, params.size()) << c.button;
+                EXPECT_EQ(QString::fromUtf8(c.unpriced), params.at(1).toString()) << c.button;
+            });
         EXPECT_TRUE(c.get(*frm)->pesquisar()) << c.button;
         ui().verify();
         EXPECT_TRUE(ui().errors().isEmpty())
