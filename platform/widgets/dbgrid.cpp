@@ -241,6 +241,10 @@ class GridDelegate : public QStyledItemDelegate {
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
     model_ = new DataSetModel(this);
+    // The set has already dropped the record when its row leaves the view:
+    // the cell the view makes current meanwhile is no record to go to (the
+    // view's own reaction, connected by setModel, runs after this one).
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { syncing_ = true; });
     setModel(model_);
     delegate_ = new GridDelegate(this);
     setItemDelegate(delegate_);
@@ -268,7 +272,10 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
         syncToSet();
     });
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { syncToSet(); });
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { syncToSet(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        syncing_ = false;
+        syncToSet();
+    });
 }
 
 TDBGrid::~TDBGrid() = default;

@@ -97,6 +97,8 @@ TEST_F(BranchTest, EnteringTheBranchClosesTheListAndLocksTheDetailPages) {
     list().edit();
     ASSERT_EQ(State::Edit, list().state());
     const bool hallsEnabled = frm->isPageEnabled(frm->halls().tshDadosAdic);
+    // The edit goes with the list, once the user agrees.
+    ui().expectQuestion("Deseja cancelar as alterações?", eventos::client::mrYes);
     frm->header().medCdFilial->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     EXPECT_FALSE(list().active());

@@ -268,3 +268,24 @@ TEST(GridColumns, AZeroPaddedCodeFitsItsColumnWhole) {
         columnPixelWidth(set.fieldByName("NMGRUPO").def(), grid.fontMetrics().averageCharWidth()),
         grid.columnWidth(2));
 }
+
+// Deleting the current record leaves the set on the record that takes its
+// place (the last one when the last was deleted), with no error, and the
+// grid follows the set.
+TEST_F(Grid, DeletingTheCurrentRecordLeavesTheSetWhereItStands) {
+    ScriptedUi ui;
+    struct {
+        int row;
+        const char* expected;
+    } cases[] = {{0, "002"}, {3, "004"}, {1, "004"}};
+    for (const auto& c : cases) {
+        goTo(c.row, "NOME");
+        ASSERT_EQ(c.row, set->recNo());
+        set->remove();
+        QApplication::processEvents();
+        EXPECT_EQ(QString::fromLatin1(c.expected), value("CODIGO")) << c.row;
+        EXPECT_EQ(set->recNo(), grid->currentIndex().row()) << c.row;
+    }
+    EXPECT_EQ(2, set->recordCount());
+    EXPECT_TRUE(ui.errors().isEmpty()) << ui.errors().join("; ").toStdString();
+}
