@@ -734,6 +734,58 @@ TEST_F(SavingTest, ARefusedDeletionBringsTheRecordBack) {
     EXPECT_EQ(0, ui().busyDepth());
 }
 
+// Deleting what another user changed since it was read is refused like a
+// change would be: the record comes back and the other user's values stay.
+TEST_F(SavingTest, DeletingWhatASecondClientChangedIsRefused) {
+    struct {
+        const char* name;
+        std::function<QWidget*(TfrmLancPadrao&)> page;
+        std::function<void(SecondClient&)> change;
+        std::function<bool()> stillThere;
+    } cases[] = {
+        {"product line", [](auto& f) { return f.items().tshItens; },
+         [](SecondClient& other) {
+             ASSERT_TRUE(other.items().locate(QStringLiteral("NRITEMORCEVE"), {"0000000001"}));
+             write(other.items(), {{"VRDESCITOREV", 2.0}});
+             other.items().post();
+         },
+         [] {
+             return stored(QStringLiteral("SELECT VRDESCITOREV FROM ITEMORCAEVENTO WHERE "
+                                          "NRORCAEVENTO = '0000000001' AND NRITEMORCEVE = "
+                                          "'0000000001'"),
+                           {})
+                        .toDouble() == 2.0;
+         }},
+        {"budget", [](auto& f) { return f.tshFormulario; },
+         [](SecondClient& other) {
+             write(other.header(), {{"DSTITUORCEVE", QStringLiteral("Casamento na praia")}});
+             other.header().post();
+         },
+         [] { return title(QStringLiteral("0000000001")) == "Casamento na praia"; }},
+    };
+    for (const auto& c : cases) {
+        showPage(frm->tshFolhaDados);
+        goTo("0000000001");
+        showPage(c.page(*frm));
+        if (c.page(*frm) == frm->items().tshItens)
+            items().first();
+        SecondClient other(server_->port());
+        other.load(QStringLiteral("0000000001"));
+        c.change(other);
+        other.confirm();
+
+        ui().expectQuestion(kExcl, mrYes).expectError(kConflict);
+        remove();
+        ui().verify();
+        EXPECT_TRUE(c.stillThere()) << c.name;
+        EXPECT_EQ(3, count("ITEMORCAEVENTO", QStringLiteral("0000000001"))) << c.name;
+        EXPECT_TRUE(listNumbers().contains(QStringLiteral("0000000001"))) << c.name;
+        EXPECT_EQ(0, pendingChanges()) << c.name;
+        if (c.page(*frm) == frm->items().tshItens)
+            EXPECT_EQ(3, items().recordCount()) << c.name;
+    }
+}
+
 // A re-pricing agreed for a new guest count runs after the save; when it
 // fails the user is told that the budget was saved without it, and no retry
 // is promised.
