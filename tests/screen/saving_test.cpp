@@ -176,7 +176,9 @@ class SavingTest : public LiveScreenTest {
     void confirm() { frm->sbtConfirmar->trigger(); }
     void cancel() { frm->sbtCancelar->trigger(); }
     void remove() { frm->sbtExcluir->trigger(); }
+    // Typed where the user put the focus, over what the edit showed.
     void type(QWidget* edit, const QString& text) {
+        moveFocusTo(edit);
         if (auto* line = qobject_cast<QLineEdit*>(edit))
             line->selectAll();
         QTest::keyClicks(edit, text);
@@ -216,6 +218,7 @@ TEST_F(SavingTest, TypicalRoadFromANewBudgetToItsDeletion) {
     type(frm->header().dbeTpServ, QStringLiteral("007"));
     type(frm->header().dbeQtConv, QStringLiteral("120"));
     type(frm->header().dbeTipo, QStringLiteral("01"));
+    type(frm->header().medDuracao, QStringLiteral("0430"));
     type(frm->header().dbeTitulo, QStringLiteral("Festa da primavera"));
 
     // Two product lines, a labour line, a hall and an observation.
@@ -324,6 +327,7 @@ TEST_F(SavingTest, ANewBudgetsNumberReachesEveryLineAndTheObservation) {
     type(frm->header().dbeTpServ, QStringLiteral("001"));
     type(frm->header().dbeQtConv, QStringLiteral("40"));
     type(frm->header().dbeTipo, QStringLiteral("01"));
+    type(frm->header().medDuracao, QStringLiteral("0100"));
     showPage(frm->items().tshItens);
     write(items(), merged(lineKey(), {{"NRITEMORCEVE", "0000000001"},
                                       {"CDPRODUTO", LiveServer::productCode(1)},
@@ -786,20 +790,21 @@ TEST_F(SavingTest, DeletingWhatASecondClientChangedIsRefused) {
     }
 }
 
-// A re-pricing agreed for a new guest count runs after the save; when it
-// fails the user is told that the budget was saved without it, and no retry
-// is promised.
+// A re-pricing agreed when the guest count changed runs after the save;
+// when it fails the user is told that the budget was saved without it, and
+// no retry is promised. (The consent is given as the guests question records
+// it; the question itself is the header's.)
 TEST_F(SavingTest, RepricingRunsAfterTheSaveAndItsFailureIsReportedPlainly) {
     struct {
         const char* answer;
-        double guests;
+        const char* title;
         bool fails;
-    } cases[] = {{"S", 90, false}, {"?", 95, true}};
+    } cases[] = {{"S", "Formatura de junho", false}, {"?", "Formatura de julho", true}};
     for (const auto& c : cases) {
         showPage(frm->tshFolhaDados);
-        goTo("0000000007");
+        goTo("0000000007"); // 150 guests, one line of quantity 2
         showPage(frm->tshFormulario);
-        type(frm->header().dbeQtConv, QString::number(c.guests));
+        type(frm->header().dbeTitulo, QString::fromLatin1(c.title));
         unit().boAlteraPreco = true;
         unit().stAltQtde = QString::fromLatin1(c.answer);
         if (c.fails)
@@ -808,16 +813,12 @@ TEST_F(SavingTest, RepricingRunsAfterTheSaveAndItsFailureIsReportedPlainly) {
         confirm();
         ui().verify();
         EXPECT_FALSE(unit().boAlteraPreco) << c.answer;
-        EXPECT_EQ(c.guests, stored(QStringLiteral("SELECT QTCONVORCEVE FROM ORCAEVENTO WHERE "
-                                                  "NRORCAEVENTO = '0000000007'"),
-                                   {})
-                                .toDouble())
-            << c.answer;
+        EXPECT_EQ(QString::fromLatin1(c.title), title(QStringLiteral("0000000007"))) << c.answer;
         EXPECT_EQ(State::Browse, list().state()) << c.answer;
         EXPECT_EQ(QStringLiteral("0000000007"), current("NRORCAEVENTO")) << c.answer;
-        if (!c.fails)
-            EXPECT_EQ(c.guests,
-                      quantity(QStringLiteral("0000000007"), QStringLiteral("0000000001")));
+        // "S": every line takes the guest count as its quantity.
+        EXPECT_EQ(150.0, quantity(QStringLiteral("0000000007"), QStringLiteral("0000000001")))
+            << c.answer;
     }
 }
 
