@@ -32,6 +32,7 @@ namespace {
 const QString kCanc = QStringLiteral("Deseja cancelar as alterações?");
 const QString kExcl = QStringLiteral("Confirma a exclusão do registro?");
 const TextMatch kConflict = TextMatch::containing(QStringLiteral("por outro usuário"));
+const QString kGroup = QStringLiteral("0000000001");
 
 using Values = std::map<QString, QVariant>;
 
@@ -97,6 +98,28 @@ Values merged(Values a, const Values& b) {
         a[k] = v;
     return a;
 }
+// A product line as typed (product-tree code, report group, quantity, price,
+// totalisation group), with what its checks fill in.
+Values productLine(const char* item, int product, double qt, double vr, const char* tot) {
+    return merged(lineKey(), {{"NRITEMORCEVE", QString::fromLatin1(item)},
+                              {"CDARVPROD", LiveServer::productTree(product)},
+                              {"CDPRODUTO", LiveServer::productCode(product)},
+                              {"CDSUBGRPRODREL", kGroup},
+                              {"QTITEMORCEVE", qt},
+                              {"VRITEMORCEVE", vr},
+                              {"CDGRTOTAPROD", QString::fromLatin1(tot)}});
+}
+Values labourLine(const char* shift, int labour, double qt, double vr) {
+    return merged(lineKey(),
+                  {{"NRTURNO", QString::fromLatin1(shift)},
+                   {"CDARVPROD", QStringLiteral("9.01.%1").arg(labour, 4, 10, QLatin1Char('0'))},
+                   {"CDPRODUTO", LiveServer::labourCode(labour)},
+                   {"QTPRODMOBRA", qt},
+                   {"VRCOBRMOBRA", vr}});
+}
+Values hallLine(int hall, double vr) {
+    return merged(lineKey(), {{"CDSALAOEVEN", LiveServer::hallCode(hall)}, {"VRCOBRSALAO", vr}});
+}
 
 // Another user's screen on the same server: its own record sets and
 // connection, loading a budget and sending what it changed.
@@ -144,9 +167,41 @@ class SavingTest : public LiveScreenTest {
         LiveScreenTest::SetUp();
         if (HasFatalFailure())
             return;
+        seedLineReferences();
         openBranch(QStringLiteral("1"));
         ASSERT_EQ(State::Browse, list().state());
         numberNewBudgets();
+    }
+    // What the line checks look up: products 1 to 10 priced in base 01 under
+    // report group 1 ("Salgados"), labour 1 to 4 priced in base 02 and working
+    // both shifts, halls 1 to 10 priced through their hall products.
+    void seedLineReferences() {
+        LiveServer& s = *server_;
+        s.exec(QStringLiteral("UPDATE PARAMORCA SET CDGRPRODRELORCA = '1'"));
+        s.exec(QStringLiteral("INSERT INTO SUBGRUPPROD VALUES ('1', ?, 'Salgados')"), {kGroup});
+        s.exec(QStringLiteral("UPDATE ITEMORCAEVENTO SET CDGRUPPRODREL = '1', CDSUBGRPRODREL = ?"),
+               {kGroup});
+        const QString price = QStringLiteral(
+            "INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, DTINIVIGPRECO, QTCONVINIPRECO, "
+            "VRITEPREBASE, VRPAGOMAOOBRA) VALUES (?, ?, '2000-01-01', 0, ?, ?)");
+        for (int n = 1; n <= 10; ++n)
+            s.exec(price, {QStringLiteral("01"), LiveServer::productCode(n), 5.0 * n, QVariant()});
+        for (int n = 1; n <= 4; ++n) {
+            s.exec(price, {QStringLiteral("02"), LiveServer::labourCode(n), 40.0 + n, 20.0});
+            for (const char* shift : {"01", "02"})
+                s.exec(
+                    QStringLiteral("INSERT INTO MAOOBRATURNO (NRTURNO, CDPRODUTO) VALUES (?, ?)"),
+                    {QString::fromLatin1(shift), LiveServer::labourCode(n)});
+        }
+        for (int n = 1; n <= 10; ++n) {
+            const QString product = QString::number(800 + n).rightJustified(10, QLatin1Char('0'));
+            s.exec(
+                QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE, "
+                               "IDTIPOPRODOREV, CDSALAOEVEN) VALUES (?, ?, ?, 'UN', 'S', ?)"),
+                {product, QStringLiteral("8.01.%1").arg(n, 4, 10, QLatin1Char('0')),
+                 QStringLiteral("Locação do salão %1").arg(n), LiveServer::hallCode(n)});
+            s.exec(price, {QStringLiteral("01"), product, 100.0 * n, QVariant()});
+        }
     }
     // A new header gets its number from the server when it is posted; where
     // the header's own check does not give one, the test gives it the same way.
@@ -224,28 +279,15 @@ TEST_F(SavingTest, TypicalRoadFromANewBudgetToItsDeletion) {
     // Two product lines, a labour line, a hall and an observation.
     showPage(frm->items().tshItens);
     ASSERT_EQ(State::Insert, items().state()); // the first line opens by itself
-    const Values item = lineKey();
-    write(items(), merged(item, {{"NRITEMORCEVE", "0000000001"},
-                                 {"CDPRODUTO", LiveServer::productCode(5)},
-                                 {"QTITEMORCEVE", 120.0},
-                                 {"VRITEMORCEVE", 3.5},
-                                 {"CDGRTOTAPROD", "001"}}));
+    write(items(), productLine("0000000001", 5, 120, 3.5, "001"));
     items().append();
-    write(items(), merged(item, {{"NRITEMORCEVE", "0000000002"},
-                                 {"CDPRODUTO", LiveServer::productCode(6)},
-                                 {"QTITEMORCEVE", 2.0},
-                                 {"VRITEMORCEVE", 40.0},
-                                 {"CDGRTOTAPROD", "002"}}));
+    write(items(), productLine("0000000002", 6, 2, 40, "002"));
     showPage(frm->labour().tshMaoObra);
     labour().insert();
-    write(labour(), merged(item, {{"NRTURNO", "02"},
-                                  {"CDPRODUTO", LiveServer::labourCode(4)},
-                                  {"QTPRODMOBRA", 3.0},
-                                  {"VRCOBRMOBRA", 90.0}}));
+    write(labour(), labourLine("02", 4, 3, 90));
     showPage(frm->halls().tshDadosAdic);
     halls().insert();
-    write(halls(),
-          merged(item, {{"CDSALAOEVEN", LiveServer::hallCode(3)}, {"VRCOBRSALAO", 400.0}}));
+    write(halls(), hallLine(3, 400));
     showPage(frm->tshObservacao);
     type(frm->memObsExt, QStringLiteral("Mesas no jardim."));
     ASSERT_EQ(State::Insert, obs().state());
@@ -329,13 +371,10 @@ TEST_F(SavingTest, ANewBudgetsNumberReachesEveryLineAndTheObservation) {
     type(frm->header().dbeTipo, QStringLiteral("01"));
     type(frm->header().medDuracao, QStringLiteral("0100"));
     showPage(frm->items().tshItens);
-    write(items(), merged(lineKey(), {{"NRITEMORCEVE", "0000000001"},
-                                      {"CDPRODUTO", LiveServer::productCode(1)},
-                                      {"QTITEMORCEVE", 1.0},
-                                      {"CDGRTOTAPROD", "001"}}));
+    write(items(), productLine("0000000001", 1, 1, 5, "001"));
     showPage(frm->halls().tshDadosAdic);
     halls().insert();
-    write(halls(), merged(lineKey(), {{"CDSALAOEVEN", LiveServer::hallCode(1)}}));
+    write(halls(), hallLine(1, 0));
     showPage(frm->tshObservacao);
     type(frm->memObsExt, QStringLiteral("Nota"));
     confirm();
@@ -384,9 +423,7 @@ TEST_F(SavingTest, AFailedConfirmationKeepsEveryChangeAndTheBudgetInEditing) {
     showPage(frm->halls().tshDadosAdic);
     ASSERT_EQ(2, halls().recordCount());
     halls().insert();
-    write(halls(), merged(lineKey(), {{"NRORCAEVENTO", "0000000001"},
-                                      {"CDSALAOEVEN", LiveServer::hallCode(5)},
-                                      {"VRCOBRSALAO", 80.0}}));
+    write(halls(), merged(hallLine(5, 80), {{"NRORCAEVENTO", "0000000001"}}));
     int headerChecks = 0;
     auto check = list().beforePost;
     list().beforePost = [&](DataSet& h) {
@@ -608,7 +645,7 @@ TEST_F(SavingTest, TheGeneralCancelDropsEveryChangeAndCompletesWhateverTheFocuse
     labour().remove();
     showPage(frm->halls().tshDadosAdic);
     halls().insert();
-    write(halls(), merged(lineKey(), {{"CDSALAOEVEN", LiveServer::hallCode(9)}}));
+    write(halls(), hallLine(9, 0));
     halls().post();
     showPage(frm->tshObservacao);
     type(frm->memObsExt, QStringLiteral("Provisorio"));
@@ -651,8 +688,7 @@ TEST_F(SavingTest, TheGeneralCancelDropsANewBudgetWithItsLines) {
     frm->sbtIncluir->trigger();
     type(frm->header().dbeTitulo, QStringLiteral("Rascunho"));
     showPage(frm->items().tshItens);
-    write(items(), merged(lineKey(), {{"NRITEMORCEVE", "0000000001"},
-                                      {"CDPRODUTO", LiveServer::productCode(2)}}));
+    write(items(), productLine("0000000001", 2, 1, 10, "001"));
     items().post();
     ui().expectQuestion(kCanc, mrYes);
     showPage(frm->tshFormulario);
