@@ -213,6 +213,8 @@ void SavingPart::dropEmptyNewObservation() {
     const auto delta = obs.delta();
     const int text = delta.indexOf(QStringLiteral("TXOBSEXTOREV"));
     const int numero = delta.indexOf(kNrOrcamento);
+    if (text < 0 || numero < 0)
+        return;
     auto isEmptyText = [](const QVariant& v) {
         return !v.isValid() || v.isNull() || v.toByteArray().trimmed().isEmpty();
     };
