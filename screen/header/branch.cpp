@@ -33,6 +33,8 @@ bool PanelFocusWatcher::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     const bool inPanel = widget == panel_ || panel_->isAncestorOf(widget);
+    if (!inPanel && screen_->isAncestorOf(widget))
+        lastOutside_ = widget;
     if (!eventos::widgets::isLeavingControl(static_cast<QFocusEvent*>(event)->reason())) {
         // The window becoming active again with the focus in the panel (the
         // screen opens there) is being in it, though nobody entered it.
@@ -43,8 +45,17 @@ bool PanelFocusWatcher::eventFilter(QObject* watched, QEvent* event) {
     if (inPanel) {
         if (!inside_) {
             inside_ = true;
-            if (onEnter_)
-                eventos::client::guard(onEnter_);
+            if (onEnter_ && !eventos::client::guard(onEnter_)) {
+                // Entering was refused: the focus goes back where it came from,
+                // as a window activation hands it, so that neither the panel's
+                // controls nor the one given back react as if entered or left.
+                inside_ = false;
+                if (lastOutside_ && lastOutside_->isVisible() && lastOutside_->isEnabled())
+                    lastOutside_->setFocus(Qt::ActiveWindowFocusReason);
+                else
+                    screen_->setFocus(Qt::ActiveWindowFocusReason);
+                return true;
+            }
         }
         return false;
     }
@@ -94,6 +105,10 @@ void HeaderPart::btnPesqFilialAfterPesq(DataSet& picked) {
 // --- branch panel --------------------------------------------------------------
 
 void HeaderPart::panFilialEnter() {
+    // Another branch closes the list: a budget with unconfirmed changes is
+    // dropped only when the user says so.
+    if (!S.saving().askToDropBudget())
+        throw eventos::client::SilentAbort{};
     unit().boFiltro = true;
 }
 

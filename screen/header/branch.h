@@ -6,7 +6,8 @@
 // panel was left (the list grid would ask for the filter of the old branch).
 // The watcher sees the focus-in first and runs the panel's exit before it; an
 // exit that fails (MensErro, silent abort) keeps the user in the panel and the
-// control outside never gets the focus-in.
+// control outside never gets the focus-in; an enter that fails keeps the user
+// out of it, in the control the focus came from.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -34,6 +35,7 @@ class PanelFocusWatcher : public QObject {
   private:
     QPointer<QWidget> panel_;
     QPointer<QWidget> screen_;
+    QPointer<QWidget> lastOutside_; // the control of the screen focused last, outside the panel
     std::function<void()> onEnter_;
     std::function<void()> onExit_;
     bool inside_ = false;

@@ -8,9 +8,20 @@ void TfrmLancPadrao::dtsObsExtStateChange() {
     detailStateChange(cdsObsExt);
 }
 
-// Hooks: the observation's key before post and its cancel land here.
-void TfrmLancPadrao::cdsObsExtBeforePost() {}
-void TfrmLancPadrao::cdsObsExtAfterCancel() {}
+void TfrmLancPadrao::cdsObsExtBeforePost() {
+    // The observation belongs to the budget on screen; a new budget's number
+    // is given to it when the budget is confirmed.
+    for (const char* key : {"CDFILIAL", "NRORCAEVENTO", "NRSEQORCAEVE"}) {
+        const QString field = QString::fromLatin1(key);
+        cdsObsExt.fieldByName(field).setAsString(fieldText(cdsOrcaFesta, field));
+    }
+}
+
+void TfrmLancPadrao::cdsObsExtAfterCancel() {
+    // Back to the text last loaded or confirmed, also what was posted since.
+    if (cdsObsExt.active() && cdsObsExt.changeCount() > 0)
+        cdsObsExt.cancelUpdates();
+}
 
 void TfrmLancPadrao::sbtConfirmarClick() {
     saving_.sbtConfirmarClick();

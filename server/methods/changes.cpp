@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace eventos::server {
 
 namespace {
@@ -44,21 +46,8 @@ TableDef makeItems() {
                  dateTime("DTLIBPRODORE"),  flt("VRPGFORNOREV"),      dateTime("DTPGFORNOREV")};
     t.keys = kBudgetKey + QStringList{QStringLiteral("NRITEMORCEVE")};
     t.displayOnly = {"CDARVPROD", "NMPRODUTO", "SGUNIDADE", "NMSUBGRPROD", "VALORTOTAL"};
+    t.product = TableDef::Product::Required;
     return t;
-}
-
-// The screen keys a labour line by shift and tree code; the table by shift and
-// product code, which the line normally carries too.
-void completeLabour(Db& db, FieldValues& v) {
-    const QString product = v.value(QStringLiteral("CDPRODUTO")).toString().trimmed();
-    const QString tree = v.value(QStringLiteral("CDARVPROD")).toString().trimmed();
-    if (!product.isEmpty() || tree.isEmpty())
-        return;
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDARVPROD = ?"), {tree});
-    if (q.next())
-        v.insert(QStringLiteral("CDPRODUTO"), q.value(0).toString());
-    q.finish();
 }
 
 TableDef makeLabour() {
@@ -69,8 +58,10 @@ TableDef makeLabour() {
                  str("NRTURNO", 2),      str("CDPRODUTO", 10),    flt("QTPRODMOBRA"),
                  str("CDGRTOTAPROD", 4), flt("VRCOBRMOBRA"),      flt("VRPAGOMOBRA")};
     t.keys = kBudgetKey + QStringList{QStringLiteral("NRTURNO"), QStringLiteral("CDPRODUTO")};
+    // The screen keys a labour line by shift and tree code; the table by shift
+    // and product code, which the line normally carries too.
     t.displayOnly = {"DSTURNO", "CDARVPROD", "NMPRODUTO"};
-    t.complete = completeLabour;
+    t.product = TableDef::Product::FromTree;
     return t;
 }
 
@@ -155,7 +146,7 @@ FieldMap mapFields(const TableDef& def, const dataset::ChangePacket& packet) {
 }
 
 // One side (old or new) of a change, every value in the form of its column.
-FieldValues readValues(Db& db, const TableDef& def, const FieldMap& m, const dataset::Row& row,
+FieldValues readValues(const TableDef& def, const FieldMap& m, const dataset::Row& row,
                        const char* side) {
     if (row.size() != m.column.size())
         badParams(QStringLiteral("Um registro do pacote de %1 tem %2 valores em \"%3\" para %4 "
@@ -185,8 +176,6 @@ FieldValues readValues(Db& db, const TableDef& def, const FieldMap& m, const dat
         }
         v.insert(field.name, dataset::coerceValue(raw, field));
     }
-    if (def.complete)
-        def.complete(db, v);
     return v;
 }
 
@@ -195,6 +184,16 @@ QString keyText(const TableDef& def, const FieldValues& v) {
     for (const QString& k : def.keys)
         parts.append(v.value(k).toString().trimmed());
     return parts.join(QLatin1Char('/'));
+}
+
+// The key as it is stored, for finding a row read back from the table.
+QString keyOf(const TableDef& def, const FieldValues& v) {
+    QString k;
+    for (const QString& name : def.keys) {
+        k += v.value(name).toString();
+        k += QLatin1Char('\x1f');
+    }
+    return k;
 }
 
 void requireCompleteKey(const TableDef& def, const FieldValues& v) {
@@ -210,54 +209,39 @@ void requireCompleteKey(const TableDef& def, const FieldValues& v) {
                        .arg(def.description, k, keyText(def, v)));
 }
 
-// Detail rows belong to a stored header; checked once per budget and call.
-void requireHeader(Db& db, const TableDef& def, const FieldValues& v, QSet<QString>& known) {
-    if (def.isHeader)
-        return;
-    const QString key = v.value("CDFILIAL").toString() + QLatin1Char('\x1f') +
-                        v.value("NRORCAEVENTO").toString() + QLatin1Char('\x1f') +
-                        v.value("NRSEQORCAEVE").toString().trimmed();
-    if (known.contains(key))
-        return;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM ORCAEVENTO WHERE CDFILIAL = ? AND "
-                                         "NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"),
-                          {v.value("CDFILIAL"), v.value("NRORCAEVENTO"),
-                           v.value("NRSEQORCAEVE").toString().trimmed()});
-    const bool found = q.next();
-    q.finish();
-    if (!found)
-        refuse(QStringLiteral(
-                   "O orçamento %1 (sequência %2) da filial %3 não existe; o registro de %4 "
-                   "não pode ser gravado e nada foi gravado.")
-                   .arg(v.value("NRORCAEVENTO").toString().trimmed(),
-                        v.value("NRSEQORCAEVE").toString().trimmed(),
-                        v.value("CDFILIAL").toString().trimmed(), def.description));
-    known.insert(key);
+[[noreturn]] void budgetMissing(const TableDef& def, const FieldValues& v) {
+    refuse(QStringLiteral("O orçamento %1 (sequência %2) da filial %3 não existe; o registro de %4 "
+                          "não pode ser gravado e nada foi gravado.")
+               .arg(v.value("NRORCAEVENTO").toString().trimmed(),
+                    v.value("NRSEQORCAEVE").toString().trimmed(),
+                    v.value("CDFILIAL").toString().trimmed(), def.description));
 }
 
-[[noreturn]] void conflict(const TableDef& def, const FieldValues& old, bool deleted) {
+// The three ways another user's work shows up in a packet.
+[[noreturn]] void conflictGone(const TableDef& def, const FieldValues& old) {
+    throw RpcError(rpc_code::Conflict,
+                   QStringLiteral("O registro de %1 (%2) foi excluído por outro usuário. Atualize "
+                                  "os dados e repita a operação; nada foi gravado.")
+                       .arg(def.description, keyText(def, old)));
+}
+
+[[noreturn]] void conflictChanged(const TableDef& def, const FieldValues& old, bool deleting) {
     throw RpcError(
         rpc_code::Conflict,
-        QStringLiteral("O registro de %1 (%2) foi %3 por outro usuário. Atualize os dados "
-                       "e repita a operação; nada foi gravado.")
-            .arg(def.description, keyText(def, old),
-                 deleted ? QStringLiteral("excluído ou alterado")
-                         : QStringLiteral("alterado ou excluído")));
+        deleting ? QStringLiteral("O registro de %1 (%2) foi alterado por outro usuário depois de "
+                                  "lido e não pode ser excluído. Atualize os dados e repita a "
+                                  "exclusão; nada foi gravado.")
+                       .arg(def.description, keyText(def, old))
+                 : QStringLiteral("O registro de %1 (%2) foi alterado por outro usuário. Atualize "
+                                  "os dados e repita a operação; nada foi gravado.")
+                       .arg(def.description, keyText(def, old)));
 }
 
-// "col = ?" for a stored value, or the test for a missing one, which accepts
-// NULL and the empty text alike.
-void matchCondition(const dataset::PacketField& field, const QVariant& value, QStringList& where,
-                    QVariantList& binds) {
-    if (isEmptyValue(value)) {
-        if (field.type == FieldType::String || field.type == FieldType::Fixed)
-            where.append(QStringLiteral("(%1 IS NULL OR TRIM(%1) = '')").arg(field.name));
-        else
-            where.append(QStringLiteral("%1 IS NULL").arg(field.name));
-        return;
-    }
-    where.append(QStringLiteral("%1 = ?").arg(field.name));
-    binds.append(value);
+[[noreturn]] void conflictExists(const TableDef& def, const FieldValues& v) {
+    throw RpcError(rpc_code::Conflict,
+                   QStringLiteral("O registro de %1 (%2) já foi incluído por outro usuário. "
+                                  "Atualize os dados e repita a operação; nada foi gravado.")
+                       .arg(def.description, keyText(def, v)));
 }
 
 QVariant storedValue(const dataset::PacketField& field, const QVariant& v) {
@@ -268,6 +252,486 @@ QVariant storedValue(const dataset::PacketField& field, const QVariant& v) {
     if (field.type == FieldType::Fixed && v.toString().trimmed().isEmpty())
         return QVariant();
     return v;
+}
+
+int columnIndex(const TableDef& def, const QString& name) {
+    for (int i = 0; i < def.columns.size(); ++i)
+        if (def.columns[i].name == name)
+            return i;
+    return -1;
+}
+
+// --- Many rows in one statement ---------------------------------------------------
+
+// SQLite takes up to 32,766 parameters a statement (3.32 and later), but Qt
+// hands its "?" to SQLite as names (":0", ":1", ...), which SQLite looks up
+// one by one: a statement's cost grows with the square of its parameters.
+// Statements of about a thousand cost little each, and on SQLite a statement
+// is no round trip.
+constexpr int kSqliteMaxParameters = 1000;
+// PostgreSQL takes any number of rows in one array; this bound only keeps one
+// statement's text (and the server's memory for it) moderate.
+constexpr int kPgMaxRows = 20000;
+
+QString pgElementType(FieldType type) {
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Fixed:
+        return QStringLiteral("VARCHAR");
+    case FieldType::Float:
+        return QStringLiteral("DOUBLE PRECISION");
+    case FieldType::DateTime:
+        return QStringLiteral("TIMESTAMP(0)");
+    case FieldType::Blob:
+        return QStringLiteral("BYTEA");
+    }
+    return QStringLiteral("VARCHAR");
+}
+
+// PostgreSQL's text form of an array: every element quoted, with backslash
+// escapes, NULL bare. The literal is data bound as one parameter, never part
+// of the statement's text.
+QString pgArray(const QList<QVariantList>& rows, int column, FieldType type) {
+    QString out;
+    out.reserve(int(rows.size()) * 12 + 2);
+    out += QLatin1Char('{');
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            out += QLatin1Char(',');
+        const QVariant& v = rows[r].at(column);
+        if (v.isNull()) {
+            out += QLatin1String("NULL");
+            continue;
+        }
+        QString text;
+        switch (type) {
+        case FieldType::Float:
+            text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+            break;
+        case FieldType::Blob:
+            text = QLatin1String("\\x") + QString::fromLatin1(v.toByteArray().toHex());
+            break;
+        default:
+            text = Db::toStorage(v).toString();
+        }
+        out += QLatin1Char('"');
+        for (const QChar c : std::as_const(text)) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+        out += QLatin1Char('"');
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
+// A run of rows that one statement reads as the table v(c0, c1, ...).
+struct RowChunk {
+    QString with; // "WITH v(c0, ...) AS (...)"
+    QVariantList binds;
+    bool reusable = false; // the text is the same for any number of rows
+    qsizetype first = 0, count = 0;
+};
+
+// SQLite reads a VALUES list, chunked within its limit of host parameters; its
+// text changes with the number of rows, so it is prepared once per use.
+// PostgreSQL reads one array per column: the text (and its prepared plan) is
+// the same for any number of rows, and a round trip carries them all.
+QList<RowChunk> rowChunks(const Db& db, const QList<FieldType>& types,
+                          const QList<QVariantList>& rows) {
+    QList<RowChunk> chunks;
+    const int width = int(types.size());
+    QStringList names;
+    for (int c = 0; c < width; ++c)
+        names << QStringLiteral("c%1").arg(c);
+    const QString head = QStringLiteral("WITH v(%1) AS (").arg(names.join(QStringLiteral(", ")));
+    const bool pg = db.backend() == Backend::Postgres;
+    const qsizetype perChunk = pg ? kPgMaxRows : std::max(1, kSqliteMaxParameters / width);
+    for (qsizetype first = 0; first < rows.size(); first += perChunk) {
+        RowChunk chunk;
+        chunk.first = first;
+        chunk.count = std::min(perChunk, rows.size() - first);
+        const QList<QVariantList> part = rows.mid(first, chunk.count);
+        if (pg) {
+            QStringList arrays;
+            for (int c = 0; c < width; ++c) {
+                arrays << QStringLiteral("CAST(? AS %1[])").arg(pgElementType(types[c]));
+                chunk.binds << pgArray(part, c, types[c]);
+            }
+            chunk.with =
+                head +
+                QStringLiteral("SELECT * FROM unnest(%1))").arg(arrays.join(QStringLiteral(", ")));
+            chunk.reusable = true;
+        } else {
+            const QString one = QLatin1Char('(') + placeholders(width) + QLatin1Char(')');
+            QString values;
+            values.reserve(int(chunk.count) * (one.size() + 2) + 8);
+            values += QLatin1String("VALUES ");
+            for (qsizetype r = 0; r < chunk.count; ++r) {
+                if (r > 0)
+                    values += QLatin1String(", ");
+                values += one;
+                chunk.binds.append(part[r]);
+            }
+            chunk.with = head + values + QLatin1Char(')');
+            chunk.reusable = chunk.count == 1;
+        }
+        chunks.append(std::move(chunk));
+    }
+    return chunks;
+}
+
+QSqlQuery runChunk(Db& db, const RowChunk& chunk, const QString& statement) {
+    const QString sql = chunk.with + QLatin1Char(' ') + statement;
+    return chunk.reusable ? db.exec(sql, chunk.binds) : db.execOnce(sql, chunk.binds);
+}
+
+// "(A, B) IN (SELECT c0, c1 FROM v)" for the given columns of the table.
+QString keysIn(const QStringList& columns, const QString& table = {}) {
+    QStringList cols, cs;
+    for (int i = 0; i < columns.size(); ++i) {
+        cols << (table.isEmpty() ? columns[i] : table + QLatin1Char('.') + columns[i]);
+        cs << QStringLiteral("c%1").arg(i);
+    }
+    return QStringLiteral("(%1) IN (SELECT %2 FROM v)")
+        .arg(cols.join(QStringLiteral(", ")), cs.join(QStringLiteral(", ")));
+}
+
+// --- One change of the packet, decoded -------------------------------------------
+
+struct Work {
+    dataset::Change::Op op;
+    FieldValues oldV, newV;
+    QList<int> changed; // update: columns whose value changes
+    bool keyChanged = false;
+    bool budgetChanged = false;
+};
+
+using Op = dataset::Change::Op;
+
+// Product codes of the packet's rows completed from their tree codes and, for
+// tables that require it, checked against the catalogue: one statement for
+// every row of the packet.
+void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
+    if (def.product == TableDef::Product::None)
+        return;
+    const QString kProduct = QStringLiteral("CDPRODUTO"), kTree = QStringLiteral("CDARVPROD");
+    const bool required = def.product == TableDef::Product::Required;
+    auto productOf = [&](const FieldValues& v) { return v.value(kProduct).toString(); };
+    auto treeOf = [&](const FieldValues& v) { return v.value(kTree).toString().trimmed(); };
+    // Only a record the call writes is checked: an update that leaves its
+    // product as it is keeps it, even one since taken out of the catalogue.
+    auto writesProduct = [&](const Work& w) {
+        if (w.op == Op::Delete)
+            return false;
+        if (w.op == Op::Insert)
+            return true;
+        return w.newV.contains(kProduct) &&
+               (isEmptyValue(w.newV.value(kProduct)) ||
+                !sameValue(w.oldV.value(kProduct), w.newV.value(kProduct)));
+    };
+
+    QSet<QString> trees, codes;
+    QList<QVariantList> lookups; // (1, code) or (2, tree)
+    for (const Work& w : work) {
+        for (const FieldValues* v : {&w.oldV, &w.newV}) {
+            if (v->isEmpty() || !isEmptyValue(v->value(kProduct)))
+                continue;
+            const QString tree = treeOf(*v);
+            if (!tree.isEmpty() && !trees.contains(tree)) {
+                trees.insert(tree);
+                lookups.append({2.0, tree});
+            }
+        }
+        if (required && writesProduct(w) && !isEmptyValue(w.newV.value(kProduct))) {
+            const QString code = productOf(w.newV);
+            if (!codes.contains(code)) {
+                codes.insert(code);
+                lookups.append({1.0, code});
+            }
+        }
+    }
+    QHash<QString, QString> byTree;
+    QSet<QString> known;
+    for (const RowChunk& chunk : rowChunks(db, {FieldType::Float, FieldType::String}, lookups)) {
+        QSqlQuery q = runChunk(
+            db, chunk,
+            QStringLiteral("SELECT CDPRODUTO, CDARVPROD FROM PRODUTO WHERE CDPRODUTO IN (SELECT "
+                           "c1 FROM v WHERE c0 = 1) UNION ALL SELECT CDPRODUTO, CDARVPROD FROM "
+                           "PRODUTO WHERE CDARVPROD IN (SELECT c1 FROM v WHERE c0 = 2)"));
+        while (q.next()) {
+            const QString code = q.value(0).toString();
+            known.insert(code);
+            byTree.insert(q.value(1).toString(), code);
+        }
+        q.finish();
+    }
+
+    for (Work& w : work) {
+        for (FieldValues* v : {&w.oldV, &w.newV}) {
+            if (v->isEmpty() || !isEmptyValue(v->value(kProduct)))
+                continue;
+            const auto found = byTree.constFind(treeOf(*v));
+            if (found != byTree.constEnd())
+                v->insert(kProduct, found.value());
+        }
+        if (w.op == Op::Delete || !writesProduct(w))
+            continue;
+        const QString tree = treeOf(w.newV);
+        if (isEmptyValue(w.newV.value(kProduct))) {
+            if (!tree.isEmpty())
+                refuse(QStringLiteral("O produto de código de árvore \"%1\" não está cadastrado; o "
+                                      "registro de %2 (%3) não pode ser gravado e nada foi "
+                                      "gravado.")
+                           .arg(tree.left(25), def.description, keyText(def, w.newV)));
+            if (required)
+                refuse(QStringLiteral("O registro de %1 (%2) não traz o produto (código ou código "
+                                      "de árvore); nada foi gravado.")
+                           .arg(def.description, keyText(def, w.newV)));
+        } else if (required && !known.contains(productOf(w.newV))) {
+            refuse(QStringLiteral("O produto \"%1\" não está cadastrado; o registro de %2 (%3) não "
+                                  "pode ser gravado e nada foi gravado.")
+                       .arg(productOf(w.newV).trimmed().left(25), def.description,
+                            keyText(def, w.newV)));
+        }
+    }
+}
+
+// Detail rows belong to a stored header: one statement for every budget the
+// packet writes to.
+void requireHeaders(Db& db, const TableDef& def, const QList<Work>& work) {
+    if (def.isHeader)
+        return;
+    QSet<QString> seen;
+    QList<QVariantList> budgets;
+    QList<const FieldValues*> firstOf;
+    for (const Work& w : work) {
+        if (w.op != Op::Insert && !w.budgetChanged)
+            continue;
+        const QVariantList key{w.newV.value("CDFILIAL").toString(),
+                               w.newV.value("NRORCAEVENTO").toString(),
+                               w.newV.value("NRSEQORCAEVE").toString().trimmed()};
+        const QString text = key[0].toString() + QLatin1Char('\x1f') + key[1].toString() +
+                             QLatin1Char('\x1f') + key[2].toString();
+        if (seen.contains(text))
+            continue;
+        seen.insert(text);
+        budgets.append(key);
+        firstOf.append(&w.newV);
+    }
+    QSet<QString> found;
+    for (const RowChunk& chunk :
+         rowChunks(db, {FieldType::String, FieldType::String, FieldType::String}, budgets)) {
+        QSqlQuery q =
+            runChunk(db, chunk,
+                     QStringLiteral("SELECT CDFILIAL, NRORCAEVENTO, NRSEQORCAEVE FROM ORCAEVENTO "
+                                    "WHERE ") +
+                         keysIn({"CDFILIAL", "NRORCAEVENTO", "NRSEQORCAEVE"}));
+        while (q.next())
+            found.insert(q.value(0).toString() + QLatin1Char('\x1f') + q.value(1).toString() +
+                         QLatin1Char('\x1f') + q.value(2).toString());
+        q.finish();
+    }
+    for (qsizetype i = 0; i < budgets.size(); ++i) {
+        const QVariantList& b = budgets[i];
+        if (!found.contains(b[0].toString() + QLatin1Char('\x1f') + b[1].toString() +
+                            QLatin1Char('\x1f') + b[2].toString()))
+            budgetMissing(def, *firstOf[i]);
+    }
+}
+
+QList<FieldType> keyTypes(const TableDef& def) {
+    QList<FieldType> types;
+    for (const QString& k : def.keys)
+        types << def.columns[columnIndex(def, k)].type;
+    return types;
+}
+
+QVariantList keyValues(const TableDef& def, const FieldValues& v) {
+    QVariantList values;
+    for (const QString& k : def.keys)
+        values << storedValue(def.columns[columnIndex(def, k)], v.value(k));
+    return values;
+}
+
+// The stored rows with the given keys (the listed columns), by key. On
+// PostgreSQL they stay locked until the transaction ends, so nobody changes
+// them between this check and the write; on SQLite the write transaction
+// already holds the whole database.
+QHash<QString, FieldValues> readStored(Db& db, const TableDef& def, const QList<int>& columns,
+                                       const QList<const FieldValues*>& rows) {
+    QHash<QString, FieldValues> stored;
+    QList<QVariantList> keys;
+    keys.reserve(rows.size());
+    for (const FieldValues* v : rows)
+        keys.append(keyValues(def, *v));
+    QStringList names;
+    for (int c : columns)
+        names << def.columns[c].name;
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2 WHERE ")
+            .arg(names.join(QStringLiteral(", ")), def.table) +
+        keysIn(def.keys) +
+        (db.backend() == Backend::Postgres ? QStringLiteral(" FOR UPDATE") : QString());
+    for (const RowChunk& chunk : rowChunks(db, keyTypes(def), keys)) {
+        QSqlQuery q = runChunk(db, chunk, select);
+        while (q.next()) {
+            FieldValues v;
+            for (int i = 0; i < columns.size(); ++i)
+                v.insert(names[i], fromStorage(q.value(i), def.columns[columns[i]]));
+            stored.insert(keyOf(def, v), std::move(v));
+        }
+        q.finish();
+    }
+    return stored;
+}
+
+void deleteDetails(Db& db, const QList<QVariantList>& budgets) {
+    for (const RowChunk& chunk :
+         rowChunks(db, {FieldType::String, FieldType::String, FieldType::String}, budgets))
+        for (const char* table :
+             {"ITEMORCAEVENTO", "MAOOBRAORCAEVE", "SALAOORCAEVE", "OBSORCAEVENTO"})
+            runChunk(db, chunk,
+                     QStringLiteral("DELETE FROM %1 WHERE ").arg(QLatin1String(table)) +
+                         keysIn({"CDFILIAL", "NRORCAEVENTO", "NRSEQORCAEVE"}))
+                .finish();
+}
+
+void insertRows(Db& db, const TableDef& def, const QList<const Work*>& rows) {
+    // The rows of a packet nearly always fill the same columns; each set of
+    // columns is one statement.
+    QMap<QList<int>, QList<const Work*>> byColumns;
+    for (const Work* w : rows) {
+        QList<int> cols;
+        for (int c = 0; c < def.columns.size(); ++c)
+            if (w->newV.contains(def.columns[c].name))
+                cols << c;
+        byColumns[cols].append(w);
+    }
+    for (auto group = byColumns.cbegin(); group != byColumns.cend(); ++group) {
+        const QList<int>& cols = group.key();
+        const QList<const Work*>& ws = group.value();
+        QList<FieldType> types;
+        QStringList names, cs;
+        for (int i = 0; i < cols.size(); ++i) {
+            types << def.columns[cols[i]].type;
+            names << def.columns[cols[i]].name;
+            cs << QStringLiteral("c%1").arg(i);
+        }
+        QList<QVariantList> values;
+        values.reserve(ws.size());
+        for (const Work* w : ws) {
+            QVariantList row;
+            row.reserve(cols.size());
+            for (int c : cols)
+                row << storedValue(def.columns[c], w->newV.value(def.columns[c].name));
+            values.append(std::move(row));
+        }
+        // A row whose key someone else stored meanwhile is left out (ON
+        // CONFLICT DO NOTHING) and so missing from what comes back; the
+        // WHERE lets SQLite tell the ON CONFLICT from a join's ON.
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v WHERE 1 = 1 ON CONFLICT DO "
+                           "NOTHING RETURNING %4")
+                .arg(def.table, names.join(QStringLiteral(", ")), cs.join(QStringLiteral(", ")),
+                     def.keys.join(QStringLiteral(", ")));
+        for (const RowChunk& chunk : rowChunks(db, types, values)) {
+            QSet<QString> stored;
+            QSqlQuery q = runChunk(db, chunk, insert);
+            while (q.next()) {
+                FieldValues k;
+                for (int i = 0; i < def.keys.size(); ++i)
+                    k.insert(def.keys[i],
+                             fromStorage(q.value(i), def.columns[columnIndex(def, def.keys[i])]));
+                stored.insert(keyOf(def, k));
+            }
+            q.finish();
+            for (qsizetype i = chunk.first; i < chunk.first + chunk.count; ++i)
+                if (!stored.contains(keyOf(def, ws[i]->newV)))
+                    conflictExists(def, ws[i]->newV);
+        }
+    }
+}
+
+// Updates that keep their key, all in one statement: each row says per column
+// whether it changes (c<flag> = 1) and to what.
+void updateRows(Db& db, const TableDef& def, const QList<const Work*>& rows) {
+    if (rows.isEmpty())
+        return;
+    QList<int> cols; // every column some row changes
+    for (const Work* w : rows)
+        for (int c : w->changed)
+            if (!cols.contains(c))
+                cols << c;
+    std::sort(cols.begin(), cols.end());
+    QList<FieldType> types = keyTypes(def);
+    const int nKeys = int(def.keys.size());
+    QStringList sets, where;
+    for (int i = 0; i < nKeys; ++i)
+        where << QStringLiteral("%1.%2 = v.c%3").arg(def.table, def.keys[i]).arg(i);
+    for (int i = 0; i < cols.size(); ++i) {
+        const QString& name = def.columns[cols[i]].name;
+        const int flag = nKeys + 2 * i;
+        sets << QStringLiteral("%1 = CASE WHEN v.c%2 = 1 THEN v.c%3 ELSE %4.%1 END")
+                    .arg(name)
+                    .arg(flag)
+                    .arg(flag + 1)
+                    .arg(def.table);
+        types << FieldType::Float << def.columns[cols[i]].type;
+    }
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const Work* w : rows) {
+        QVariantList row = keyValues(def, w->oldV);
+        for (int c : cols) {
+            const bool changes = w->changed.contains(c);
+            row << (changes ? 1.0 : 0.0)
+                << (changes ? storedValue(def.columns[c], w->newV.value(def.columns[c].name))
+                            : QVariant());
+        }
+        values.append(std::move(row));
+    }
+    const QString update =
+        QStringLiteral("UPDATE %1 SET %2 FROM v WHERE %3")
+            .arg(def.table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    for (const RowChunk& chunk : rowChunks(db, types, values)) {
+        QSqlQuery q = runChunk(db, chunk, update);
+        const int affected = q.numRowsAffected();
+        q.finish();
+        // Every row was found and locked by readStored.
+        if (affected != chunk.count)
+            conflictGone(def, rows[chunk.first]->oldV);
+    }
+}
+
+// An update that moves its record to another key, alone and in the packet's
+// order: a chain of moves (line 3 to 2, then 4 to 3) must not meet itself
+// inside one statement, whose rows the databases check for duplicate keys one
+// by one. The screens hardly ever change a key.
+void moveRow(Db& db, const TableDef& def, const Work& w) {
+    QStringList sets, where;
+    QVariantList binds;
+    for (int c : w.changed) {
+        sets << QStringLiteral("%1 = ?").arg(def.columns[c].name);
+        binds << storedValue(def.columns[c], w.newV.value(def.columns[c].name));
+    }
+    for (const QString& k : def.keys)
+        where << QStringLiteral("%1 = ?").arg(k);
+    binds << keyValues(def, w.oldV);
+    int affected = 0;
+    try {
+        affected = db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                       .arg(def.table, sets.join(QStringLiteral(", ")),
+                                            where.join(QStringLiteral(" AND "))),
+                                   binds);
+    } catch (const DbError& e) {
+        if (!e.isUniqueViolation())
+            throw;
+        conflictExists(def, w.newV);
+    }
+    if (affected != 1)
+        conflictGone(def, w.oldV);
 }
 
 } // namespace
@@ -295,15 +759,188 @@ const TableDef& observationTable() {
 
 void deleteBudgetDetails(Db& db, const QString& filial, const QString& nrOrcamento,
                          const QString& nrSeq) {
-    const QVariantList key{filial, nrOrcamento, nrSeq};
-    for (const char* table : {"ITEMORCAEVENTO", "MAOOBRAORCAEVE", "SALAOORCAEVE", "OBSORCAEVENTO"})
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE CDFILIAL = ? AND NRORCAEVENTO = ? AND "
-                               "NRSEQORCAEVE = ?")
-                    .arg(QLatin1String(table)),
-                key);
+    deleteDetails(db, {{filial, nrOrcamento, nrSeq}});
 }
 
+// Deletes first, then updates, then inserts: in a packet that one could apply
+// change by change (the order the client sends), a key a record gives up is
+// only ever taken after it was given up, so this order never meets a key twice
+// either. Every row is checked before anything is written.
 ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket& packet) {
+    ApplyCount count;
+    if (packet.changes.isEmpty())
+        return count;
+    const FieldMap m = mapFields(def, packet);
+
+    QList<Work> work;
+    work.reserve(packet.changes.size());
+    for (const auto& change : packet.changes) {
+        Work w{change.op, {}, {}, {}};
+        if (change.op != Op::Insert)
+            w.oldV = readValues(def, m, change.oldValues, "old");
+        if (change.op != Op::Delete)
+            w.newV = readValues(def, m, change.newValues, "new");
+        work.append(std::move(w));
+    }
+    resolveProducts(db, def, work);
+
+    QList<int> packetColumns; // stored columns the packet carries
+    for (int c : m.column)
+        if (c >= 0)
+            packetColumns << c;
+    std::sort(packetColumns.begin(), packetColumns.end());
+
+    QList<const Work*> inserts, updates, moves, deletes;
+    QList<const FieldValues*> toRead;
+    QHash<QString, int> oldKeys, newKeys;
+    auto once = [&](QHash<QString, int>& seen, const FieldValues& v) {
+        if (seen.contains(keyOf(def, v)))
+            badParams(QStringLiteral("O pacote de %1 traz o registro %2 mais de uma vez; nada foi "
+                                     "gravado.")
+                          .arg(def.description, keyText(def, v)));
+        seen.insert(keyOf(def, v), 1);
+    };
+    for (Work& w : work) {
+        if (w.op != Op::Insert)
+            requireCompleteKey(def, w.oldV);
+        if (w.op != Op::Delete)
+            requireCompleteKey(def, w.newV);
+        if (w.op == Op::Update) {
+            for (int c = 0; c < def.columns.size(); ++c) {
+                const QString& name = def.columns[c].name;
+                if (w.newV.contains(name) && !sameValue(w.oldV.value(name), w.newV.value(name)))
+                    w.changed << c;
+            }
+            if (w.changed.isEmpty())
+                continue;
+            for (const QString& k : def.keys)
+                w.keyChanged |= !sameValue(w.oldV.value(k), w.newV.value(k));
+            for (const QString& k : kBudgetKey)
+                w.budgetChanged |= !sameValue(w.oldV.value(k), w.newV.value(k));
+        }
+        if (w.op != Op::Insert) {
+            once(oldKeys, w.oldV);
+            toRead << &w.oldV;
+        }
+        if (w.op != Op::Delete)
+            once(newKeys, w.newV);
+        (w.op == Op::Insert   ? inserts
+         : w.op == Op::Delete ? deletes
+         : w.keyChanged       ? moves
+                              : updates)
+            << &w;
+    }
+    requireHeaders(db, def, work);
+
+    // The optimistic check: an update matches its key and the original values
+    // of the fields it changes, a delete every field it carries.
+    if (!toRead.isEmpty()) {
+        const QHash<QString, FieldValues> stored = readStored(db, def, packetColumns, toRead);
+        for (const Work& w : work) {
+            if (w.op == Op::Insert || (w.op == Op::Update && w.changed.isEmpty()))
+                continue;
+            const auto it = stored.constFind(keyOf(def, w.oldV));
+            if (it == stored.constEnd())
+                conflictGone(def, w.oldV);
+            const bool deleting = w.op == Op::Delete;
+            for (int c : packetColumns) {
+                const QString& name = def.columns[c].name;
+                const bool checked = deleting || def.keys.contains(name) || w.changed.contains(c);
+                if (checked && !sameValue(w.oldV.value(name), it->value(name)))
+                    conflictChanged(def, w.oldV, deleting);
+            }
+        }
+    }
+
+    if (!deletes.isEmpty()) {
+        QList<QVariantList> keys, budgets;
+        for (const Work* w : deletes) {
+            keys << keyValues(def, w->oldV);
+            if (def.isHeader)
+                budgets << QVariantList{w->oldV.value("CDFILIAL").toString(),
+                                        w->oldV.value("NRORCAEVENTO").toString(),
+                                        w->oldV.value("NRSEQORCAEVE").toString()};
+        }
+        for (const RowChunk& chunk : rowChunks(db, keyTypes(def), keys)) {
+            QSqlQuery q =
+                runChunk(db, chunk,
+                         QStringLiteral("DELETE FROM %1 WHERE ").arg(def.table) + keysIn(def.keys));
+            const int affected = q.numRowsAffected();
+            q.finish();
+            if (affected != chunk.count)
+                conflictGone(def, deletes[chunk.first]->oldV);
+        }
+        if (def.isHeader)
+            deleteDetails(db, budgets);
+        count.deleted = int(deletes.size());
+    }
+    updateRows(db, def, updates);
+    for (const Work* w : moves)
+        moveRow(db, def, *w);
+    count.updated = int(updates.size() + moves.size());
+    if (!inserts.isEmpty())
+        insertRows(db, def, inserts);
+    count.inserted = int(inserts.size());
+    return count;
+}
+
+// --- One statement per row: the benchmarks' floor ----------------------------------
+
+namespace {
+
+FieldValues rowValues(Db& db, const TableDef& def, const FieldMap& m, const dataset::Row& row,
+                      const char* side) {
+    FieldValues v = readValues(def, m, row, side);
+    const QString product = v.value(QStringLiteral("CDPRODUTO")).toString().trimmed();
+    const QString tree = v.value(QStringLiteral("CDARVPROD")).toString().trimmed();
+    if (def.product == TableDef::Product::None || !product.isEmpty() || tree.isEmpty())
+        return v;
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDARVPROD = ?"), {tree});
+    if (q.next())
+        v.insert(QStringLiteral("CDPRODUTO"), q.value(0).toString());
+    q.finish();
+    return v;
+}
+
+// Detail rows belong to a stored header; checked once per budget and call.
+void requireHeaderOfRow(Db& db, const TableDef& def, const FieldValues& v, QSet<QString>& known) {
+    if (def.isHeader)
+        return;
+    const QString key = v.value("CDFILIAL").toString() + QLatin1Char('\x1f') +
+                        v.value("NRORCAEVENTO").toString() + QLatin1Char('\x1f') +
+                        v.value("NRSEQORCAEVE").toString().trimmed();
+    if (known.contains(key))
+        return;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM ORCAEVENTO WHERE CDFILIAL = ? AND "
+                                         "NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"),
+                          {v.value("CDFILIAL"), v.value("NRORCAEVENTO"),
+                           v.value("NRSEQORCAEVE").toString().trimmed()});
+    const bool found = q.next();
+    q.finish();
+    if (!found)
+        budgetMissing(def, v);
+    known.insert(key);
+}
+
+// "col = ?" for a stored value, or the test for a missing one, which accepts
+// NULL and the empty text alike.
+void matchCondition(const dataset::PacketField& field, const QVariant& value, QStringList& where,
+                    QVariantList& binds) {
+    if (isEmptyValue(value)) {
+        if (field.type == FieldType::String || field.type == FieldType::Fixed)
+            where.append(QStringLiteral("(%1 IS NULL OR TRIM(%1) = '')").arg(field.name));
+        else
+            where.append(QStringLiteral("%1 IS NULL").arg(field.name));
+        return;
+    }
+    where.append(QStringLiteral("%1 = ?").arg(field.name));
+    binds.append(value);
+}
+
+} // namespace
+
+ApplyCount applyChangesRowByRow(Db& db, const TableDef& def, const dataset::ChangePacket& packet) {
     ApplyCount count;
     if (packet.changes.isEmpty())
         return count;
@@ -318,9 +955,9 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
     for (const auto& change : packet.changes) {
         using Op = dataset::Change::Op;
         if (change.op == Op::Insert) {
-            const FieldValues v = readValues(db, def, m, change.newValues, "new");
+            const FieldValues v = rowValues(db, def, m, change.newValues, "new");
             requireCompleteKey(def, v);
-            requireHeader(db, def, v, knownHeaders);
+            requireHeaderOfRow(db, def, v, knownHeaders);
             quint64 used = 0;
             QVariantList binds;
             binds.reserve(def.columns.size());
@@ -361,8 +998,8 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
             }
             ++count.inserted;
         } else if (change.op == Op::Update) {
-            const FieldValues oldV = readValues(db, def, m, change.oldValues, "old");
-            const FieldValues newV = readValues(db, def, m, change.newValues, "new");
+            const FieldValues oldV = rowValues(db, def, m, change.oldValues, "old");
+            const FieldValues newV = rowValues(db, def, m, change.newValues, "new");
             requireCompleteKey(def, newV);
             QStringList sets, where;
             QVariantList setBinds, whereBinds;
@@ -386,7 +1023,7 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
             for (const QString& k : kBudgetKey)
                 keyChanged |= !sameValue(oldV.value(k), newV.value(k));
             if (keyChanged)
-                requireHeader(db, def, newV, knownHeaders);
+                requireHeaderOfRow(db, def, newV, knownHeaders);
             int affected = 0;
             try {
                 affected = db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
@@ -396,13 +1033,13 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
             } catch (const DbError& e) {
                 if (!e.isUniqueViolation())
                     throw;
-                conflict(def, newV, false);
+                conflictChanged(def, newV, false);
             }
             if (affected != 1)
-                conflict(def, oldV, false);
+                conflictChanged(def, oldV, false);
             ++count.updated;
         } else {
-            const FieldValues oldV = readValues(db, def, m, change.oldValues, "old");
+            const FieldValues oldV = rowValues(db, def, m, change.oldValues, "old");
             QStringList where;
             QVariantList binds;
             for (const auto& field : def.columns)
@@ -413,7 +1050,7 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
                                     .arg(def.table, where.join(QStringLiteral(" AND "))),
                                 binds);
             if (affected != 1)
-                conflict(def, oldV, true);
+                conflictGone(def, oldV);
             if (def.isHeader)
                 deleteBudgetDetails(db, oldV.value("CDFILIAL").toString(),
                                     oldV.value("NRORCAEVENTO").toString(),

@@ -3,10 +3,14 @@
 //
 // Rows are matched by key. An update also matches the original values of the
 // fields it changes, so an edit made meanwhile by another user is never
-// overwritten; a delete matches the key. No match is a conflict: the caller's
-// transaction is rolled back by the RpcError thrown. Fields that the screen
-// only shows (names joined from lookups, calculated values) are ignored;
-// fields the table does not know are refused.
+// overwritten; a delete matches the original values of every field it
+// carries, so a record someone else changed is not removed unseen. No match is
+// a conflict: the caller's transaction is rolled back by the RpcError thrown.
+// Fields that the screen only shows (names joined from lookups, calculated
+// values) are ignored; fields the table does not know are refused.
+//
+// The database is reached a fixed number of times per table and kind of
+// change, whatever the number of rows: many rows travel in one statement.
 #include "platform/dataset/packet.h"
 #include "server/storage/database.h"
 
@@ -14,8 +18,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 namespace eventos::server {
 
@@ -28,9 +30,11 @@ struct TableDef {
     QStringList keys;                    // primary key, budget key first
     QStringList displayOnly;             // accepted in packets, never written
     bool isHeader = false;               // deleting it takes the budget's details along
-    // Completes a record before it is written (e.g. the product code of a labour
-    // line from its tree code). Sees display fields too.
-    std::function<void(Db&, FieldValues&)> complete;
+    // How the record's product is found: a missing product code is taken from
+    // the tree code (CDARVPROD, a display field); Required also refuses a
+    // record whose product is not registered.
+    enum class Product { None, FromTree, Required };
+    Product product = Product::None;
 };
 
 const TableDef& headerTable();      // ORCAEVENTO       <- cdsOrcaFesta
@@ -49,6 +53,11 @@ struct ApplyCount {
 // Throws RpcError (InvalidParams for a malformed packet or unknown field,
 // Refused for an incomplete budget key or a missing budget, Conflict).
 ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket& packet);
+
+// The same packet applied one statement per row, as the server once did.
+// Kept only as the benchmarks' floor for the number of round trips; the
+// server never calls it.
+ApplyCount applyChangesRowByRow(Db& db, const TableDef& def, const dataset::ChangePacket& packet);
 
 // Removes the lines, labour, halls and observation of one budget.
 void deleteBudgetDetails(Db& db, const QString& filial, const QString& nrOrcamento,

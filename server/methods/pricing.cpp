@@ -178,7 +178,9 @@ QJsonValue getMaoObraPrecoBase(CallContext& ctx, const Args& a) {
 // --- GetProdPreco ------------------------------------------------------------------
 
 // "P": the products (labour aside) that the price base lists, each with the
-// price valid today for the guests, 0 when none is. "G": the report group of
+// price valid today for the guests, 0 when none is. A product without a type
+// is a product: "<> 'M'" alone would drop it, being neither true nor false on
+// NULL. "G": the report group of
 // one product.
 QJsonValue getProdPreco(CallContext& ctx, const Args& a) {
     const QString kind = a.text(0).trimmed().toUpper();
@@ -205,7 +207,7 @@ QJsonValue getProdPreco(CallContext& ctx, const Args& a) {
         QStringLiteral("SELECT P.CDARVPROD, P.CDPRODUTO, P.CDPRODESTO, P.NMPRODUTO, P.SGUNIDADE, "
                        "P.CDNVPRODUTO, COALESCE(%1, 0), P.CDGRTOTAPROD, P.CDSALAOEVEN, "
                        "COALESCE(P.VRPEDESCPRODORC, 0), P.IDTIPOPRODOREV FROM PRODUTO P "
-                       "WHERE P.IDTIPOPRODOREV <> 'M' AND P.CDPRODUTO IN (SELECT L.CDPRODUTO FROM "
+                       "WHERE COALESCE(P.IDTIPOPRODOREV, '') <> 'M' AND P.CDPRODUTO IN (SELECT L.CDPRODUTO FROM "
                        "ITEMPRECOBASE L WHERE L.CDPRECOBASE = ?)")
             .arg(price);
     if (!product.isEmpty()) {
@@ -230,7 +232,7 @@ QJsonValue getCustoPesqProd(CallContext& ctx, const Args& a) {
                        "LEFT JOIN PARAMORCA A ON A.CDFILIAL = ? "
                        "LEFT JOIN CUSTOPRODUTO C ON C.CDFILIAL = A.CDFILIAL AND "
                        "C.CDPRODUTO = P.CDPRODUTO AND C.CDTIPOCUSTO = A.CDTIPOCUSTO "
-                       "WHERE P.IDTIPOPRODOREV <> 'M' ORDER BY P.CDARVPROD"),
+                       "WHERE COALESCE(P.IDTIPOPRODOREV, '') <> 'M' ORDER BY P.CDARVPROD"),
         {filial}, custoPesqProdLayout()));
 }
 

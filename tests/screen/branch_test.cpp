@@ -96,6 +96,8 @@ TEST_F(BranchTest, EnteringTheBranchClosesTheListAndLocksTheDetailPages) {
     showPage(frm->tshFormulario);
     list().edit();
     ASSERT_EQ(State::Edit, list().state());
+    // The edit goes with the list, once the user agrees.
+    ui().expectQuestion("Deseja cancelar as alterações?", eventos::client::mrYes);
     frm->header().medCdFilial->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     EXPECT_FALSE(list().active());

@@ -449,3 +449,30 @@ TEST_F(PricingLookup, BadArgumentsAreRefusedInPortuguese) {
     // The server keeps serving after every refusal.
     EXPECT_FALSE(packetAt(rpc().result("GetPrazoProd", {"1.01.0001"})).isEmpty());
 }
+
+TEST_F(PricingLookup, ProductsWithoutATypeAreListedAsProducts) {
+    // The column's NOT NULL is this schema's own; a database kept by other
+    // programs may hold products without a type, and they are products.
+    const QStringList ddl =
+        testBackend() == Backend::Postgres
+            ? QStringList{"ALTER TABLE PRODUTO ALTER COLUMN IDTIPOPRODOREV DROP NOT NULL"}
+            : QStringList{"CREATE TABLE PRODUTO_SEM_TIPO AS SELECT * FROM PRODUTO",
+                          "DROP TABLE PRODUTO", "ALTER TABLE PRODUTO_SEM_TIPO RENAME TO PRODUTO"};
+    for (const QString& statement : ddl) {
+        QSqlQuery q(db_->sql());
+        ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+    }
+    exec("UPDATE PRODUTO SET IDTIPOPRODOREV = NULL WHERE CDPRODUTO = '0000000003'");
+    exec("UPDATE PRODUTO SET IDTIPOPRODOREV = '' WHERE CDPRODUTO = '0000000004'");
+    exec("UPDATE PRODUTO SET IDTIPOPRODOREV = ' ' WHERE CDPRODUTO = '0000000005'");
+    for (const char* product : {"0000000003", "0000000004", "0000000005", "0000000033"})
+        addPrice({"09", product, QDate(2020, 1, 1), {}, 0, {}, 10.00});
+    const QStringList searched =
+        column(packetAt(rpc().result("GetProdPreco", {"P", "09", "", 10})), "CDARVPROD");
+    EXPECT_EQ(QStringList({"1.01.0003", "1.01.0004", "1.01.0005"}), searched);
+    const QStringList costed =
+        column(packetAt(rpc().result("GetCustoPesqProd", {"0001"})), "CDARVPROD");
+    for (const char* tree : {"1.01.0003", "1.01.0004", "1.01.0005"})
+        EXPECT_TRUE(costed.contains(tree)) << tree;
+    EXPECT_FALSE(costed.contains("5.01.0001")) << "labour is not an item";
+}

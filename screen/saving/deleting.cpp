@@ -1,0 +1,105 @@
+// The saving part: the delete command. It removes what the page in front
+// shows and sends that set's change log at once; afterwards the list is
+// fetched again.
+#include "contracts/server_interface.h"
+#include "platform/client/abort.h"
+#include "platform/client/uiservices.h"
+#include "screen/saving/saving_part.h"
+#include "screen/shell/frm_lanc_padrao.h"
+
+#include <optional>
+
+namespace eventos::screen {
+
+using eventos::client::BusyScope;
+using eventos::client::Button;
+using eventos::client::DialogType;
+using eventos::client::mrYes;
+using eventos::client::ui;
+using eventos::contracts::OptionalChanges;
+using eventos::dataset::DataSet;
+
+namespace kind = eventos::contracts::delete_kind;
+
+namespace {
+
+// Busy indicator kind while deleting.
+constexpr int kDeleting = 1;
+
+// What a page deletes: its set and the kind the server is told (none: the
+// observation, which has a call of its own).
+struct Target {
+    DataSet* set;
+    QString kind;
+};
+
+} // namespace
+
+void SavingPart::sbtExcluirClick() {
+    Target target{&S.cdsOrcaFesta, kind::header};
+    switch (S.currentPage()) {
+    case Page::Observacao:
+        target = {&S.cdsObsExt, QString()};
+        break;
+    case Page::Itens:
+        target = {&S.items().cdsItemOrca, kind::lines};
+        break;
+    case Page::MaoObra:
+        target = {&S.labour().cdsMaoObra, kind::labour};
+        break;
+    case Page::DadosAdic:
+        target = {&S.halls().cdsSalao, kind::halls};
+        break;
+    case Page::List:
+    case Page::Header:
+        break;
+    }
+
+    // A deletion cannot be undone: an Enter pressed out of habit answers No.
+    const int answer = ui().question(S.msgFormPadrao.Msg(QStringLiteral("Excl")),
+                                     DialogType::Confirmation, {Button::No, Button::Yes});
+    if (answer == mrYes) {
+        DataSet& set = *target.set;
+        try {
+            set.remove();
+            {
+                BusyScope busy(kDeleting);
+                if (set.changeCount() > 0) {
+                    const DataSet* const sent = &set;
+                    if (sent == &S.cdsObsExt) {
+                        S.server().SetObsExt(set.delta());
+                    } else {
+                        auto packet = [&](const DataSet& candidate) -> OptionalChanges {
+                            if (&candidate != sent)
+                                return std::nullopt;
+                            return set.delta();
+                        };
+                        S.server().SetDeletar(packet(S.cdsOrcaFesta), packet(S.items().cdsItemOrca),
+                                              target.kind, packet(S.labour().cdsMaoObra),
+                                              packet(S.halls().cdsSalao));
+                    }
+                    // Only what was sent is now stored.
+                    set.mergeChangeLog();
+                }
+            }
+            if (&set == &S.items().cdsItemOrca) {
+                // The sums and totals under the lines without the deleted one.
+                S.items().cdsItemOrcaAfterPost();
+                S.items().VrTotalMaoObra();
+            }
+        } catch (...) {
+            // The deleted record comes back; every other unconfirmed change of
+            // the budget goes with the failure.
+            headerReopened_ = false;
+            for (DataSet* s : budgetSets())
+                eventos::client::guard([s] {
+                    if (s->active() && s->changeCount() > 0)
+                        s->cancelUpdates();
+                });
+            throw;
+        }
+    }
+    S.sbtVerificarClick();
+}
+
+} // namespace eventos::screen

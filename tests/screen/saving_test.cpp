@@ -1,0 +1,874 @@
+// Confirming, cancelling and deleting a budget on a live server: the typical
+// road from a new budget to its deletion with the stored rows read back from
+// the database, each failure leaving the change logs and the typed values as
+// they were, and a second client changing the same budget meanwhile.
+//
+// The lines are written into their record sets as the grids' cell editors
+// write them; the line checks belong to their own pages' tests.
+#include "tests/screen/loading_screen_support.h"
+
+#include "contracts/server_interface.h"
+#include "platform/client/abort.h"
+#include "platform/client/netconnection.h"
+#include "screen/data/budget_sets.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabBar>
+
+#include <map>
+
+using namespace eventos::testing;
+using eventos::client::Button;
+using eventos::client::mrNo;
+using eventos::client::mrYes;
+using eventos::client::TextMatch;
+using eventos::dataset::Change;
+using eventos::dataset::State;
+using eventos::screen::unit;
+
+namespace {
+
+const QString kCanc = QStringLiteral("Deseja cancelar as alterações?");
+const QString kExcl = QStringLiteral("Confirma a exclusão do registro?");
+const TextMatch kConflict = TextMatch::containing(QStringLiteral("por outro usuário"));
+const QString kGroup = QStringLiteral("0000000001");
+
+using Values = std::map<QString, QVariant>;
+
+// The stored rows a query returns, each as its columns' values.
+QList<QVariantList> rows(const QString& sql, const QVariantList& binds = {}) {
+    QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(eventos::client::kLookupConnection)));
+    q.prepare(sql);
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    EXPECT_TRUE(q.exec()) << sql.toStdString();
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < q.record().count(); ++i)
+            r << q.value(i);
+        out << r;
+    }
+    return out;
+}
+
+int count(const char* table, const QString& numero) {
+    return rows(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CDFILIAL = '0001' AND "
+                               "NRORCAEVENTO = ?")
+                    .arg(QString::fromLatin1(table)),
+                {numero})
+        .value(0)
+        .value(0)
+        .toInt();
+}
+
+QVariant stored(const QString& sql, const QVariantList& binds) {
+    return rows(sql, binds).value(0).value(0);
+}
+
+QString title(const QString& numero) {
+    return stored(QStringLiteral("SELECT DSTITUORCEVE FROM ORCAEVENTO WHERE CDFILIAL = '0001' AND "
+                                 "NRORCAEVENTO = ?"),
+                  {numero})
+        .toString();
+}
+
+double quantity(const QString& numero, const QString& item) {
+    return stored(QStringLiteral("SELECT QTITEMORCEVE FROM ITEMORCAEVENTO WHERE CDFILIAL = '0001' "
+                                 "AND NRORCAEVENTO = ? AND NRITEMORCEVE = ?"),
+                  {numero, item})
+        .toDouble();
+}
+
+// Writes a line's values as its cell editors and checks would.
+void write(DataSet& set, const Values& values) {
+    if (!set.isEditing())
+        set.edit();
+    for (const auto& [field, value] : values)
+        set.fieldByName(field).setValue(value);
+}
+
+// The key every detail line of branch 0001 carries before it has a number.
+Values lineKey() {
+    return {{"CDFILIAL", QStringLiteral("0001")}, {"NRSEQORCAEVE", QStringLiteral("00")}};
+}
+Values merged(Values a, const Values& b) {
+    for (const auto& [k, v] : b)
+        a[k] = v;
+    return a;
+}
+// A product line as typed (product-tree code, report group, quantity, price,
+// totalisation group), with what its checks fill in.
+Values productLine(const char* item, int product, double qt, double vr, const char* tot) {
+    return merged(lineKey(), {{"NRITEMORCEVE", QString::fromLatin1(item)},
+                              {"CDARVPROD", LiveServer::productTree(product)},
+                              {"CDPRODUTO", LiveServer::productCode(product)},
+                              {"CDSUBGRPRODREL", kGroup},
+                              {"QTITEMORCEVE", qt},
+                              {"VRITEMORCEVE", vr},
+                              {"CDGRTOTAPROD", QString::fromLatin1(tot)}});
+}
+Values labourLine(const char* shift, int labour, double qt, double vr) {
+    return merged(lineKey(),
+                  {{"NRTURNO", QString::fromLatin1(shift)},
+                   {"CDARVPROD", QStringLiteral("9.01.%1").arg(labour, 4, 10, QLatin1Char('0'))},
+                   {"CDPRODUTO", LiveServer::labourCode(labour)},
+                   {"QTPRODMOBRA", qt},
+                   {"VRCOBRMOBRA", vr}});
+}
+Values hallLine(int hall, double vr) {
+    return merged(lineKey(), {{"CDSALAOEVEN", LiveServer::hallCode(hall)}, {"VRCOBRSALAO", vr}});
+}
+
+// Another user's screen on the same server: its own record sets and
+// connection, loading a budget and sending what it changed.
+class SecondClient {
+  public:
+    explicit SecondClient(int port) {
+        net_.ServerName = eventos::contracts::kServerModule;
+        net_.Host = QStringLiteral("127.0.0.1");
+        net_.Port = port;
+        sets_.createEmptyAtCreation();
+    }
+    ~SecondClient() { net_.close(); }
+    void load(const QString& numero) {
+        eventos::contracts::LancPadraoServer server(net_);
+        const QString f = QStringLiteral("0001");
+        const QString t = QStringLiteral("T");
+        sets_.cdsOrcaFesta.setData(
+            eventos::client::packetAt(server.GetOrcamento(f, {}, t, {}, t, {}, {}, t), 0));
+        ASSERT_TRUE(sets_.cdsOrcaFesta.locate(QStringLiteral("NRORCAEVENTO"), {numero}));
+        const QJsonValue lines = server.GetItemProd(f, numero, QStringLiteral("00"));
+        sets_.cdsItemOrca.setData(eventos::client::packetAt(lines, 0));
+    }
+    DataSet& header() { return sets_.cdsOrcaFesta; }
+    DataSet& items() { return sets_.cdsItemOrca; }
+    void confirm() {
+        auto changes = [](DataSet& s) -> eventos::contracts::OptionalChanges {
+            if (s.changeCount() == 0)
+                return std::nullopt;
+            return s.delta();
+        };
+        eventos::contracts::LancPadraoServer(net_).SetConfirmar(
+            changes(header()), changes(items()), std::nullopt, std::nullopt, std::nullopt);
+        header().mergeChangeLog();
+        items().mergeChangeLog();
+    }
+
+  private:
+    eventos::client::TNetConnection net_;
+    eventos::screen::BudgetSets sets_;
+};
+
+class SavingTest : public LiveScreenTest {
+  protected:
+    void SetUp() override {
+        LiveScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        seedLineReferences();
+        openBranch(QStringLiteral("1"));
+        ASSERT_EQ(State::Browse, list().state());
+    }
+    // What the line checks look up: products 1 to 10 priced in base 01 under
+    // report group 1 ("Salgados"), labour 1 to 4 priced in base 02 and working
+    // both shifts, halls 1 to 10 priced through their hall products.
+    void seedLineReferences() {
+        LiveServer& s = *server_;
+        s.exec(QStringLiteral("UPDATE PARAMORCA SET CDGRPRODRELORCA = '1'"));
+        s.exec(QStringLiteral("INSERT INTO SUBGRUPPROD VALUES ('1', ?, 'Salgados')"), {kGroup});
+        s.exec(QStringLiteral("UPDATE ITEMORCAEVENTO SET CDGRUPPRODREL = '1', CDSUBGRPRODREL = ?"),
+               {kGroup});
+        const QString price = QStringLiteral(
+            "INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, DTINIVIGPRECO, QTCONVINIPRECO, "
+            "VRITEPREBASE, VRPAGOMAOOBRA) VALUES (?, ?, '2000-01-01', 0, ?, ?)");
+        for (int n = 1; n <= 10; ++n)
+            s.exec(price, {QStringLiteral("01"), LiveServer::productCode(n), 5.0 * n, QVariant()});
+        for (int n = 1; n <= 4; ++n) {
+            s.exec(price, {QStringLiteral("02"), LiveServer::labourCode(n), 40.0 + n, 20.0});
+            for (const char* shift : {"01", "02"})
+                s.exec(
+                    QStringLiteral("INSERT INTO MAOOBRATURNO (NRTURNO, CDPRODUTO) VALUES (?, ?)"),
+                    {QString::fromLatin1(shift), LiveServer::labourCode(n)});
+        }
+        for (int n = 1; n <= 10; ++n) {
+            const QString product = QString::number(800 + n).rightJustified(10, QLatin1Char('0'));
+            s.exec(
+                QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE, "
+                               "IDTIPOPRODOREV, CDSALAOEVEN) VALUES (?, ?, ?, 'UN', 'S', ?)"),
+                {product, QStringLiteral("8.01.%1").arg(n, 4, 10, QLatin1Char('0')),
+                 QStringLiteral("Locação do salão %1").arg(n), LiveServer::hallCode(n)});
+            s.exec(price, {QStringLiteral("01"), product, 100.0 * n, QVariant()});
+        }
+    }
+    void goTo(const char* numero) {
+        ASSERT_TRUE(list().locate(QStringLiteral("NRORCAEVENTO"), {QString::fromLatin1(numero)}))
+            << numero;
+    }
+    DataSet& items() { return frm->items().cdsItemOrca; }
+    DataSet& labour() { return frm->labour().cdsMaoObra; }
+    DataSet& halls() { return frm->halls().cdsSalao; }
+    DataSet& obs() { return frm->cdsObsExt; }
+    // The toolbar buttons as the user presses them (a disabled one does nothing).
+    void confirm() { frm->sbtConfirmar->trigger(); }
+    void cancel() { frm->sbtCancelar->trigger(); }
+    void remove() { frm->sbtExcluir->trigger(); }
+    // Typed where the user put the focus, over what the edit showed.
+    void type(QWidget* edit, const QString& text) {
+        moveFocusTo(edit);
+        if (auto* line = qobject_cast<QLineEdit*>(edit))
+            line->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    int pendingChanges() {
+        int n = 0;
+        for (DataSet* s : frm->saving().budgetSets())
+            n += s->active() ? s->changeCount() : 0;
+        return n;
+    }
+    void expectNoErrors() {
+        EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
+    }
+    // Budget 0000000001 on the Itens page, put into editing by a change of
+    // the first line's quantity.
+    void editFirstLineOfBudget1(double qt) {
+        goTo("0000000001");
+        showPage(frm->items().tshItens);
+        ASSERT_EQ(3, items().recordCount());
+        items().first();
+        write(items(), {{"QTITEMORCEVE", qt}});
+        ASSERT_EQ(State::Edit, list().state());
+    }
+};
+
+} // namespace
+
+// The Overview's road: a new budget with lines, labour, a hall and an
+// observation is confirmed, listed, reopened, changed and confirmed again,
+// then a change is cancelled and the budget deleted.
+TEST_F(SavingTest, TypicalRoadFromANewBudgetToItsDeletion) {
+    // A new budget on the header page.
+    frm->sbtIncluir->trigger();
+    ASSERT_EQ(State::Insert, list().state());
+    ASSERT_EQ(frm->tshFormulario, frm->activePage());
+    type(frm->header().dbeTpEvento, QStringLiteral("002"));
+    type(frm->header().dbeTpServ, QStringLiteral("007"));
+    type(frm->header().dbeQtConv, QStringLiteral("120"));
+    type(frm->header().dbeTipo, QStringLiteral("01"));
+    type(frm->header().medDuracao, QStringLiteral("0430"));
+    type(frm->header().dbeTitulo, QStringLiteral("Festa da primavera"));
+
+    // Two product lines, a labour line, a hall and an observation.
+    showPage(frm->items().tshItens);
+    ASSERT_EQ(State::Insert, items().state()); // the first line opens by itself
+    write(items(), productLine("0000000001", 5, 120, 3.5, "001"));
+    items().append();
+    write(items(), productLine("0000000002", 6, 2, 40, "002"));
+    showPage(frm->labour().tshMaoObra);
+    labour().insert();
+    write(labour(), labourLine("02", 4, 3, 90));
+    showPage(frm->halls().tshDadosAdic);
+    halls().insert();
+    write(halls(), hallLine(3, 400));
+    showPage(frm->tshObservacao);
+    type(frm->memObsExt, QStringLiteral("Mesas no jardim."));
+    ASSERT_EQ(State::Insert, obs().state());
+
+    ASSERT_TRUE(frm->sbtConfirmar->isEnabled());
+    confirm();
+    expectNoErrors();
+    ASSERT_EQ(0, ui().busyDepth());
+    EXPECT_TRUE(ui().busyKinds().contains(1));
+
+    // Listed and current, with nothing left to send.
+    const QString numero = current("NRORCAEVENTO");
+    ASSERT_FALSE(numero.trimmed().isEmpty());
+    EXPECT_TRUE(listNumbers().contains(numero));
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(QStringLiteral("Festa da primavera"), current("DSTITUORCEVE"));
+    EXPECT_EQ(0, pendingChanges());
+    EXPECT_FALSE(unit().boReposiciona);
+    // Stored, every detail under the new number.
+    EXPECT_EQ(QStringLiteral("Festa da primavera"), title(numero));
+    EXPECT_EQ(2, count("ITEMORCAEVENTO", numero));
+    EXPECT_EQ(1, count("MAOOBRAORCAEVE", numero));
+    EXPECT_EQ(1, count("SALAOORCAEVE", numero));
+    EXPECT_TRUE(stored(QStringLiteral("SELECT TXOBSEXTOREV FROM OBSORCAEVENTO WHERE CDFILIAL = "
+                                      "'0001' AND NRORCAEVENTO = ?"),
+                       {numero})
+                    .toByteArray()
+                    .contains("Mesas no jardim."));
+    EXPECT_EQ(3.0, stored(QStringLiteral("SELECT QTPRODMOBRA FROM MAOOBRAORCAEVE WHERE "
+                                         "NRORCAEVENTO = ? AND NRTURNO = '02'"),
+                          {numero})
+                       .toDouble());
+
+    // Reopened from the list: the lines come from the server.
+    showPage(frm->items().tshItens);
+    ASSERT_EQ(2, items().recordCount());
+    EXPECT_EQ(numero, items().fieldByName("NRORCAEVENTO").asString());
+
+    // Changed and confirmed again.
+    items().first();
+    write(items(), {{"QTITEMORCEVE", 150.0}});
+    ASSERT_EQ(State::Edit, list().state());
+    confirm();
+    expectNoErrors();
+    EXPECT_EQ(150.0, quantity(numero, QStringLiteral("0000000001")));
+    EXPECT_EQ(2.0, quantity(numero, QStringLiteral("0000000002")));
+    EXPECT_EQ(numero, current("NRORCAEVENTO"));
+    EXPECT_EQ(0, pendingChanges());
+
+    // A change cancelled: nothing stored, the stored title back on screen.
+    showPage(frm->tshFormulario);
+    type(frm->header().dbeTitulo, QStringLiteral("Outro titulo"));
+    ASSERT_EQ(State::Edit, list().state());
+    ui().expectQuestion(kCanc, mrYes);
+    cancel();
+    ui().verify();
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(QStringLiteral("Festa da primavera"), current("DSTITUORCEVE"));
+    EXPECT_EQ(QStringLiteral("Festa da primavera"), frm->header().dbeTitulo->text());
+    EXPECT_EQ(QStringLiteral("Festa da primavera"), title(numero));
+    EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
+
+    // Deleted from the list, lines and all.
+    ui().expectQuestion(kExcl, mrYes);
+    remove();
+    ui().verify();
+    expectNoErrors();
+    EXPECT_FALSE(listNumbers().contains(numero));
+    for (const char* table :
+         {"ORCAEVENTO", "ITEMORCAEVENTO", "MAOOBRAORCAEVE", "SALAOORCAEVE", "OBSORCAEVENTO"})
+        EXPECT_EQ(0, count(table, numero)) << table;
+}
+
+// Lines and the observation typed before a new header had its number get it
+// at the confirmation, before anything is sent.
+TEST_F(SavingTest, ANewBudgetsNumberReachesEveryLineAndTheObservation) {
+    frm->sbtIncluir->trigger();
+    type(frm->header().dbeTpEvento, QStringLiteral("001"));
+    type(frm->header().dbeTpServ, QStringLiteral("001"));
+    type(frm->header().dbeQtConv, QStringLiteral("40"));
+    type(frm->header().dbeTipo, QStringLiteral("01"));
+    type(frm->header().medDuracao, QStringLiteral("0100"));
+    showPage(frm->items().tshItens);
+    write(items(), productLine("0000000001", 1, 1, 5, "001"));
+    showPage(frm->halls().tshDadosAdic);
+    halls().insert();
+    write(halls(), hallLine(1, 0));
+    showPage(frm->tshObservacao);
+    type(frm->memObsExt, QStringLiteral("Nota"));
+    confirm();
+    expectNoErrors();
+    const QString numero = current("NRORCAEVENTO");
+    ASSERT_EQ(10, numero.size());
+    EXPECT_EQ(1, count("ITEMORCAEVENTO", numero));
+    EXPECT_EQ(1, count("SALAOORCAEVE", numero));
+    EXPECT_EQ(1, count("OBSORCAEVENTO", numero));
+    EXPECT_EQ(
+        QStringLiteral("00"),
+        stored(QStringLiteral("SELECT NRSEQORCAEVE FROM OBSORCAEVENTO WHERE NRORCAEVENTO = ?"),
+               {numero})
+            .toString());
+}
+
+// The empty line a page change opens and a row added and left untouched are
+// not stored: they are dropped at the confirmation instead of being posted.
+TEST_F(SavingTest, UntouchedNewRowsAreDroppedInsteadOfStored) {
+    goTo("0000000002"); // no lines, labour or halls
+    showPage(frm->tshFormulario);
+    type(frm->header().dbeTitulo, QStringLiteral("Aniversario de 15 anos"));
+    showPage(frm->items().tshItens);
+    ASSERT_EQ(State::Insert, items().state()); // opened by the page change
+    showPage(frm->labour().tshMaoObra);
+    labour().append(); // the Down key on the last row
+    ASSERT_EQ(State::Insert, labour().state());
+    confirm();
+    expectNoErrors();
+    EXPECT_EQ(QStringLiteral("Aniversario de 15 anos"), title(QStringLiteral("0000000002")));
+    EXPECT_EQ(0, count("ITEMORCAEVENTO", QStringLiteral("0000000002")));
+    EXPECT_EQ(0, count("MAOOBRAORCAEVE", QStringLiteral("0000000002")));
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(0, pendingChanges());
+}
+
+// A failure after the header was posted (here the halls' check refusing the
+// hall) leaves the budget in editing with every change still to send:
+// confirm and cancel stay usable, a page change loads nothing over the
+// pending lines, and the next confirmation stores it all without running
+// the header's checks a second time.
+TEST_F(SavingTest, AFailedConfirmationKeepsEveryChangeAndTheBudgetInEditing) {
+    editFirstLineOfBudget1(25);
+    showPage(frm->tshFormulario);
+    type(frm->header().dbeTitulo, QStringLiteral("Casamento na serra"));
+    showPage(frm->halls().tshDadosAdic);
+    ASSERT_EQ(2, halls().recordCount());
+    halls().insert();
+    write(halls(), merged(hallLine(5, 80), {{"NRORCAEVENTO", "0000000001"}}));
+    int headerChecks = 0;
+    auto check = list().beforePost;
+    list().beforePost = [&](DataSet& h) {
+        ++headerChecks;
+        check(h);
+    };
+    halls().beforePost = [](DataSet&) {
+        eventos::client::MensErro(QStringLiteral("Salão já cadastrado."), true);
+    };
+    ui().expectError("Salão já cadastrado.");
+    confirm();
+    ui().verify();
+    EXPECT_EQ(1, headerChecks);
+    // Nothing stored, nothing merged, the hall still as typed.
+    EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")));
+    EXPECT_EQ(10.0, quantity(QStringLiteral("0000000001"), QStringLiteral("0000000001")));
+    EXPECT_EQ(State::Insert, halls().state());
+    EXPECT_EQ(80.0, halls().fieldByName("VRCOBRSALAO").asFloat());
+    EXPECT_EQ(State::Edit, list().state());
+    EXPECT_EQ(QStringLiteral("Casamento na serra"), current("DSTITUORCEVE"));
+    EXPECT_EQ(2, list().changeCount() + items().changeCount());
+    EXPECT_TRUE(frm->sbtConfirmar->isEnabled());
+    EXPECT_TRUE(frm->sbtCancelar->isEnabled());
+    EXPECT_FALSE(frm->isPageEnabled(frm->tshFolhaDados));
+    // Moving between the pages keeps the pending line.
+    showPage(frm->items().tshItens);
+    items().first();
+    EXPECT_EQ(25.0, items().fieldByName("QTITEMORCEVE").asFloat());
+
+    // The hall corrected: everything is stored in one go.
+    halls().beforePost = nullptr;
+    ui().clearShown();
+    confirm();
+    expectNoErrors();
+    EXPECT_EQ(1, headerChecks);
+    EXPECT_EQ(QStringLiteral("Casamento na serra"), title(QStringLiteral("0000000001")));
+    EXPECT_EQ(25.0, quantity(QStringLiteral("0000000001"), QStringLiteral("0000000001")));
+    EXPECT_EQ(3, count("SALAOORCAEVE", QStringLiteral("0000000001")));
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(0, pendingChanges());
+}
+
+// A second user changed the same line meanwhile: the confirmation is refused
+// with a message naming what happened, nothing is stored, and the user's
+// changes stay on the screen to be reviewed (or cancelled for the stored ones).
+TEST_F(SavingTest, AChangeByASecondClientRefusesTheConfirmationAndKeepsTheTypedChanges) {
+    editFirstLineOfBudget1(11);
+    showPage(frm->tshFormulario);
+    type(frm->header().dbeTitulo, QStringLiteral("Meu titulo"));
+
+    SecondClient other(server_->port());
+    other.load(QStringLiteral("0000000001"));
+    ASSERT_TRUE(other.items().locate(QStringLiteral("NRITEMORCEVE"), {"0000000001"}));
+    write(other.items(), {{"QTITEMORCEVE", 99.0}});
+    other.items().post();
+    other.confirm();
+
+    ui().expectError(kConflict);
+    confirm();
+    ui().verify();
+    EXPECT_TRUE(ui().errors().last().contains(QStringLiteral("nada foi gravado")));
+    EXPECT_EQ(99.0, quantity(QStringLiteral("0000000001"), QStringLiteral("0000000001")));
+    EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")));
+    EXPECT_EQ(State::Edit, list().state());
+    EXPECT_EQ(QStringLiteral("Meu titulo"), current("DSTITUORCEVE"));
+    items().first();
+    EXPECT_EQ(11.0, items().fieldByName("QTITEMORCEVE").asFloat());
+    EXPECT_EQ(2, pendingChanges());
+
+    // Cancelling shows what the other user stored.
+    ui().expectQuestion(kCanc, mrYes);
+    cancel();
+    ui().verify();
+    EXPECT_EQ(QStringLiteral("Casamento no campo"), current("DSTITUORCEVE"));
+    showPage(frm->items().tshItens);
+    items().first();
+    EXPECT_EQ(99.0, items().fieldByName("QTITEMORCEVE").asFloat());
+}
+
+// A deleted line travels with every value it had when it was read, not the
+// ones typed into it before the deletion, so that the server can tell whether
+// another user changed it since.
+TEST_F(SavingTest, ADeletedLineCarriesEveryOriginalValue) {
+    goTo("0000000001");
+    showPage(frm->items().tshItens);
+    items().first();
+    const auto loaded = items().data().rows.first();
+    write(items(), {{"QTITEMORCEVE", 77.0}, {"VRDESCITOREV", 1.0}});
+    items().post();
+    items().remove();
+    const auto delta = items().delta();
+    ASSERT_EQ(1, delta.changes.size());
+    const Change& change = delta.changes.first();
+    EXPECT_EQ(Change::Op::Delete, change.op);
+    ASSERT_EQ(delta.fields.size(), change.oldValues.size());
+    EXPECT_EQ(loaded, change.oldValues);
+    const QJsonObject wire = eventos::dataset::encodeChangePacket(delta);
+    const QJsonObject entry = wire.value("changes").toArray().first().toObject();
+    EXPECT_EQ(QStringLiteral("delete"), entry.value("op").toString());
+    EXPECT_EQ(delta.fields.size(), entry.value("old").toArray().size());
+    items().cancelUpdates();
+    list().cancel();
+}
+
+// The observation: an emptied one is stored empty; one inserted and left
+// empty (or typed and erased) is dropped without a word.
+TEST_F(SavingTest, AnEmptiedObservationIsStoredAndAnEmptyNewOneDropped) {
+    server_->exec(QStringLiteral("INSERT INTO OBSORCAEVENTO (CDFILIAL, NRORCAEVENTO, "
+                                 "NRSEQORCAEVE, TXOBSEXTOREV) VALUES ('0001', '0000000002', "
+                                 "'00', ?)"),
+                  {QStringLiteral("Decoração em branco.").toUtf8()});
+    goTo("0000000002");
+    showPage(frm->tshObservacao);
+    ASSERT_TRUE(frm->memObsExt->hasText());
+    frm->memObsExt->selectAll();
+    QTest::keyClick(frm->memObsExt, Qt::Key_Delete);
+    ASSERT_EQ(State::Edit, obs().state());
+    confirm();
+    expectNoErrors();
+    const QString sql = QStringLiteral("SELECT TXOBSEXTOREV FROM OBSORCAEVENTO WHERE CDFILIAL = "
+                                       "'0001' AND NRORCAEVENTO = ?");
+    ASSERT_EQ(1, rows(sql, {"0000000002"}).size());
+    EXPECT_TRUE(stored(sql, {"0000000002"}).toByteArray().isEmpty());
+
+    struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"inserted and left empty", [this] { frm->sbtIncluir->trigger(); }},
+        {"typed and erased",
+         [this] {
+             type(frm->memObsExt, QStringLiteral("x"));
+             QTest::keyClick(frm->memObsExt, Qt::Key_Backspace);
+         }},
+    };
+    for (const auto& c : cases) {
+        showPage(frm->tshFolhaDados);
+        goTo("0000000001");
+        showPage(frm->tshObservacao);
+        ASSERT_TRUE(obs().isEmpty()) << c.name;
+        c.act();
+        ASSERT_EQ(State::Insert, obs().state()) << c.name;
+        ASSERT_EQ(State::Edit, list().state()) << c.name;
+        confirm();
+        expectNoErrors();
+        EXPECT_EQ(0, count("OBSORCAEVENTO", QStringLiteral("0000000001"))) << c.name;
+        EXPECT_EQ(State::Browse, list().state()) << c.name;
+        EXPECT_EQ(0, pendingChanges()) << c.name;
+    }
+}
+
+// The observation's key comes from the header before it is posted, and
+// cancelling its edit drops also what was posted but not confirmed.
+TEST_F(SavingTest, TheObservationTakesTheBudgetsKeyAndItsCancelDropsEveryUnsavedChange) {
+    goTo("0000000007");
+    showPage(frm->tshObservacao);
+    frm->sbtIncluir->trigger();
+    ASSERT_EQ(State::Insert, obs().state());
+    type(frm->memObsExt, QStringLiteral("Buffet frio"));
+    obs().post();
+    EXPECT_EQ(QStringLiteral("0001"), obs().fieldByName("CDFILIAL").asString());
+    EXPECT_EQ(QStringLiteral("0000000007"), obs().fieldByName("NRORCAEVENTO").asString());
+    EXPECT_EQ(QStringLiteral("00"), obs().fieldByName("NRSEQORCAEVE").asString());
+    ASSERT_EQ(1, obs().changeCount());
+    obs().edit();
+    obs().cancel();
+    EXPECT_TRUE(obs().isEmpty());
+    EXPECT_EQ(0, obs().changeCount());
+    EXPECT_FALSE(frm->memObsExt->hasText());
+    list().cancel();
+}
+
+// Line-level cancel on each page of lines: Yes drops the line being typed
+// and nothing else; No changes nothing.
+TEST_F(SavingTest, CancellingOnAPageOfLinesDropsOnlyTheLineBeingTyped) {
+    struct {
+        const char* question;
+        std::function<QWidget*(TfrmLancPadrao&)> page;
+        std::function<DataSet&(TfrmLancPadrao&)> set;
+    } cases[] = {
+        {"Deseja cancelar o item?", [](auto& f) { return f.items().tshItens; },
+         [](auto& f) -> DataSet& { return f.items().cdsItemOrca; }},
+        {"Deseja cancelar a mão de obra?", [](auto& f) { return f.labour().tshMaoObra; },
+         [](auto& f) -> DataSet& { return f.labour().cdsMaoObra; }},
+        {"Deseja cancelar o salão?", [](auto& f) { return f.halls().tshDadosAdic; },
+         [](auto& f) -> DataSet& { return f.halls().cdsSalao; }},
+    };
+    goTo("0000000001");
+    showPage(frm->tshFormulario);
+    write(list(), {{"DSTITUORCEVE", QStringLiteral("Título pendente")}});
+    ASSERT_EQ(State::Edit, list().state());
+    for (const auto& c : cases) {
+        showPage(c.page(*frm));
+        DataSet& set = c.set(*frm);
+        const int before = set.recordCount();
+        set.insert();
+        for (int answer : {mrNo, mrYes}) {
+            ui().expectQuestion(QString::fromUtf8(c.question), answer);
+            cancel();
+            ui().verify();
+            EXPECT_EQ(answer == mrYes ? State::Browse : State::Insert, set.state()) << c.question;
+        }
+        EXPECT_EQ(before, set.recordCount()) << c.question;
+        EXPECT_EQ(State::Edit, list().state()) << c.question;
+        EXPECT_EQ(QStringLiteral("Título pendente"), current("DSTITUORCEVE")) << c.question;
+        EXPECT_EQ(c.page(*frm), frm->activePage()) << c.question;
+    }
+    list().cancel();
+}
+
+// The general cancel runs to the end whatever the controls hold (letters in
+// the guests edit that has the focus) and drops every unconfirmed change,
+// also of the halls, then shows the list with the commands of a browsed list.
+TEST_F(SavingTest, TheGeneralCancelDropsEveryChangeAndCompletesWhateverTheFocusedEditHolds) {
+    editFirstLineOfBudget1(30);
+    items().post();
+    showPage(frm->labour().tshMaoObra);
+    labour().first();
+    labour().remove();
+    showPage(frm->halls().tshDadosAdic);
+    halls().insert();
+    write(halls(), hallLine(9, 0));
+    halls().post();
+    showPage(frm->tshObservacao);
+    type(frm->memObsExt, QStringLiteral("Provisorio"));
+    showPage(frm->tshFormulario);
+    frm->header().dbeQtConv->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    type(frm->header().dbeQtConv, QStringLiteral("12a"));
+    ASSERT_GT(pendingChanges(), 0);
+
+    ui().expectQuestion(kCanc, mrNo);
+    cancel();
+    ui().verify();
+    EXPECT_EQ(State::Edit, list().state());
+
+    ui().expectQuestion(kCanc, mrYes);
+    cancel();
+    ui().verify();
+    expectNoErrors();
+    for (DataSet* s : frm->saving().budgetSets()) {
+        EXPECT_EQ(State::Browse, s->state()) << s->name().toStdString();
+        EXPECT_EQ(0, s->changeCount()) << s->name().toStdString();
+    }
+    EXPECT_TRUE(frm->dtsPadraoStateChangeAttached);
+    EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
+    EXPECT_TRUE(frm->isPageEnabled(frm->tshFolhaDados));
+    EXPECT_FALSE(frm->sbtConfirmar->isEnabled());
+    EXPECT_FALSE(frm->sbtCancelar->isEnabled());
+    EXPECT_TRUE(frm->sbtVerificar->isEnabled());
+    EXPECT_EQ(QStringLiteral("150"), current("QTCONVORCEVE"));
+    EXPECT_EQ(3, items().recordCount());
+    EXPECT_EQ(2, labour().recordCount());
+    EXPECT_EQ(2, halls().recordCount());
+    items().first();
+    EXPECT_EQ(10.0, items().fieldByName("QTITEMORCEVE").asFloat());
+}
+
+// A new budget never confirmed disappears with its lines.
+TEST_F(SavingTest, TheGeneralCancelDropsANewBudgetWithItsLines) {
+    const QStringList before = listNumbers();
+    frm->sbtIncluir->trigger();
+    type(frm->header().dbeTitulo, QStringLiteral("Rascunho"));
+    showPage(frm->items().tshItens);
+    write(items(), productLine("0000000001", 2, 1, 10, "001"));
+    items().post();
+    ui().expectQuestion(kCanc, mrYes);
+    showPage(frm->tshFormulario);
+    cancel();
+    ui().verify();
+    EXPECT_EQ(before, listNumbers());
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(0, pendingChanges());
+    EXPECT_EQ(frm->tshFolhaDados, frm->activePage());
+}
+
+// Delete on each page: the question defaults to "Não"; No deletes nothing
+// but fetches the list again; Yes stores the deletion at once.
+TEST_F(SavingTest, DeletingRemovesWhatThePageShowsAfterAQuestionThatDefaultsToNo) {
+    server_->exec(QStringLiteral("INSERT INTO OBSORCAEVENTO (CDFILIAL, NRORCAEVENTO, "
+                                 "NRSEQORCAEVE, TXOBSEXTOREV) VALUES ('0001', '0000000001', "
+                                 "'00', ?)"),
+                  {QStringLiteral("Flores.").toUtf8()});
+    const QString nr = QStringLiteral("0000000001");
+    struct {
+        const char* name;
+        std::function<QWidget*(TfrmLancPadrao&)> page;
+        const char* table;
+        int storedBefore;
+    } cases[] = {
+        {"observation", [](auto& f) { return f.tshObservacao; }, "OBSORCAEVENTO", 1},
+        {"product line", [](auto& f) { return f.items().tshItens; }, "ITEMORCAEVENTO", 3},
+        {"labour line", [](auto& f) { return f.labour().tshMaoObra; }, "MAOOBRAORCAEVE", 2},
+        {"hall line", [](auto& f) { return f.halls().tshDadosAdic; }, "SALAOORCAEVE", 2},
+        {"budget", [](auto& f) { return f.tshFormulario; }, "ORCAEVENTO", 1},
+    };
+    for (const auto& c : cases) {
+        goTo("0000000001");
+        showPage(c.page(*frm));
+        ASSERT_TRUE(frm->sbtExcluir->isEnabled()) << c.name;
+        ASSERT_EQ(c.storedBefore, count(c.table, nr)) << c.name;
+
+        ui().clearShown();
+        ui().expectQuestion(kExcl, mrNo);
+        remove();
+        ui().verify();
+        ASSERT_EQ(1, ui().shown().size()) << c.name;
+        EXPECT_EQ((QList<Button>{Button::No, Button::Yes}), ui().shown().first().buttons) << c.name;
+        EXPECT_EQ(c.storedBefore, count(c.table, nr)) << c.name;
+
+        ui().expectQuestion(kExcl, mrYes);
+        remove();
+        ui().verify();
+        expectNoErrors();
+        EXPECT_EQ(c.storedBefore - 1, count(c.table, nr)) << c.name;
+        EXPECT_EQ(0, pendingChanges()) << c.name;
+        EXPECT_EQ(0, ui().busyDepth()) << c.name;
+    }
+    EXPECT_FALSE(listNumbers().contains(nr));
+    EXPECT_EQ(0, count("ITEMORCAEVENTO", nr));
+}
+
+// After a product line is deleted the sums and totals under the lines no
+// longer count it.
+TEST_F(SavingTest, DeletingAProductLineUpdatesTheTotals) {
+    goTo("0000000001");
+    showPage(frm->items().tshItens);
+    ASSERT_EQ(QStringLiteral("157,28"), frm->items().nedTotalItem->text());
+    items().first(); // 10 × 12,35 = 123,50
+    ui().expectQuestion(kExcl, mrYes);
+    remove();
+    ui().verify();
+    expectNoErrors();
+    EXPECT_EQ(2, items().recordCount());
+    EXPECT_EQ(QStringLiteral("33,78"), frm->items().nedTotalItem->text());
+}
+
+// A deletion the server refuses (the budget deleted by another user
+// meanwhile) brings the record back and fetches nothing.
+TEST_F(SavingTest, ARefusedDeletionBringsTheRecordBack) {
+    goTo("0000000010");
+    server_->exec(QStringLiteral("DELETE FROM ORCAEVENTO WHERE NRORCAEVENTO = '0000000010'"));
+    ui().expectQuestion(kExcl, mrYes).expectError(kConflict);
+    remove();
+    ui().verify();
+    EXPECT_TRUE(listNumbers().contains(QStringLiteral("0000000010")));
+    EXPECT_EQ(0, pendingChanges());
+    EXPECT_EQ(0, ui().busyDepth());
+}
+
+// Deleting what another user changed since it was read is refused like a
+// change would be: the record comes back and the other user's values stay.
+TEST_F(SavingTest, DeletingWhatASecondClientChangedIsRefused) {
+    struct {
+        const char* name;
+        std::function<QWidget*(TfrmLancPadrao&)> page;
+        std::function<void(SecondClient&)> change;
+        std::function<bool()> stillThere;
+    } cases[] = {
+        {"product line", [](auto& f) { return f.items().tshItens; },
+         [](SecondClient& other) {
+             ASSERT_TRUE(other.items().locate(QStringLiteral("NRITEMORCEVE"), {"0000000001"}));
+             write(other.items(), {{"VRDESCITOREV", 2.0}});
+             other.items().post();
+         },
+         [] {
+             return stored(QStringLiteral("SELECT VRDESCITOREV FROM ITEMORCAEVENTO WHERE "
+                                          "NRORCAEVENTO = '0000000001' AND NRITEMORCEVE = "
+                                          "'0000000001'"),
+                           {})
+                        .toDouble() == 2.0;
+         }},
+        {"budget", [](auto& f) { return f.tshFormulario; },
+         [](SecondClient& other) {
+             write(other.header(), {{"DSTITUORCEVE", QStringLiteral("Casamento na praia")}});
+             other.header().post();
+         },
+         [] { return title(QStringLiteral("0000000001")) == "Casamento na praia"; }},
+    };
+    for (const auto& c : cases) {
+        showPage(frm->tshFolhaDados);
+        goTo("0000000001");
+        showPage(c.page(*frm));
+        if (c.page(*frm) == frm->items().tshItens)
+            items().first();
+        SecondClient other(server_->port());
+        other.load(QStringLiteral("0000000001"));
+        c.change(other);
+        other.confirm();
+
+        ui().expectQuestion(kExcl, mrYes).expectError(kConflict);
+        remove();
+        ui().verify();
+        EXPECT_TRUE(c.stillThere()) << c.name;
+        EXPECT_EQ(3, count("ITEMORCAEVENTO", QStringLiteral("0000000001"))) << c.name;
+        EXPECT_TRUE(listNumbers().contains(QStringLiteral("0000000001"))) << c.name;
+        EXPECT_EQ(0, pendingChanges()) << c.name;
+        if (c.page(*frm) == frm->items().tshItens) {
+            EXPECT_EQ(3, items().recordCount()) << c.name;
+        }
+    }
+}
+
+// A re-pricing agreed when the guest count changed runs after the save;
+// when it fails the user is told that the budget was saved without it, and
+// no retry is promised. (The consent is given as the guests question records
+// it; the question itself is the header's.)
+TEST_F(SavingTest, RepricingRunsAfterTheSaveAndItsFailureIsReportedPlainly) {
+    struct {
+        const char* answer;
+        const char* title;
+        bool fails;
+    } cases[] = {{"S", "Formatura de junho", false}, {"?", "Formatura de julho", true}};
+    for (const auto& c : cases) {
+        showPage(frm->tshFolhaDados);
+        goTo("0000000007"); // 150 guests, one line of quantity 2
+        showPage(frm->tshFormulario);
+        type(frm->header().dbeTitulo, QString::fromLatin1(c.title));
+        unit().boAlteraPreco = true;
+        unit().stAltQtde = QString::fromLatin1(c.answer);
+        if (c.fails)
+            ui().expectError(TextMatch::containing(
+                QStringLiteral("O orçamento foi gravado, mas os valores unitários")));
+        confirm();
+        ui().verify();
+        EXPECT_FALSE(unit().boAlteraPreco) << c.answer;
+        EXPECT_EQ(QString::fromLatin1(c.title), title(QStringLiteral("0000000007"))) << c.answer;
+        EXPECT_EQ(State::Browse, list().state()) << c.answer;
+        EXPECT_EQ(QStringLiteral("0000000007"), current("NRORCAEVENTO")) << c.answer;
+        // "S": every line takes the guest count as its quantity.
+        EXPECT_EQ(150.0, quantity(QStringLiteral("0000000007"), QStringLiteral("0000000001")))
+            << c.answer;
+    }
+}
+
+// Clicking into the branch while a budget is being edited asks first: No
+// keeps the user where they were with every change; Yes drops the budget's
+// changes and goes on to the other branch.
+TEST_F(SavingTest, EnteringTheBranchWhileEditingAsksTheCancelQuestionFirst) {
+    goTo("0000000001");
+    showPage(frm->tshFormulario);
+    type(frm->header().dbeTitulo, QStringLiteral("Pendente"));
+    frm->header().dbeTitulo->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(State::Edit, list().state());
+
+    ui().expectQuestion(kCanc, mrNo);
+    frm->header().medCdFilial->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ui().verify();
+    EXPECT_TRUE(list().active());
+    EXPECT_EQ(State::Edit, list().state());
+    EXPECT_EQ(frm->tshFormulario, frm->activePage());
+    EXPECT_EQ(frm->header().dbeTitulo, QApplication::focusWidget());
+    EXPECT_FALSE(unit().boFiltro);
+
+    ui().expectQuestion(kCanc, mrYes);
+    frm->header().medCdFilial->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ui().verify();
+    EXPECT_EQ(frm->header().medCdFilial, QApplication::focusWidget());
+    EXPECT_FALSE(list().active());
+    EXPECT_TRUE(unit().boFiltro);
+    EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")));
+}
