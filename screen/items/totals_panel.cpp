@@ -69,9 +69,13 @@ void ItemsPart::clearTotals() {
 
 void ItemsPart::VrTotalMaoObra() {
     clearTotals();
-    const DataSet& header = S.cdsOrcaFesta;
-    refreshWorkCopy(cdsItemOrcaAux, cdsItemOrca, filtroOrcamentoCorrente(header));
+    refreshWorkCopy(cdsItemOrcaAux, cdsItemOrca, filtroOrcamentoCorrente(S.cdsOrcaFesta));
     S.labour().cdsMaoObraAfterPost();
+    MostraTotais();
+}
+
+void ItemsPart::MostraTotais() {
+    const DataSet& header = S.cdsOrcaFesta;
     const BudgetTotals t =
         SomaTotais(cdsItemOrcaAux, S.labour().cdsMaoObraAux, S.halls().cdsSalaoAux,
                    fieldNumber(header, QStringLiteral("VRSALAORCEVE")),
