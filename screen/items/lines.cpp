@@ -193,11 +193,11 @@ void ItemsPart::Vd_CdProduto() {
     if (comparar) {
         DataSet& aux = cdsItemOrcaAux;
         aux.setFiltered(false);
+        // By the product found, not by the key the line held before: a code
+        // typed by hand has none yet and would slip past the check.
         aux.setFilter(filtroOrcamentoCorrente(S.cdsOrcaFesta) +
-                      QStringLiteral(" AND CDPRODUTO = ") +
-                      DataSet::quoted(text(linha, "CDPRODUTO")));
+                      QStringLiteral(" AND CDPRODUTO = ") + DataSet::quoted(cdProduto));
         aux.setFiltered(true);
-        const int fProd = aux.fieldByName(QStringLiteral("CDPRODUTO")).index();
         const int fGrupo = aux.fieldByName(kCDSUBGRPRODREL).index();
         const int fOpcao = aux.fieldByName(QStringLiteral("NROPCAITOREV")).index();
         const int fItem = aux.fieldByName(QStringLiteral("NRITEMORCEVE")).index();
@@ -205,8 +205,7 @@ void ItemsPart::Vd_CdProduto() {
         const QString opcao = text(linha, "NROPCAITOREV");
         const QString item = text(linha, "NRITEMORCEVE");
         for (int row = 0, n = aux.rowCount(); row < n; ++row) {
-            if (sameText(aux.valueAt(row, fProd).toString(), cdProduto) &&
-                sameText(aux.valueAt(row, fGrupo).toString(), grupo) &&
+            if (sameText(aux.valueAt(row, fGrupo).toString(), grupo) &&
                 sameText(aux.valueAt(row, fOpcao).toString(), opcao) &&
                 !sameText(aux.valueAt(row, fItem).toString(), item))
                 failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("PROD_JA_CAD")));
