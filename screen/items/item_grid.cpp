@@ -52,11 +52,17 @@ void ItemsPart::dbgItensOrcaDrawColumnCell(int row, const ColumnDef& column,
     Field* f = linhas.findField(column.fieldName);
     if (!f)
         return;
-    const bool servico =
-        linhas.valueAt(row, linhas.fieldByName(QStringLiteral("IDTIPOPRODOREV")).index())
-            .toString() == QLatin1String("S");
+    const bool servico = linhas.valueAt(row, fTipo_).toString() == QLatin1String("S");
+    // The two palettes are made once per palette of the grid, not per cell.
+    if (option.palette.cacheKey() != paletteKey_) {
+        paletteKey_ = option.palette.cacheKey();
+        paletteLinha_ = option.palette;
+        paletteLinha_.setColor(QPalette::Text, Qt::black);
+        paletteServico_ = option.palette;
+        paletteServico_.setColor(QPalette::Text, kServico);
+    }
     option.backgroundBrush = option.palette.brush(QPalette::ToolTipBase);
-    option.palette.setColor(QPalette::Text, servico ? kServico : QColor(Qt::black));
+    option.palette = servico ? paletteServico_ : paletteLinha_;
 
     // The edit text rather than the display text: "0.00" without thousands dots.
     const QVariant value = linhas.valueAt(row, f->index());
@@ -64,8 +70,7 @@ void ItemsPart::dbgItensOrcaDrawColumnCell(int row, const ColumnDef& column,
     if (sameText(column.fieldName, kCDSUBGRPRODREL)) {
         text = row == dbgItensOrca->dataModel()->currentRow()
                    ? f->displayText()
-                   : linhas.valueAt(row, linhas.fieldByName(QStringLiteral("NMSUBGRPROD")).index())
-                         .toString();
+                   : linhas.valueAt(row, fNomeGrupo_).toString();
     } else if (f->type() == FieldType::Float) {
         const QString mask =
             f->def().editFormat.isEmpty() ? f->def().displayFormat : f->def().editFormat;

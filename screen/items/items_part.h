@@ -15,6 +15,8 @@
 #include "screen/data/budget_sets.h"
 #include "screen/shell/screen_part.h"
 
+#include <QPalette>
+
 #include <memory>
 
 class QKeyEvent;
@@ -139,6 +141,11 @@ class ItemsPart : public ScreenPart, public ItemSets {
     QVariant valorGravado(const QString& fieldName) const;
     // The line's values when its edit began.
     QVariantList antesDaEdicao_;
+    // Cell palettes of ordinary and service lines, for the grid's palette of key paletteKey_.
+    QPalette paletteLinha_, paletteServico_;
+    qint64 paletteKey_ = 0;
+    // Fields every cell reads: the product type and the report group's name.
+    int fTipo_ = -1, fNomeGrupo_ = -1;
 };
 
 // Discount of a product at its list price: the percentage of quantity x price,

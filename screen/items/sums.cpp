@@ -5,7 +5,6 @@
 #include "screen/items/totals.h"
 #include "screen/shell/frm_lanc_padrao.h"
 
-#include <QHash>
 #include <QList>
 
 namespace eventos::screen {
@@ -40,13 +39,7 @@ struct Sum {
 class Sums {
   public:
     void add(const QString& code, double value) {
-        const QString key = code.toUpper();
-        auto it = at_.constFind(key);
-        if (it == at_.constEnd()) {
-            it = at_.insert(key, sums_.size());
-            sums_.append(Sum{});
-        }
-        Sum& s = sums_[*it];
+        Sum& s = sums_[indexOf(code)];
         s.code = code;
         // In the order the record would be edited: the line's value plus the sum so far.
         s.total = value + s.total;
@@ -54,8 +47,19 @@ class Sums {
     const QList<Sum>& all() const { return sums_; }
 
   private:
-    QHash<QString, qsizetype> at_;
+    // A budget has a handful of groups and options: a look along the few
+    // seen so far, starting with the last one, beats hashing every line.
+    qsizetype indexOf(const QString& code) {
+        if (last_ < sums_.size() && sums_[last_].code == code)
+            return last_;
+        for (qsizetype i = 0; i < sums_.size(); ++i)
+            if (sums_[i].code.compare(code, Qt::CaseInsensitive) == 0)
+                return last_ = i;
+        sums_.append(Sum{});
+        return last_ = sums_.size() - 1;
+    }
     QList<Sum> sums_;
+    qsizetype last_ = 0;
 };
 
 void write(DataSet& set, const QString& codeField, const QString& code, double total) {
