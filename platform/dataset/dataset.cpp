@@ -407,6 +407,7 @@ struct DataSet::Impl {
     Rec* editRec = nullptr;
     int insertRow = -1;
     int curBeforeInsert = -1;
+    qint64 insertSerial = 0; // one per insert started
 
     const Row* readRow = nullptr; // onCalcFields / onGetText of a row other than the current
     Row* calcRow = nullptr;
@@ -849,7 +850,20 @@ struct DataSet::Impl {
         calc(buffer);
         sigData(QString());
         sigCurrent();
-        run(&DataSet::afterInsert);
+        {
+            // Nor do the defaults afterInsert writes: a new line nobody typed
+            // into is dropped when it is left, not posted.
+            const qint64 serial = ++insertSerial;
+            struct Untouched {
+                Impl* d;
+                qint64 serial;
+                ~Untouched() {
+                    if (d->state == State::Insert && d->insertSerial == serial)
+                        d->modified = false;
+                }
+            } untouched{this, serial};
+            run(&DataSet::afterInsert);
+        }
         run(&DataSet::afterScroll);
     }
 
@@ -884,15 +898,19 @@ struct DataSet::Impl {
         insertRow = -1;
         if (matchesFilter(r)) {
             const int pos = indexFields.isEmpty() ? oldRow : sortedPosition(r);
-            view.insert(view.begin() + pos, r);
             state = State::Browse;
             if (pos == oldRow) {
+                view.insert(view.begin() + pos, r);
+                cur = pos;
                 sigChanged(pos);
             } else {
+                // Each row signal leaves the rows as a model that follows them counts them.
+                cur = -1;
                 sigRemoved(oldRow);
+                view.insert(view.begin() + pos, r);
+                cur = pos;
                 sigInserted(pos);
             }
-            cur = pos;
         } else {
             state = State::Browse;
             sigRemoved(oldRow);
@@ -924,20 +942,23 @@ struct DataSet::Impl {
         const int oldRow = cur;
         if (!matchesFilter(r)) {
             view.erase(view.begin() + oldRow);
-            sigRemoved(oldRow);
             cur = std::min(oldRow, static_cast<int>(view.size()) - 1);
             bof = eof = view.empty();
+            sigRemoved(oldRow);
         } else if (!indexFields.isEmpty()) {
             view.erase(view.begin() + oldRow);
             const int pos = sortedPosition(r);
-            view.insert(view.begin() + pos, r);
             if (pos != oldRow) {
+                cur = -1;
                 sigRemoved(oldRow);
+                view.insert(view.begin() + pos, r);
+                cur = pos;
                 sigInserted(pos);
             } else {
+                view.insert(view.begin() + pos, r);
+                cur = pos;
                 sigChanged(pos);
             }
-            cur = pos;
         } else {
             sigChanged(cur);
         }
@@ -1001,6 +1022,18 @@ struct DataSet::Impl {
     Rec* currentRec() const {
         return (cur >= 0 && cur < static_cast<int>(view.size())) ? view[cur] : nullptr;
     }
+
+    // The stored record a row of values belongs to: the one being edited for
+    // the buffer, nullptr for a record being inserted.
+    const Rec* recOf(const Row* row) const {
+        if (row == &buffer)
+            return state == State::Edit ? editRec : nullptr;
+        for (const auto& r : records) {
+            if (&r->values == row)
+                return r.get();
+        }
+        return nullptr;
+    }
 };
 
 // ===========================================================================
@@ -1037,6 +1070,38 @@ QVariant Field::value() const {
         d->calc(d->buffer);
     const Row* row = d->currentRow();
     return row ? row->at(index_) : QVariant();
+}
+
+QVariant Field::oldValue() const {
+    if (def().kind != FieldKind::Data)
+        return value();
+    DataSet::Impl* d = set_->d.get();
+    const Row* row = d->readRow ? d->readRow : d->currentRow();
+    if (!row)
+        return {};
+    if (row != &d->buffer)
+        return row->at(index_);
+    const Rec* rec = d->recOf(row);
+    return rec ? rec->values.at(index_) : QVariant();
+}
+
+QVariant Field::originalValue() const {
+    if (def().kind != FieldKind::Data)
+        return value();
+    DataSet::Impl* d = set_->d.get();
+    const Row* row = d->readRow ? d->readRow : d->currentRow();
+    const Rec* rec = row ? d->recOf(row) : nullptr;
+    if (!rec)
+        return {};
+    switch (rec->status) {
+    case RecStatus::Inserted:
+        return {};
+    case RecStatus::Modified:
+        return rec->original.at(index_);
+    case RecStatus::Unchanged:
+        break;
+    }
+    return rec->values.at(index_);
 }
 
 bool Field::isNull() const {
@@ -1557,7 +1622,6 @@ void DataSet::remove() {
         }
         d->deleted.push_back(Deleted{std::move(owned), nat});
     }
-    d->sigRemoved(row);
     const int n = static_cast<int>(d->view.size());
     if (n == 0) {
         d->cur = -1;
@@ -1571,6 +1635,7 @@ void DataSet::remove() {
         d->cur = row;
         d->bof = d->eof = false;
     }
+    d->sigRemoved(row);
     d->calcCurrent();
     d->sigData(QString());
     d->sigCurrent();

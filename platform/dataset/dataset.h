@@ -22,7 +22,12 @@
 //  - isEmpty() is false while a record is being inserted (recordCount() is 0);
 //  - deleting the last record leaves eof() set, so "delete or next" loops end;
 //  - updateRecordRequested is sent even while controls are disabled: it asks
-//    for typed text, which must not be lost.
+//    for typed text, which must not be lost;
+//  - the defaults a new record receives in onNewRecord and afterInsert leave
+//    it unmodified: a new record nobody typed into is dropped when left;
+//  - each row signal finds the rows as a model that followed the signals so
+//    far counts them (a record that moves to its place in the index order is
+//    announced as removed, then inserted).
 
 #include "platform/dataset/numbers.h" // formatNumber, plainNumber
 #include "platform/dataset/packet.h"
@@ -102,6 +107,15 @@ class Field {
     QVariant value() const;               // null QVariant when missing
     void setValue(const QVariant& value); // coerced to the field's type; needs edit/insert
     void clear();                         // sets null
+
+    // The value before the record's current edit: while the record is edited,
+    // what it held when the edit began; null while a new record is inserted;
+    // otherwise the current value.
+    QVariant oldValue() const;
+    // The value as loaded or last merged (mergeChangeLog), the one the change
+    // log sends as the original: null for a record inserted since then. A
+    // calculated or aggregate field gives its current value.
+    QVariant originalValue() const;
 
     QString asString() const;              // "" for null; numbers in plain C form
     void setAsString(const QString& text); // floats accept "1234,5" and "1234.5"; "" is null
@@ -192,7 +206,7 @@ class DataSet : public QObject {
     void post();
     void cancel();
     void remove();         // Delete: in insert state cancels
-    bool modified() const; // a field of the record in edit/insert was written
+    bool modified() const; // a field of the record in edit/insert was written (not a default)
 
     // --- navigation (over the filtered, ordered view) ----------------------
     void first();

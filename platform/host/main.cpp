@@ -118,6 +118,11 @@ int main(int argc, char** argv) {
 
     eventos::host::MainWindow window;
     eventos::widgets::setMainWindow(&window);
+    // A picture shows a fresh start, whatever the last run left.
+    if (options.screenshotFile.isEmpty()) {
+        window.setStateFile(eventos::host::MainWindow::defaultStateFile());
+        window.restoreWindowState();
+    }
 
     QString lookupError;
     try {

@@ -12,7 +12,12 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace eventos::host {
 
@@ -23,7 +28,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdi
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
-    resize(1024, 640);
+    placeForFirstStart();
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Arquivo"));
     QAction* quit = file->addAction(QStringLiteral("&Sair"), this, &QWidget::close);
@@ -70,7 +75,51 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    saveWindowState();
     QMainWindow::closeEvent(event);
+}
+
+namespace {
+const QString kGeometryKey = QStringLiteral("janela/geometria");
+} // namespace
+
+QString MainWindow::defaultStateFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/eventos/estado.ini");
+}
+
+QSize MainWindow::firstStartSize(const QSize& available) {
+    return {std::min(1280, available.width() * 9 / 10), std::min(800, available.height() * 9 / 10)};
+}
+
+void MainWindow::placeForFirstStart() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(1280, 800);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize size = firstStartSize(area.size());
+    resize(size);
+    move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void MainWindow::restoreWindowState() {
+    if (stateFile_.isEmpty())
+        return;
+    const QSettings state(stateFile_, QSettings::IniFormat);
+    const QByteArray geometry = state.value(kGeometryKey).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        placeForFirstStart();
+}
+
+bool MainWindow::saveWindowState() const {
+    if (stateFile_.isEmpty())
+        return false;
+    QSettings state(stateFile_, QSettings::IniFormat);
+    state.setValue(kGeometryKey, saveGeometry());
+    state.sync();
+    return state.status() == QSettings::NoError;
 }
 
 QStringList MainWindow::openWindowTitles() const {

@@ -39,6 +39,16 @@ QList<ColumnDef> defaultColumns(const DataSet& set) {
     return columns;
 }
 
+namespace {
+
+// A fresh list rather than QList::fill, which was seen writing past the
+// storage of a list that had given up its first rows (Qt 6.4, valgrind).
+QList<bool> uncheckedRows(const DataSet& set) {
+    return QList<bool>(set.active() ? set.rowCount() : 0, false);
+}
+
+} // namespace
+
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 DataSet* DataSetModel::dataSet() const {
@@ -94,14 +104,14 @@ void DataSetModel::attach() {
                 emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         });
         links_ << connect(set_, &DataSet::destroyed, this, [this] { attach(); });
-        checked_.fill(false, set_->active() ? set_->rowCount() : 0);
+        checked_ = uncheckedRows(*set_);
     }
     endResetModel();
 }
 
 void DataSetModel::reset() {
     beginResetModel();
-    checked_.fill(false, set_ && set_->active() ? set_->rowCount() : 0);
+    checked_ = set_ ? uncheckedRows(*set_) : QList<bool>();
     endResetModel();
 }
 

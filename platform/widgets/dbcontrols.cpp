@@ -1,6 +1,7 @@
 #include "platform/widgets/dbcontrols.h"
 
 #include "platform/client/abort.h"
+#include "platform/client/editmask.h"
 #include "platform/client/helpers.h"
 #include "platform/widgets/focus.h"
 
@@ -181,6 +182,15 @@ void TDBEdit::updateRecord() {
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* event) {
+    if (onKeyPress) {
+        bool swallow = true;
+        auto hook = onKeyPress;
+        guard([&] { swallow = hook(event); });
+        if (swallow) {
+            event->accept();
+            return;
+        }
+    }
     if (!isReadOnly() && changesText(event) && !beginUserEdit()) {
         event->accept();
         return;
@@ -222,7 +232,7 @@ void TDBEdit::focusInEvent(QFocusEvent* event) {
             loading_ = false;
         }
     }
-    if (isLeavingControl(event->reason()))
+    if (isEnteringControl(this, event->reason()))
         enter();
 }
 
@@ -331,7 +341,7 @@ void TDBRichEdit::insertFromMimeData(const QMimeData* source) {
 
 void TDBRichEdit::focusInEvent(QFocusEvent* event) {
     QTextEdit::focusInEvent(event);
-    if (isLeavingControl(event->reason()))
+    if (isEnteringControl(this, event->reason()))
         enter();
 }
 
@@ -343,12 +353,6 @@ void TDBRichEdit::focusOutEvent(QFocusEvent* event) {
 // --- TMaskEdit ---------------------------------------------------------------------
 
 TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent) {}
-
-namespace {
-bool isDelphiMaskChar(QChar c) {
-    return QStringLiteral("09#LlAaCc").contains(c);
-}
-} // namespace
 
 QString TMaskEdit::toQtMask(const QString& mask) {
     const QStringList parts = mask.split(QLatin1Char(';'));
@@ -422,24 +426,12 @@ QString TMaskEdit::toQtMask(const QString& mask) {
 
 void TMaskEdit::setEditMask(const QString& mask) {
     mask_ = mask;
+    const eventos::client::EditMask parsed = eventos::client::EditMask::parse(mask);
+    keepLiterals_ = parsed.keepLiterals;
+    blank_ = parsed.blank;
     slots_.clear();
-    const QStringList parts = mask.split(QLatin1Char(';'));
-    const QString body = parts.value(0);
-    keepLiterals_ = parts.size() < 2 || parts[1].trimmed() != QLatin1String("0");
-    blank_ = parts.size() > 2 && !parts[2].isEmpty() ? parts[2].at(0) : QLatin1Char('_');
-    for (int i = 0; i < body.size(); ++i) {
-        const QChar c = body.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < body.size()) {
-            slots_.append({true, body.at(++i)});
-        } else if (c == QLatin1Char('>') || c == QLatin1Char('<') ||
-                   (c == QLatin1Char('!') && i == 0)) {
-            continue;
-        } else if (isDelphiMaskChar(c)) {
-            slots_.append({false, c});
-        } else {
-            slots_.append({true, c});
-        }
-    }
+    for (const auto& s : parsed.positions)
+        slots_.append({s.literal, s.ch});
     setInputMask(toQtMask(mask));
 }
 
@@ -492,7 +484,7 @@ void TMaskEdit::setValue(const QString& value) {
 
 void TMaskEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (onEnter && isLeavingControl(event->reason()))
+    if (onEnter && isEnteringControl(this, event->reason()))
         guard(onEnter);
 }
 
@@ -600,9 +592,25 @@ void TDBNavigator::setDataSource(DataSource* source) {
     if (source_) {
         links_ << connect(source_, &DataSource::dataChange, this, [this] { updateButtons(); });
         links_ << connect(source_, &DataSource::stateChange, this, [this] { updateButtons(); });
-        links_ << connect(source_, &DataSource::dataSetChanged, this, [this] { updateButtons(); });
+        links_ << connect(source_, &DataSource::dataSetChanged, this, [this] {
+            linkSet();
+            updateButtons();
+        });
     }
+    linkSet();
     updateButtons();
+}
+
+void TDBNavigator::linkSet() {
+    for (const auto& c : setLinks_)
+        disconnect(c);
+    setLinks_.clear();
+    DataSet* set = source_ ? source_->dataSet() : nullptr;
+    if (!set)
+        return;
+    // A new order or filter moves the record without a data change.
+    setLinks_ << connect(set, &DataSet::currentRowChanged, this, [this] { updateButtons(); });
+    setLinks_ << connect(set, &DataSet::rowsReset, this, [this] { updateButtons(); });
 }
 
 void TDBNavigator::press(Button b) {

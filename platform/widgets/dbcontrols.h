@@ -70,6 +70,11 @@ class TDBEdit : public QLineEdit, public DataLink {
     void updateRecord() override;
     void refresh() override;
 
+    // Every key press before the edit handles it (event->text() holds the
+    // typed character); true swallows the key, and so does a hook that fails
+    // (MensErro: the key was refused).
+    std::function<bool(QKeyEvent*)> onKeyPress;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -175,7 +180,9 @@ class TNumberEdit : public QLineEdit {
     bool thousands_ = false;
 };
 
-// Record navigator: first, prior, next, last on a data source's set.
+// Record navigator: first, prior, next, last on a data source's set. The
+// buttons follow the current record's place in the set's order, also when a
+// new index order or filter moves it.
 class TDBNavigator : public QWidget {
     Q_OBJECT
   public:
@@ -193,9 +200,11 @@ class TDBNavigator : public QWidget {
 
   private:
     void updateButtons();
+    void linkSet();
     QPointer<eventos::dataset::DataSource> source_;
     QToolButton* buttons_[4] = {};
     QList<QMetaObject::Connection> links_;
+    QList<QMetaObject::Connection> setLinks_; // the position in the set's order
 };
 
 } // namespace eventos::widgets

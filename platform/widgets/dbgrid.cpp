@@ -1,6 +1,7 @@
 #include "platform/widgets/dbgrid.h"
 
 #include "platform/client/abort.h"
+#include "platform/client/uiservices.h"
 #include "platform/widgets/focus.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace eventos::widgets {
 
@@ -104,7 +106,9 @@ class GridDelegate : public QStyledItemDelegate {
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
         auto* edit = static_cast<QLineEdit*>(editor);
-        if (!edit->isModified())
+        // A row going away takes what was typed into it along (the set drops
+        // it too); the row numbers meanwhile are not the set's.
+        if (!edit->isModified() || grid_->rowsChanging_ > 0)
             return;
         const QString text = edit->text();
         if (guard([&] { model->setData(index, text, Qt::EditRole); }))
@@ -257,6 +261,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
         const auto& cols = model_->columns();
         if (section >= 0 && section < cols.size())
             emit titleClicked(section, cols[section].fieldName);
+        // The header turns its indicator on a click; the set's order decides it.
+        showSortIndicator();
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid())
@@ -268,7 +274,11 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
         syncToSet();
     });
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { syncToSet(); });
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { syncToSet(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (rowsChanging_ > 0)
+            --rowsChanging_;
+        syncToSet();
+    });
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -286,9 +296,19 @@ void TDBGrid::setDataSource(DataSource* source) {
             syncToSet();
             verticalHeader()->viewport()->update();
         });
+        connect(source, &DataSource::dataSetChanged, this, [this] { linkSet(); });
     }
+    linkSet();
     applyColumns();
     syncToSet();
+}
+
+void TDBGrid::linkSet() {
+    disconnect(setLink_);
+    // Whoever posts (a toolbar button too), a value typed and not yet left goes in first.
+    if (DataSet* set = dataSet())
+        setLink_ =
+            connect(set, &DataSet::updateRecordRequested, this, [this] { writeCellEditor(); });
 }
 
 DataSource* TDBGrid::dataSource() const {
@@ -338,18 +358,26 @@ QString TDBGrid::selectedField() const {
     return selected_ >= 0 && selected_ < cols.size() ? cols[selected_].fieldName : QString();
 }
 
-void TDBGrid::setSelectedField(const QString& fieldName) {
+bool TDBGrid::setSelectedField(const QString& fieldName) {
     const int c = model_->columnOfField(fieldName);
-    if (c < 0)
-        return;
-    int row = model_->currentRow();
-    if (row < 0)
-        row = currentIndex().row();
-    if (row < 0) {
+    if (c < 0 || !model_->columns().at(c).visible)
+        return false;
+    const int row = model_->currentRow();
+    if (row < 0 || row >= model_->rowCount()) {
+        // No row yet: the column the grid stands in once it has one.
         selected_ = c;
-        return;
+        return true;
     }
     setCurrentIndex(model_->index(row, c));
+    return selected_ == c; // a failing onColExit keeps the column
+}
+
+bool TDBGrid::focusColumn(const QString& fieldName) {
+    const int c = model_->columnOfField(fieldName);
+    if (c < 0 || !model_->columns().at(c).visible)
+        return false;
+    setFocus(Qt::OtherFocusReason);
+    return setSelectedField(fieldName);
 }
 
 QLineEdit* TDBGrid::cellEditor() const {
@@ -358,12 +386,66 @@ QLineEdit* TDBGrid::cellEditor() const {
 
 void TDBGrid::commitCellEditor() {
     if (QLineEdit* e = cellEditor())
-        if (e->isModified()) {
+        if (e->isModified() && rowsChanging_ == 0) {
             const QModelIndex idx = currentIndex();
             const QString text = e->text();
             if (guard([&] { model_->setData(idx, text, Qt::EditRole); }))
                 e->setModified(false);
         }
+}
+
+void TDBGrid::writeCellEditor() {
+    QLineEdit* e = cellEditor();
+    if (!e || !e->isModified() || rowsChanging_ > 0)
+        return;
+    const QModelIndex idx = currentIndex();
+    // Only the text of the record being posted; the grid never moves the set here.
+    if (!idx.isValid() || idx.row() != model_->currentRow())
+        return;
+    model_->setData(idx, e->text(), Qt::EditRole); // a bad value stops the post
+    e->setModified(false);
+}
+
+bool TDBGrid::untouchedNewRecord() const {
+    DataSet* set = dataSet();
+    // A read-only grid shows a record that is typed elsewhere (the form's fields).
+    if (!set || isGridReadOnly() || set->state() != eventos::dataset::State::Insert ||
+        set->modified())
+        return false;
+    QLineEdit* e = cellEditor();
+    return !e || !e->isModified();
+}
+
+bool TDBGrid::runColumnExit() {
+    if (!onColExit || selected_ < 0)
+        return true;
+    auto hook = onColExit;
+    return runExitCheck(this, [&] { hook(*this); });
+}
+
+void TDBGrid::selectCell(int row, int column) {
+    syncing_ = true;
+    selectionModel()->setCurrentIndex(model_->index(row, column),
+                                      QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+    selected_ = column;
+}
+
+bool TDBGrid::ownsKey(const QKeyEvent* event) const {
+    return event->key() == Qt::Key_Delete && !isCellEditing() && !isGridReadOnly();
+}
+
+bool TDBGrid::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && ownsKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void TDBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    ++rowsChanging_;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void TDBGrid::clickEditButton() {
@@ -401,6 +483,18 @@ void TDBGrid::applyColumns() {
     }
     if (selected_ >= cols.size())
         selected_ = -1;
+    showSortIndicator();
+}
+
+void TDBGrid::showSortIndicator() {
+    DataSet* set = dataSet();
+    const QString first =
+        set ? set->indexFieldNames().section(QLatin1Char(';'), 0, 0).trimmed() : QString();
+    const int c = first.isEmpty() ? -1 : model_->columnOfField(first);
+    QHeaderView* header = horizontalHeader();
+    header->setSortIndicatorShown(c >= 0);
+    // The set's order is always ascending.
+    header->setSortIndicator(c, Qt::AscendingOrder);
 }
 
 void TDBGrid::syncToSet() {
@@ -434,18 +528,28 @@ void TDBGrid::syncToSet() {
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     // The base commits and closes the editor of the cell being left first.
     QTableView::currentChanged(current, previous);
-    if (syncing_ || !current.isValid()) {
+    if (syncing_ || rowsChanging_ > 0 || !current.isValid()) {
         if (current.isValid())
             selected_ = current.column();
         return;
     }
     const int oldColumn = selected_;
     DataSet* set = dataSet();
-    bool ok = true;
-    if (set && set->active() && current.row() != model_->currentRow()) {
+    const bool rowChanged = set && set->active() && current.row() != model_->currentRow();
+    const bool columnChanged = current.column() != oldColumn;
+    // Leaving the cell, for another column or another row, runs its column's
+    // check; a new record nobody typed into is dropped instead.
+    const bool dropping = rowChanged && untouchedNewRecord();
+    if ((rowChanged || columnChanged) && !dropping && !runColumnExit()) {
+        const int row = model_->currentRow() >= 0 ? model_->currentRow() : previous.row();
+        selectCell(row, oldColumn);
+        verticalHeader()->viewport()->update();
+        return;
+    }
+    if (rowChanged) {
         const int target = current.row();
         syncing_ = true;
-        ok = guard([&] { set->moveTo(target); });
+        const bool ok = guard([&] { set->moveTo(target); });
         syncing_ = false;
         if (!ok) {
             // The record could not be left (its checks failed): stay on it.
@@ -453,19 +557,6 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
             return;
         }
     }
-    if (oldColumn >= 0 && current.column() != oldColumn && onColExit) {
-        auto hook = onColExit;
-        if (!runExitCheck(this, [&] { hook(*this); })) {
-            const int row = model_->currentRow() >= 0 ? model_->currentRow() : current.row();
-            syncing_ = true;
-            selectionModel()->setCurrentIndex(model_->index(row, oldColumn),
-                                              QItemSelectionModel::ClearAndSelect);
-            syncing_ = false;
-            selected_ = oldColumn;
-            return;
-        }
-    }
-    const bool columnChanged = current.column() != oldColumn;
     selected_ = current.column();
     syncToSet();
     if (columnChanged && onColEnter) {
@@ -503,6 +594,21 @@ void TDBGrid::appendRecord() {
     syncToSet();
 }
 
+void TDBGrid::deleteRecord() {
+    DataSet* set = dataSet();
+    if (!set || !set->active() || isGridReadOnly() || (set->isEmpty() && !set->isEditing()))
+        return;
+    using eventos::client::Button;
+    guard([&] {
+        if (eventos::client::ui().question(QStringLiteral("Excluir o registro?"),
+                                           eventos::client::DialogType::Confirmation,
+                                           {Button::Ok, Button::Cancel}) != eventos::client::mrOk)
+            return;
+        set->remove();
+    });
+    syncToSet();
+}
+
 bool TDBGrid::handleKey(QKeyEvent* e) {
     DataSet* set = dataSet();
     const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
@@ -515,6 +621,9 @@ bool TDBGrid::handleKey(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Insert:
         if (plain && !isGridReadOnly()) {
+            // Leaving the cell for the new record: its check first.
+            if (!untouchedNewRecord() && !runColumnExit())
+                return true;
             guard([&] { set->insert(); });
             syncToSet();
             return true;
@@ -526,10 +635,22 @@ bool TDBGrid::handleKey(QKeyEvent* e) {
             // An untouched new record is not followed by another one.
             if (set->state() == eventos::dataset::State::Insert && !set->modified())
                 return true;
+            if (!set->isEmpty() && !runColumnExit())
+                return true;
             appendRecord();
             return true;
         }
         return false;
+    case Qt::Key_Delete: {
+        // Ctrl+Delete deletes the record after a question; other Deletes edit the cell.
+        Qt::KeyboardModifiers mods = e->modifiers();
+        mods.setFlag(Qt::KeypadModifier, false);
+        if (mods == Qt::ControlModifier && !isCellEditing() && !isGridReadOnly()) {
+            deleteRecord();
+            return true;
+        }
+        return false;
+    }
     case Qt::Key_Up:
         if (plain && set->state() == eventos::dataset::State::Insert && !set->modified()) {
             guard([&] { set->cancel(); });
@@ -581,10 +702,13 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
 
 void TDBGrid::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
-    // Focus coming back from the grid's own cell editor is no entry.
-    if (!isLeavingControl(event->reason()) || entered_)
+    // In the grid from now on, however the focus came (also with the window
+    // opening or coming back to the front with it here), so that leaving it
+    // runs the exit checks. Only an entry runs onEnter: not the focus coming
+    // back from the grid's own cell editor, nor after a failed exit check.
+    const bool wasIn = std::exchange(entered_, true);
+    if (wasIn || !isEnteringControl(this, event->reason()))
         return;
-    entered_ = true;
     if (onEnter) {
         auto hook = onEnter;
         guard([&] { hook(*this); });
@@ -609,11 +733,24 @@ void TDBGrid::leaveGrid(Qt::FocusReason reason) {
         return;
     entered_ = false;
     commitCellEditor();
-    if (onExit) {
-        auto hook = onExit;
-        if (!runExitCheck(this, [&] { hook(*this); }))
-            entered_ = hasFocus();
+    // A new record nobody typed into is not kept, nor checked; a grid that
+    // goes out of sight (its page or window closes) was not left by the user.
+    const bool dropped = isVisible() && untouchedNewRecord();
+    if (dropped) {
+        DataSet* set = dataSet();
+        guard([&] { set->cancel(); });
     }
+    auto columnHook = dropped || selected_ < 0 ? nullptr : onColExit;
+    auto exitHook = onExit;
+    if (!columnHook && !exitHook)
+        return;
+    if (!runExitCheck(this, [&] {
+            if (columnHook)
+                columnHook(*this);
+            if (exitHook)
+                exitHook(*this);
+        }))
+        entered_ = hasFocus();
 }
 
 QString GridText(TDBGrid& grid, const QString& fieldName, bool flag) {

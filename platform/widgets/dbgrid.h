@@ -2,9 +2,13 @@
 // Data grid over a data source (TDBGrid). Rows are the set's records and the
 // grid's current row is the set's current record: moving to another row posts
 // the record being edited (a failing beforePost keeps the grid on it). Cells
-// are edited inline and written through Field::setAsString; Insert, or Down on
-// the last row, starts a new record; Esc outside a cell editor cancels the
-// record's pending edit.
+// are edited inline and written through Field::setAsString; the open cell
+// editor's text is written before the set posts, whoever asks for the post
+// (a toolbar button too). Insert, or Down on the last row, starts a new
+// record; a new record nobody typed into is dropped when it is left (Up,
+// another row, the focus leaving the grid). Esc outside a cell editor cancels
+// the record's pending edit. The column of the set's index order shows the
+// sort indicator.
 #include "platform/widgets/datasetmodel.h"
 
 #include <QPointer>
@@ -39,20 +43,35 @@ class TDBGrid : public QTableView {
     // The selected column (the one being left while onColExit runs).
     int selectedColumn() const { return selected_; }
     QString selectedField() const;
-    void setSelectedField(const QString& fieldName);
+    // Selects the column of the field (case-insensitive) in the current row,
+    // or the one a grid without rows selects when it gets one. A move by code,
+    // not the user leaving a column: onColExit does not run, onColEnter does.
+    // False (and nothing changes) when the grid has no visible column for it.
+    bool setSelectedField(const QString& fieldName);
+    // Gives the grid the focus in the field's column (setSelectedField).
+    bool focusColumn(const QString& fieldName);
 
     // The open cell editor of the selected column, nullptr when none.
     QLineEdit* cellEditor() const;
     bool isCellEditing() const { return cellEditor() != nullptr; }
-    // Writes the open cell editor's text into its field (auto-edit first).
+    // Writes the open cell editor's text into its field (auto-edit first);
+    // a failure is shown and the text stays in the editor.
     void commitCellEditor();
 
+    // Keys the grid keeps from the window's shortcuts: Delete with any
+    // modifiers while no cell is being edited in a grid that is not read-only
+    // (onKeyPress sees it; unhandled, Ctrl+Delete asks and deletes the record).
+    bool ownsKey(const QKeyEvent* event) const;
+
     // --- hooks (plain members; detach by assigning nullptr) ----------------
-    // Entering and leaving a column; onColExit may MensErro: the grid then
-    // stays in that column.
+    // Entering and leaving a column. onColExit runs when the user leaves the
+    // column for another column or another row, or the focus leaves the grid
+    // (not for a new record nobody typed into, which is dropped); it may
+    // MensErro: the grid then stays in that cell, or keeps the focus.
     std::function<void(TDBGrid&)> onColEnter;
     std::function<void(TDBGrid&)> onColExit;
-    // Focus entering and leaving the grid; onExit may MensErro: the focus stays.
+    // Focus entering and leaving the grid; onExit (after onColExit) may
+    // MensErro: the focus stays.
     std::function<void(TDBGrid&)> onEnter;
     std::function<void(TDBGrid&)> onExit;
     // Every key press (grid and cell editor) before the grid handles it; true
@@ -73,7 +92,9 @@ class TDBGrid : public QTableView {
     void cellDoubleClicked(const QString& fieldName);
 
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -86,14 +107,27 @@ class TDBGrid : public QTableView {
     bool handleKey(QKeyEvent* event); // true: consumed
     void syncToSet();
     void applyColumns();
+    void showSortIndicator();
+    void linkSet();
     void appendRecord();
+    void deleteRecord();
     void leaveGrid(Qt::FocusReason reason);
-    bool entered_ = false; // the focus is in the grid or its cell editor
+    // Writes the open cell editor's text into its field; throws what the field throws.
+    void writeCellEditor();
+    // A record being inserted that nobody typed into (the editor included).
+    bool untouchedNewRecord() const;
+    bool runColumnExit();
+    void selectCell(int row, int column); // moves the view only
+    bool entered_ = false;                // the focus is in the grid or its cell editor
     DataSetModel* model_ = nullptr;
     class GridDelegate* delegate_ = nullptr;
     int selected_ = -1;
     bool syncing_ = false; // moving the view to follow the set, or restoring after a veto
+    // Rows are going away: the moves the view makes meanwhile are its own
+    // bookkeeping, not the user's, and go nowhere near the set.
+    int rowsChanging_ = 0;
     QPointer<QLineEdit> editor_;
+    QMetaObject::Connection setLink_;
 };
 
 // The width a column of view over model is shown with: its given width, else

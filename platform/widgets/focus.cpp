@@ -5,11 +5,18 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <utility>
+
 namespace eventos::widgets {
 
 namespace {
 int g_running = 0;
 int g_handingBack = 0;
+QPointer<QWidget> g_checked; // the control whose exit check runs
+
+bool related(const QWidget* a, const QWidget* b) {
+    return a == b || a->isAncestorOf(b) || b->isAncestorOf(a);
+}
 } // namespace
 
 bool exitCheckRunning() {
@@ -19,6 +26,12 @@ bool exitCheckRunning() {
 bool isLeavingControl(Qt::FocusReason reason) {
     return g_handingBack == 0 && reason != Qt::ActiveWindowFocusReason &&
            reason != Qt::PopupFocusReason;
+}
+
+bool isEnteringControl(const QWidget* control, Qt::FocusReason reason) {
+    if (!isLeavingControl(reason))
+        return false;
+    return !(g_running > 0 && control && g_checked && related(control, g_checked));
 }
 
 bool keepFocusFromContainer(QWidget* control) {
@@ -46,11 +59,18 @@ bool runExitCheck(QWidget* control, const std::function<void()>& check) {
     if (keepFocusFromContainer(control))
         return true;
     QPointer<QWidget> guarded(control);
+    const QPointer<QWidget> outer = std::exchange(g_checked, guarded);
     ++g_running;
     const bool ok = eventos::client::guard(check);
     --g_running;
-    if (!ok && guarded && guarded->isVisible() && guarded->isEnabled())
+    g_checked = outer;
+    if (!ok && guarded && guarded->isVisible() && guarded->isEnabled()) {
+        // Handed back: neither the control taking the focus nor the one the
+        // focus had gone to is entered or left.
+        ++g_handingBack;
         guarded->setFocus(Qt::OtherFocusReason);
+        --g_handingBack;
+    }
     return ok;
 }
 

@@ -2,7 +2,10 @@
 // Exit checks of controls. Qt cannot veto a focus change, so a check that
 // fails (MensErro, or any exception) puts the focus back on the control it
 // belongs to. While one check runs (its message box takes the focus) no other
-// exit check starts, or the focus would bounce between controls.
+// exit check starts, or the focus would bounce between controls. The focus
+// coming back to the control whose check runs or failed is no entry: the
+// user never left it, and its enter handler must not run again (it would save
+// the rejected value as the one the control was entered with).
 #include <QWidget>
 
 #include <functional>
@@ -30,5 +33,10 @@ bool exitCheckRunning();
 // itself loses activation or a popup opens (the user did not leave the
 // control), nor while keepFocusFromContainer hands the focus back.
 bool isLeavingControl(Qt::FocusReason reason);
+
+// Whether control receiving the focus for the given reason is entered, and
+// its enter handler should run: isLeavingControl, and not the focus coming
+// back to the control (or a part of it) whose exit check is running.
+bool isEnteringControl(const QWidget* control, Qt::FocusReason reason);
 
 } // namespace eventos::widgets

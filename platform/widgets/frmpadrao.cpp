@@ -231,6 +231,9 @@ bool TfrmPadrao::eventFilter(QObject* watched, QEvent* event) {
     if (!w || !isAncestorOf(w))
         return false;
     auto* ke = static_cast<QKeyEvent*>(event);
+    // A grid keeps Delete from the menu (Ctrl+Delete deletes its own record).
+    if (auto* grid = qobject_cast<TDBGrid*>(w); grid && grid->ownsKey(ke))
+        return false;
     const bool functionKey = ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F35;
     // Plain keys (Esc, Enter, Delete) stay with the control: a cell editor needs them.
     if (!functionKey && !(ke->modifiers() & Qt::ControlModifier))

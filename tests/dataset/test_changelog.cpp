@@ -242,3 +242,121 @@ TEST_F(Halls, DeltaSurvivesTheWire) {
         EXPECT_EQ(sent.changes[i].newValues, received.changes[i].newValues);
     }
 }
+
+// A field's value, its value before the edit in progress and its value as read
+// or last merged, after each kind of change.
+TEST(FieldOriginalValues, OldValueIsBeforeTheEditOriginalValueIsAsReadOrMerged) {
+    const QVariant null;
+    struct Case {
+        const char* name;
+        std::function<void(HallSet&)> act;
+        QVariant value, oldValue, originalValue;
+    } cases[] = {
+        {.name = "as read",
+         .act = [](HallSet& t) { t.goTo("001"); },
+         .value = "Azul",
+         .oldValue = "Azul",
+         .originalValue = "Azul"},
+        {.name = "being edited",
+         .act =
+             [](HallSet& t) {
+                 t.goTo("001");
+                 t.ds.edit();
+                 t.ds.fieldByName("NMSALAOEVEN").setAsString("Anil");
+             },
+         .value = "Anil",
+         .oldValue = "Azul",
+         .originalValue = "Azul"},
+        {.name = "edited, posted and being edited again",
+         .act =
+             [](HallSet& t) {
+                 t.setName("001", "Anil");
+                 t.ds.edit();
+                 t.ds.fieldByName("NMSALAOEVEN").setAsString("Celeste");
+             },
+         .value = "Celeste",
+         .oldValue = "Anil",
+         .originalValue = "Azul"},
+        {.name = "edited and posted",
+         .act = [](HallSet& t) { t.setName("001", "Anil"); },
+         .value = "Anil",
+         .oldValue = "Anil",
+         .originalValue = "Azul"},
+        {.name = "edited, posted and merged",
+         .act =
+             [](HallSet& t) {
+                 t.setName("001", "Anil");
+                 t.ds.mergeChangeLog();
+             },
+         .value = "Anil",
+         .oldValue = "Anil",
+         .originalValue = "Anil"},
+        {.name = "edited, posted and the updates cancelled",
+         .act =
+             [](HallSet& t) {
+                 t.setName("001", "Anil");
+                 t.ds.cancelUpdates();
+                 t.goTo("001");
+             },
+         .value = "Azul",
+         .oldValue = "Azul",
+         .originalValue = "Azul"},
+        {.name = "being inserted",
+         .act =
+             [](HallSet& t) {
+                 t.ds.append();
+                 t.ds.fieldByName("NMSALAOEVEN").setAsString("Nova");
+             },
+         .value = "Nova",
+         .oldValue = null,
+         .originalValue = null},
+        {.name = "inserted, posted and being edited",
+         .act =
+             [](HallSet& t) {
+                 t.addHall("004", "Nova", 10);
+                 t.goTo("004");
+                 t.ds.edit();
+                 t.ds.fieldByName("NMSALAOEVEN").setAsString("Novíssima");
+             },
+         .value = "Novíssima",
+         .oldValue = "Nova",
+         .originalValue = null},
+        {.name = "inserted, posted and merged",
+         .act =
+             [](HallSet& t) {
+                 t.addHall("004", "Nova", 10);
+                 t.ds.mergeChangeLog();
+                 t.goTo("004");
+             },
+         .value = "Nova",
+         .oldValue = "Nova",
+         .originalValue = "Nova"},
+    };
+    for (const Case& c : cases) {
+        HallSet t;
+        t.load();
+        c.act(t);
+        const Field& f = t.ds.fieldByName("NMSALAOEVEN");
+        EXPECT_EQ(c.value, f.value()) << c.name;
+        EXPECT_EQ(c.oldValue, f.oldValue()) << c.name;
+        EXPECT_EQ(c.originalValue, f.originalValue()) << c.name;
+    }
+}
+
+// Read for another row (a display hook, a table model), the values are that row's.
+TEST_F(Halls, OriginalValuesOfAnotherRowAreThatRows) {
+    setName("002", "Verde Claro");
+    goTo("001");
+    ds.edit();
+    ds.fieldByName("NMSALAOEVEN").setAsString("Anil");
+    Field& name = ds.fieldByName("NMSALAOEVEN");
+    name.onGetText = [](const Field& f) {
+        return f.value().toString() + "|" + f.oldValue().toString() + "|" +
+               f.originalValue().toString();
+    };
+    EXPECT_EQ("Anil|Azul|Azul", str(ds.displayTextAt(0, name.index())));
+    EXPECT_EQ("Verde Claro|Verde Claro|Verde", str(ds.displayTextAt(1, name.index())));
+    EXPECT_EQ("Rosa|Rosa|Rosa", str(ds.displayTextAt(2, name.index())));
+    // Numbers keep their type.
+    EXPECT_EQ(QVariant(100.0), ds.fieldByName("VRCOBRSALAO").originalValue());
+}

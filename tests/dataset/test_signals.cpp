@@ -81,6 +81,55 @@ TEST_F(HallSignals, RowSignalsLetAModelFollowTheSet) {
     check("cancelUpdates");
 }
 
+// A Qt model is told of one row at a time and asks the set for the rows as
+// each signal arrives: at that moment the set must hold the rows the model
+// counts, also while a record moves to its place in the index order.
+TEST_F(HallSignals, EachRowSignalFindsTheRowsAModelCounts) {
+    QStringList mirror = column(ds, "CDSALAOEVEN");
+    const int code = ds.fieldByName("CDSALAOEVEN").index();
+    QStringList faults;
+    auto check = [&](const QString& signal) {
+        if (mirror.size() != ds.rowCount())
+            faults << QString("%1: %2 rows, the set has %3")
+                          .arg(signal)
+                          .arg(mirror.size())
+                          .arg(ds.rowCount());
+    };
+    QObject::connect(&ds, &DataSet::rowInserted, [&](int r) {
+        mirror.insert(r, ds.valueAt(r, code).toString());
+        check(QString("+%1").arg(r));
+    });
+    QObject::connect(&ds, &DataSet::rowRemoved, [&](int r) {
+        mirror.removeAt(r);
+        check(QString("-%1").arg(r));
+    });
+    QObject::connect(&ds, &DataSet::rowChanged, [&](int r) {
+        check(QString("~%1").arg(r));
+        if (r >= 0 && r < mirror.size())
+            mirror[r] = ds.valueAt(r, code).toString();
+    });
+    QObject::connect(&ds, &DataSet::rowsReset, [&] { mirror = column(ds, "CDSALAOEVEN"); });
+
+    ds.setIndexFieldNames("NMSALAOEVEN");
+    for (const char* name : {"Amarelo", "Zinco", "Roxo"}) {
+        ds.append();
+        ds.fieldByName("CDSALAOEVEN").setAsString(QString(name).left(3));
+        ds.fieldByName("NMSALAOEVEN").setAsString(name);
+        ds.post(); // moves to its place
+    }
+    ASSERT_TRUE(ds.locate("CDSALAOEVEN", {"Ama"}));
+    ds.edit();
+    ds.fieldByName("NMSALAOEVEN").setAsString("Xisto");
+    ds.post(); // from the first place to the last but one
+    ds.first();
+    ds.remove();
+    ds.last();
+    ds.remove();
+    EXPECT_EQ(QStringList(), faults);
+    EXPECT_EQ(column(ds, "CDSALAOEVEN"), mirror);
+    EXPECT_EQ(QStringList({"Roxo", "Verde", "Xisto"}), column(ds, "NMSALAOEVEN"));
+}
+
 TEST_F(HallSignals, RowSignalsOfEachOperation) {
     RowLog log(ds);
     ds.first();

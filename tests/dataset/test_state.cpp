@@ -327,21 +327,71 @@ TEST_F(Lines, AHookMayDetachItselfWhileRunning) {
     EXPECT_FALSE(static_cast<bool>(ds.afterScroll));
 }
 
-TEST_F(Lines, DefaultsOfOnNewRecordAloneDoNotKeepTheRecord) {
+// Defaults written by onNewRecord or afterInsert leave a new record untouched:
+// left without a typed value it is dropped, with one it is posted, defaults
+// included.
+TEST_F(Lines, DefaultsOfANewRecordAloneDoNotKeepTheRecord) {
+    struct Case {
+        const char* name;
+        bool onNewRecord = false;
+        bool afterInsert = false;
+        bool typed = false;
+        int recordsAfter = 0;
+    } cases[] = {
+        {.name = "onNewRecord defaults", .onNewRecord = true, .recordsAfter = 1},
+        {.name = "afterInsert defaults", .afterInsert = true, .recordsAfter = 1},
+        {.name = "both", .onNewRecord = true, .afterInsert = true, .recordsAfter = 1},
+        {.name = "afterInsert defaults and a typed value",
+         .afterInsert = true,
+         .typed = true,
+         .recordsAfter = 2},
+    };
+    for (const Case& c : cases) {
+        ds.close();
+        ds.createDataSet();
+        fill(1);
+        ds.onNewRecord =
+            c.onNewRecord
+                ? DataSet::Hook([](DataSet& s) { s.fieldByName("NRSEQORCAEVE").setAsString("00"); })
+                : nullptr;
+        ds.afterInsert =
+            c.afterInsert
+                ? DataSet::Hook([](DataSet& s) { s.fieldByName("CDFILIAL").setAsString("0001"); })
+                : nullptr;
+        ds.append();
+        EXPECT_FALSE(ds.modified()) << c.name;
+        if (c.afterInsert) {
+            EXPECT_EQ("0001", str(ds.fieldByName("CDFILIAL").asString())) << c.name;
+        }
+        if (c.typed) {
+            ds.fieldByName("CDARVPROD").setAsString("1010001");
+            EXPECT_TRUE(ds.modified()) << c.name;
+        }
+        ds.first();
+        EXPECT_EQ(c.recordsAfter, ds.recordCount()) << c.name;
+        if (c.recordsAfter == 2) {
+            ds.last();
+            EXPECT_EQ("0001", str(ds.fieldByName("CDFILIAL").asString())) << c.name;
+        }
+    }
+}
+
+// An afterInsert that posts or starts another record is not undone by the
+// untouched rule: only the record it was called for is concerned.
+TEST_F(Lines, AnAfterInsertThatPostsLeavesTheNextRecordsStateAlone) {
     fill(1);
-    ds.onNewRecord = [](DataSet& s) { s.fieldByName("NRSEQORCAEVE").setAsString("00"); };
+    ds.afterInsert = [](DataSet& s) {
+        s.fieldByName("CDFILIAL").setAsString("0001");
+        s.post();
+        s.afterInsert = nullptr;
+        s.append();
+        s.fieldByName("CDARVPROD").setAsString("typed");
+    };
     ds.append();
-    EXPECT_FALSE(ds.modified());
-    EXPECT_EQ("00", str(ds.fieldByName("NRSEQORCAEVE").asString()));
-    ds.first();
-    EXPECT_EQ(1, ds.recordCount());
-    // afterInsert defaults count as typed values, as the screen relies on.
-    ds.onNewRecord = nullptr;
-    ds.afterInsert = [](DataSet& s) { s.fieldByName("CDFILIAL").setAsString("0001"); };
-    ds.append();
+    EXPECT_EQ(State::Insert, ds.state());
     EXPECT_TRUE(ds.modified());
-    ds.first();
-    EXPECT_EQ(2, ds.recordCount());
+    ds.post();
+    EXPECT_EQ(3, ds.recordCount());
 }
 
 TEST_F(Lines, FailingOnNewRecordLeavesTheSetBrowsing) {

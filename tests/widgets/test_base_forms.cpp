@@ -213,6 +213,36 @@ TEST_F(BaseForm, ShortcutsReachTheCommandsFromTheKeyboard) {
     ui.verify();
 }
 
+// Ctrl+Delete in an editable grid of the screen is the grid's: the menu's
+// delete command does not run, the grid asks its own question. In the
+// read-only list the menu's command keeps the key.
+TEST_F(BaseForm, CtrlDeleteInAnEditableGridIsTheGridsNotTheMenus) {
+    ScriptedUi ui;
+    auto lines = makeSet({{"01", "Salgados"}, {"02", "Doces"}}, "cdsLinhas");
+    eventos::dataset::DataSource linesSource(lines.get());
+    auto* grid = new TDBGrid(screen->tshFormulario);
+    screen->tshFormulario->layout()->addWidget(grid);
+    grid->setDataSource(&linesSource);
+    screen->SetActivePage(screen->tshFormulario);
+    grid->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->hasFocus());
+    ui.expectQuestion("Excluir o registro?", eventos::client::mrOk);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(1, lines->recordCount());
+    EXPECT_EQ(5, set->recordCount());
+    ui.verify();
+
+    screen->SetActivePage(screen->tshFolhaDados);
+    screen->dbgPadrao->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ui.expectQuestion("Confirma a exclusão do registro?", mrYes);
+    QTest::keyClick(screen->dbgPadrao, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(4, set->recordCount());
+    EXPECT_EQ(1, lines->recordCount());
+    ui.verify();
+}
+
 TEST_F(BaseForm, ClosingWhileEditingAsksAndNoKeepsTheScreenOpen) {
     ScriptedUi ui;
     ui.expectQuestion("Deseja cancelar as alterações?", mrNo)

@@ -374,3 +374,138 @@ TEST(Navigator, MovesTheSetThenReportsTheClick) {
     nav.button(TDBNavigator::Button::First)->click();
     EXPECT_EQ((QList<int>{1, 4, 3, 0}), rowsAtClick);
 }
+
+// A failed exit check puts the focus back where it was: the user never left
+// the control, so its enter handler (which may save the value entered with)
+// does not run again, whether the guard hands the focus back or the check
+// itself moves it there before failing; the control the focus had gone to is
+// neither entered nor left.
+TEST(ExitChecks, AFailedExitCheckHandsTheFocusBackWithoutEnteringAgain) {
+    app();
+    ScriptedUi ui;
+    auto set = makeTypes();
+    DataSource src(set.get());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* dbEdit = new TDBEdit(&window);
+    dbEdit->setDataSource(&src);
+    dbEdit->setDataField("NOME");
+    auto* maskEdit = new TMaskEdit(&window);
+    auto* grid = new TDBGrid(&window);
+    grid->setDataSource(&src);
+    auto* next = new TDBEdit(&window);
+    next->setDataSource(&src);
+    next->setDataField("CODIGO");
+    for (QWidget* w : std::initializer_list<QWidget*>{dbEdit, maskEdit, grid, next})
+        layout->addWidget(w);
+    bool failing = false;
+    bool focusInCheck = false;
+    int enters = 0, nextEnters = 0, nextExits = 0;
+    QString enteredWith;
+    auto check = [&](QWidget* control, const char* text) {
+        if (!failing)
+            return;
+        if (focusInCheck)
+            control->setFocus(Qt::OtherFocusReason);
+        eventos::client::MensErro(QString::fromUtf8(text));
+    };
+    dbEdit->onEnter = [&] {
+        ++enters;
+        enteredWith = dbEdit->text();
+    };
+    dbEdit->onExit = [&] { check(dbEdit, "Nome inválido."); };
+    maskEdit->onEnter = [&] { ++enters; };
+    maskEdit->onExit = [&] { check(maskEdit, "Filial deve ser informada."); };
+    grid->onEnter = [&](TDBGrid&) { ++enters; };
+    grid->onExit = [&](TDBGrid&) { check(grid, "Linha inválida."); };
+    next->onEnter = [&] { ++nextEnters; };
+    next->onExit = [&] { ++nextExits; };
+    showActive(&window);
+    for (bool inCheck : {false, true}) {
+        for (QWidget* control : std::initializer_list<QWidget*>{dbEdit, maskEdit, grid}) {
+            const std::string name =
+                control->metaObject()->className() + std::string(inCheck ? " (check)" : "");
+            failing = false;
+            focusInCheck = inCheck;
+            set->cancel();
+            next->setFocus(Qt::TabFocusReason);
+            control->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_TRUE(control->hasFocus()) << name;
+            enters = nextEnters = nextExits = 0;
+            if (control == dbEdit) {
+                ASSERT_EQ("Casamento", enteredWith.toStdString());
+                dbEdit->selectAll();
+                QTest::keyClicks(dbEdit, "Rejeitado");
+            }
+            failing = true;
+            ui.expectError();
+            next->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            failing = false;
+            EXPECT_TRUE(control->hasFocus()) << name;
+            EXPECT_EQ(0, enters) << name;
+            EXPECT_EQ(0, nextEnters) << name;
+            EXPECT_EQ(0, nextExits) << name;
+            EXPECT_EQ("Casamento", enteredWith.toStdString()) << name;
+        }
+    }
+    ui.verify();
+}
+
+// The edit's key hook sees every key first; true drops it, as does a hook that fails.
+TEST_F(BoundEdit, TheKeyHookFiltersTheTypedKeys) {
+    ScriptedUi ui;
+    ui.expectError("Letra inválida.");
+    edit->onKeyPress = [](QKeyEvent* e) {
+        if (e->text() == "!")
+            eventos::client::MensErro("Letra inválida.");
+        return e->text() == "+" || e->text() == "-";
+    };
+    edit->selectAll();
+    QTest::keyClicks(edit, "Bo+d-a!s");
+    EXPECT_EQ("Bodas", edit->text());
+    EXPECT_EQ(State::Edit, set->state());
+    // A set left untouched by dropped keys is not put into edit.
+    set->cancel();
+    edit->selectAll();
+    QTest::keyClicks(edit, "+-");
+    EXPECT_EQ(State::Browse, set->state());
+    EXPECT_EQ("Casamento", edit->text());
+    ui.verify();
+}
+
+// A new order moves the current record without a data change: the buttons
+// follow its new place.
+TEST(Navigator, ButtonsFollowTheCurrentRecordInANewOrder) {
+    app();
+    auto set = makeTypes(); // 001 Casamento ... 005 Formatura
+    DataSource src(set.get());
+    TDBNavigator nav;
+    nav.setDataSource(&src);
+    auto enabled = [&] {
+        QString s;
+        for (auto b : {TDBNavigator::Button::First, TDBNavigator::Button::Prior,
+                       TDBNavigator::Button::Next, TDBNavigator::Button::Last})
+            s += nav.button(b)->isEnabled() ? '1' : '0';
+        return s.toStdString();
+    };
+    struct {
+        const char* order;
+        const char* code;
+        const char* expected;
+    } steps[] = {
+        {.order = "", .code = "001", .expected = "0011"},
+        {.order = "NOME", .code = "001", .expected = "1111"}, // Casamento is the fourth
+        {.order = "NOME", .code = "002", .expected = "0011"}, // Aniversário the first
+        {.order = "", .code = "002", .expected = "1111"},
+        {.order = "", .code = "005", .expected = "1100"},
+        {.order = "NOME", .code = "005", .expected = "1100"}, // Formatura stays the last
+        {.order = "CODIGO", .code = "003", .expected = "1111"},
+    };
+    for (const auto& s : steps) {
+        ASSERT_TRUE(set->locate("CODIGO", {QString::fromLatin1(s.code)}));
+        set->setIndexFieldNames(QString::fromLatin1(s.order));
+        EXPECT_EQ(s.expected, enabled()) << s.order << " " << s.code;
+    }
+}

@@ -5,11 +5,13 @@
 #include "platform/widgets/dbgrid.h"
 #include "widgets_test_support.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -267,4 +269,359 @@ TEST(GridColumns, AZeroPaddedCodeFitsItsColumnWhole) {
     EXPECT_EQ(
         columnPixelWidth(set.fieldByName("NMGRUPO").def(), grid.fontMetrics().averageCharWidth()),
         grid.columnWidth(2));
+}
+
+namespace {
+
+// What the grid shows is what the set holds: as many rows, each row's texts,
+// and the current row on the set's record.
+void expectGridFollowsSet(TDBGrid& grid, const std::string& step) {
+    DataSet& set = *grid.dataSet();
+    QAbstractItemModel* m = grid.model();
+    ASSERT_EQ(set.rowCount(), m->rowCount()) << step;
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const int f = set.fieldByName(grid.columns().at(c).fieldName).index();
+            EXPECT_EQ(set.displayTextAt(r, f), m->index(r, c).data().toString())
+                << step << " row " << r << " column " << c;
+        }
+    EXPECT_EQ(set.recNo(), grid.currentIndex().row()) << step;
+}
+
+QStringList codes(DataSet& set) {
+    QStringList out;
+    const int f = set.fieldByName("CODIGO").index();
+    for (int r = 0; r < set.rowCount(); ++r)
+        out << set.valueAt(r, f).toString();
+    return out;
+}
+
+} // namespace
+
+// Deleting from a list sorted by a column (a title click) or in insertion
+// order: no message, the grid's rows stay the set's rows.
+TEST_F(Grid, DeletingKeepsTheGridOnTheSetsRecordsInAnyOrder) {
+    ScriptedUi ui; // nothing scripted: any message fails the test
+    struct Case {
+        const char* order;
+        int row;
+        QStringList left;
+    } cases[] = {
+        // Sorted by name: 002 Aniversário, 004 Batizado, 003 Bodas, 001 Casamento, 005 Formatura.
+        {.order = "NOME", .row = 0, .left = {"004", "003", "001", "005"}},
+        {.order = "NOME", .row = 2, .left = {"002", "004", "001", "005"}},
+        {.order = "NOME", .row = 4, .left = {"002", "004", "003", "001"}},
+        {.order = "", .row = 0, .left = {"002", "003", "004", "005"}},
+        {.order = "", .row = 1, .left = {"001", "003", "004", "005"}},
+        {.order = "", .row = 4, .left = {"001", "002", "003", "004"}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.order) + " row " + std::to_string(c.row);
+        set = makeTypes();
+        src->setDataSet(set.get());
+        set->setIndexFieldNames(QString::fromLatin1(c.order));
+        goTo(c.row, "NOME");
+        ASSERT_EQ(c.row, set->recNo()) << name;
+        set->remove();
+        QApplication::processEvents();
+        EXPECT_EQ(c.left, codes(*set)) << name;
+        expectGridFollowsSet(*grid, name);
+        // And the next delete goes on from there.
+        set->remove();
+        QApplication::processEvents();
+        expectGridFollowsSet(*grid, name + ", again");
+    }
+    ui.verify();
+}
+
+// A record posted in a sorted list moves to its place; the grid follows it
+// there without losing its rows.
+TEST_F(Grid, APostedRecordMovesToItsPlaceInTheOrder) {
+    ScriptedUi ui;
+    set->setIndexFieldNames("NOME");
+    goTo(4, "NOME"); // Formatura, the last
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    ASSERT_EQ(State::Insert, set->state());
+    type("Abertura");
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
+    set->post();
+    expectGridFollowsSet(*grid, "insert");
+    EXPECT_EQ(0, set->recNo());
+    EXPECT_EQ("Abertura", value("NOME"));
+
+    goTo(1, "NOME"); // Aniversário
+    type("Zumba");
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
+    set->post();
+    expectGridFollowsSet(*grid, "edit");
+    EXPECT_EQ(5, set->recNo());
+    EXPECT_EQ("Zumba", value("NOME"));
+    ui.verify();
+}
+
+// The column of the set's order shows Qt's ascending sort indicator, also
+// after the title is clicked again; insertion order shows none.
+TEST_F(Grid, TheSortedColumnShowsTheSortIndicator) {
+    QHeaderView* header = grid->horizontalHeader();
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    QObject::connect(grid.get(), &TDBGrid::titleClicked,
+                     [this](int, const QString& field) { set->setIndexFieldNames(field); });
+    for (int column : {1, 1, 0}) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        EXPECT_TRUE(header->isSortIndicatorShown()) << column;
+        EXPECT_EQ(column, header->sortIndicatorSection()) << column;
+        EXPECT_EQ(Qt::AscendingOrder, header->sortIndicatorOrder()) << column;
+    }
+    set->setIndexFieldNames("VALOR;NOME");
+    EXPECT_EQ(2, header->sortIndicatorSection());
+    set->setIndexFieldNames("");
+    EXPECT_FALSE(header->isSortIndicatorShown());
+}
+
+// Whoever posts (here the set itself, as a toolbar button does), the text
+// still in the cell editor goes in first; a bad text stops the post and stays.
+TEST_F(Grid, APostWritesTheTextStillInTheCellEditor) {
+    goTo(1, "NOME");
+    type("Noivado");
+    ASSERT_TRUE(grid->isCellEditing());
+    QString seenInBeforePost;
+    set->beforePost = [&](DataSet& s) { seenInBeforePost = s.fieldByName("NOME").asString(); };
+    set->post();
+    EXPECT_EQ("Noivado", seenInBeforePost);
+    EXPECT_EQ(State::Browse, set->state());
+    EXPECT_EQ("Noivado", value("NOME"));
+
+    goTo(1, "VALOR");
+    type("12x");
+    EXPECT_THROW(set->post(), eventos::dataset::DataSetError);
+    EXPECT_EQ(State::Edit, set->state());
+    ASSERT_TRUE(grid->isCellEditing());
+    EXPECT_EQ("12x", grid->cellEditor()->text());
+    grid->cellEditor()->setText("12");
+    grid->cellEditor()->setModified(true);
+    set->post();
+    EXPECT_DOUBLE_EQ(12, set->fieldByName("VALOR").asFloat());
+}
+
+TEST_F(Grid, SetSelectedFieldSelectsOnlyAVisibleColumnOfTheGrid) {
+    EXPECT_TRUE(grid->setSelectedField("nome"));
+    EXPECT_EQ("NOME", grid->selectedField());
+    EXPECT_EQ(1, grid->currentIndex().column());
+    EXPECT_FALSE(grid->setSelectedField("NENHUM"));
+    grid->setColumnVisible("VALOR", false);
+    EXPECT_FALSE(grid->setSelectedField("VALOR"));
+    EXPECT_EQ("NOME", grid->selectedField());
+    // Without rows the column is kept for the first one.
+    set->emptyDataSet();
+    EXPECT_TRUE(grid->setSelectedField("CODIGO"));
+    QTest::keyClick(grid.get(), Qt::Key_Insert);
+    EXPECT_EQ(0, grid->currentIndex().column());
+    EXPECT_EQ("CODIGO", grid->selectedField());
+}
+
+namespace {
+
+// A grid in a window with a plain edit to leave it for and a window shortcut
+// on Delete and Ctrl+Delete, as the screens' menus have.
+class GridInWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app();
+        set = makeTypes();
+        src = std::make_unique<DataSource>(set.get());
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        grid = new TDBGrid(window.get());
+        grid->setDataSource(src.get());
+        grid->setColumns({ColumnDef::of("CODIGO", "Código", 60), ColumnDef::of("NOME", "Nome", 160),
+                          ColumnDef::of("VALOR", "Valor", 80)});
+        other = new QLineEdit(window.get());
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        menuDelete = new QAction(window.get());
+        menuDelete->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                                  QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                                  QKeySequence(Qt::ALT | Qt::Key_Delete)});
+        menuDelete->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(menuDelete);
+        QObject::connect(menuDelete, &QAction::triggered, [this] { ++menuDeletes; });
+        window->resize(420, 320);
+        showActive(window.get());
+        grid->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+    void goTo(int row, const QString& field) {
+        grid->setCurrentIndex(grid->model()->index(row, grid->dataModel()->columnOfField(field)));
+    }
+    void type(const QString& text) {
+        for (QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    std::unique_ptr<DataSet> set;
+    std::unique_ptr<DataSource> src;
+    std::unique_ptr<QWidget> window;
+    TDBGrid* grid = nullptr;
+    QLineEdit* other = nullptr;
+    QAction* menuDelete = nullptr;
+    int menuDeletes = 0;
+};
+
+} // namespace
+
+// Leaving a cell for another row, or leaving the grid, runs the column's exit
+// check as leaving it for another column does; a failing check keeps the cell.
+TEST_F(GridInWindow, TheColumnExitCheckRunsOnARowChangeAndWhenTheFocusLeaves) {
+    ScriptedUi ui;
+    QStringList exits;
+    grid->onColExit = [&](TDBGrid& g) {
+        exits << QString("%1@%2").arg(g.selectedField()).arg(g.dataSet()->recNo());
+        if (GridText(g, "CODIGO", false) == "999")
+            eventos::client::MensErro("Código inválido.");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        bool focusLeaves = false;
+    } cases[] = {
+        {.name = "Down", .leave = [&] { QTest::keyClick(grid->cellEditor(), Qt::Key_Down); }},
+        {.name = "another row", .leave = [&] { goTo(3, "CODIGO"); }},
+        {.name = "another row and column", .leave = [&] { goTo(3, "NOME"); }},
+        {.name = "the focus leaves",
+         .leave = [&] { other->setFocus(Qt::TabFocusReason); },
+         .focusLeaves = true},
+    };
+    for (const Case& c : cases) {
+        grid->setFocus(Qt::TabFocusReason);
+        goTo(1, "CODIGO");
+        exits.clear();
+        type("999");
+        ui.expectError("Código inválido.");
+        c.leave();
+        QApplication::processEvents();
+        EXPECT_EQ(QStringList({"CODIGO@1"}), exits) << c.name;
+        EXPECT_EQ(1, set->recNo()) << c.name;
+        EXPECT_EQ(1, grid->currentIndex().row()) << c.name;
+        EXPECT_EQ(0, grid->currentIndex().column()) << c.name;
+        EXPECT_TRUE(grid->hasFocus()) << c.name;
+        EXPECT_EQ(State::Edit, set->state()) << c.name;
+        ui.verify();
+
+        // Corrected, the same move goes through.
+        type("006");
+        c.leave();
+        QApplication::processEvents();
+        EXPECT_EQ(QStringList({"CODIGO@1", "CODIGO@1"}), exits) << c.name;
+        EXPECT_EQ(c.focusLeaves, !grid->hasFocus()) << c.name;
+        if (!c.focusLeaves) {
+            EXPECT_NE(1, set->recNo()) << c.name;
+        }
+        set->cancel();
+    }
+}
+
+// A new record nobody typed into is dropped when it is left, without its
+// column check; one typed into is kept.
+TEST_F(GridInWindow, AnUntouchedNewRecordIsDroppedWhenLeft) {
+    ScriptedUi ui;
+    int checks = 0;
+    grid->onColExit = [&](TDBGrid&) { ++checks; };
+    set->afterInsert = [](DataSet& s) { s.fieldByName("VALOR").setAsFloat(1); }; // a default
+    const int changes = set->changeCount();
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {
+        {.name = "Up", .leave = [&] { QTest::keyClick(grid, Qt::Key_Up); }},
+        {.name = "another row", .leave = [&] { goTo(1, "NOME"); }},
+        {.name = "the focus leaves", .leave = [&] { other->setFocus(Qt::TabFocusReason); }},
+    };
+    for (const Case& c : cases) {
+        grid->setFocus(Qt::TabFocusReason);
+        goTo(4, "CODIGO");
+        QTest::keyClick(grid, Qt::Key_Down); // checks the row it leaves
+        ASSERT_EQ(State::Insert, set->state()) << c.name;
+        checks = 0;
+        ASSERT_EQ(6, grid->model()->rowCount()) << c.name;
+        c.leave();
+        QApplication::processEvents();
+        EXPECT_EQ(State::Browse, set->state()) << c.name;
+        EXPECT_EQ(5, set->recordCount()) << c.name;
+        EXPECT_EQ(changes, set->changeCount()) << c.name;
+        EXPECT_EQ(0, checks) << c.name;
+        expectGridFollowsSet(*grid, c.name);
+    }
+    // Typed into, the record stays when the focus leaves.
+    grid->setFocus(Qt::TabFocusReason);
+    goTo(4, "CODIGO");
+    QTest::keyClick(grid, Qt::Key_Down);
+    checks = 0;
+    type("007");
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(State::Insert, set->state());
+    EXPECT_EQ("007", set->fieldByName("CODIGO").asString().toStdString());
+    EXPECT_EQ(1, checks);
+    ui.verify();
+}
+
+// Delete with any modifier belongs to the grid while no cell is edited: the
+// window's shortcut does not fire, the key hook sees it, and Ctrl+Delete
+// deletes the record after a question. In a cell editor and in a read-only
+// grid the shortcut keeps its key.
+TEST_F(GridInWindow, DeleteWithAnyModifierIsTheGridsKey) {
+    ScriptedUi ui;
+    QList<Qt::KeyboardModifiers> seen;
+    bool swallow = false;
+    grid->onKeyPress = [&](TDBGrid&, QKeyEvent* e) {
+        if (e->key() == Qt::Key_Delete)
+            seen << e->modifiers();
+        return swallow;
+    };
+    goTo(1, "NOME");
+    swallow = true;
+    for (Qt::KeyboardModifier m : {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier})
+        QTest::keyClick(grid, Qt::Key_Delete, m);
+    EXPECT_EQ(0, menuDeletes);
+    EXPECT_EQ(
+        (QList<Qt::KeyboardModifiers>{Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier}),
+        seen);
+    EXPECT_EQ(5, set->recordCount());
+
+    swallow = false;
+    ui.expectQuestion("Excluir o registro?", eventos::client::mrCancel);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(5, set->recordCount());
+    ui.expectQuestion("Excluir o registro?", eventos::client::mrOk);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(4, set->recordCount());
+    EXPECT_FALSE(set->locate("CODIGO", {"002"}));
+    EXPECT_EQ(0, menuDeletes);
+    ui.verify();
+
+    type("x"); // a cell editor is open: its keys are its own, the window's shortcut fires
+    ASSERT_TRUE(grid->isCellEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(1, menuDeletes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    grid->setGridReadOnly(true);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(2, menuDeletes);
+    EXPECT_EQ(4, set->recordCount());
+    ui.verify();
+}
+
+TEST_F(GridInWindow, FocusColumnGivesTheGridTheFocusInThatColumn) {
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    int enters = 0;
+    grid->onEnter = [&](TDBGrid&) { ++enters; };
+    EXPECT_TRUE(grid->focusColumn("VALOR"));
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_EQ("VALOR", grid->selectedField());
+    EXPECT_EQ(1, enters);
+    EXPECT_FALSE(grid->focusColumn("NENHUM"));
 }
