@@ -1,6 +1,8 @@
 // The items part: how the item grid draws its cells and which keys it takes.
 #include "platform/client/abort.h"
+#include "platform/client/editmask.h"
 #include "platform/client/helpers.h"
+#include "platform/client/session.h"
 #include "screen/items/decimal_comma.h"
 #include "screen/items/items_part.h"
 #include "screen/shell/frm_lanc_padrao.h"
@@ -75,6 +77,9 @@ void ItemsPart::dbgItensOrcaDrawColumnCell(int row, const ColumnDef& column,
         const QString mask =
             f->def().editFormat.isEmpty() ? f->def().displayFormat : f->def().editFormat;
         text = value.isValid() ? eventos::client::formatNumber(value.toDouble(), mask) : QString();
+    } else if (sameText(column.fieldName, kCDARVPROD)) {
+        // The code as its picture shows it: "1010001" reads "1.01.0001".
+        text = eventos::client::FormatMaskText(eventos::client::DBPict(0), value.toString());
     } else {
         text = value.toString();
     }

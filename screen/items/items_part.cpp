@@ -140,11 +140,6 @@ void ItemsPart::wire() {
     QObject::connect(dbgItensOrca, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgItensOrcaEditButtonClick(field); });
     });
-    cdsItemOrca.afterEdit = [this](DataSet& set) {
-        antesDaEdicao_.clear();
-        for (int i = 0; i < set.fieldCount(); ++i)
-            antesDaEdicao_.append(set.field(i).value());
-    };
     cdsItemOrca.fieldByName(QStringLiteral("CDSUBGRPRODREL")).onGetText =
         [this](const dataset::Field& f) { return cdsItemOrcaCDSUBGRPRODRELGetText(f); };
     dbgItensOrca->onColExit = [this](TDBGrid&) { dbgItensOrcaColExit(); };
@@ -177,7 +172,6 @@ void ItemsPart::incluir() {
 void ItemsPart::alterar() {
     cdsItemOrca.edit();
     // Moving to the product code is not the user leaving a column.
-    dbgItensOrca->setFocus(Qt::OtherFocusReason);
     focusColumn(QStringLiteral("CDARVPROD"));
     S.pgcPadraoChange();
 }

@@ -139,8 +139,6 @@ class ItemsPart : public ScreenPart, public ItemSets {
     // The line's value as last read from the server or saved (null for a line
     // not stored yet).
     QVariant valorGravado(const QString& fieldName) const;
-    // The line's values when its edit began.
-    QVariantList antesDaEdicao_;
     // Cell palettes of ordinary and service lines, for the grid's palette of key paletteKey_.
     QPalette paletteLinha_, paletteServico_;
     qint64 paletteKey_ = 0;

@@ -62,9 +62,7 @@ void ItemsPart::focusColumn(const QString& fieldName) {
         std::function<void(widgets::TDBGrid&)> hook;
         ~Reattach() { grid->onColExit = std::move(hook); }
     } reattach{dbgItensOrca, std::move(exitCheck)};
-    if (!dbgItensOrca->hasFocus() && !dbgItensOrca->isAncestorOf(QApplication::focusWidget()))
-        dbgItensOrca->setFocus(Qt::OtherFocusReason);
-    dbgItensOrca->setSelectedField(fieldName);
+    dbgItensOrca->focusColumn(fieldName);
 }
 
 void ItemsPart::failAt(const QString& fieldName, const QString& message) {
@@ -74,14 +72,11 @@ void ItemsPart::failAt(const QString& fieldName, const QString& message) {
 }
 
 QVariant ItemsPart::valorAntesDaEdicao(const QString& fieldName) const {
-    const int i = cdsItemOrca.fieldByName(fieldName).index();
-    if (cdsItemOrca.state() != State::Edit || i >= antesDaEdicao_.size())
-        return {};
-    return antesDaEdicao_.at(i);
+    return cdsItemOrca.fieldByName(fieldName).oldValue();
 }
 
 QVariant ItemsPart::valorGravado(const QString& fieldName) const {
-    return valorAntesDaEdicao(fieldName);
+    return cdsItemOrca.fieldByName(fieldName).originalValue();
 }
 
 // --- numbering and defaults -------------------------------------------------------------
@@ -271,6 +266,12 @@ void ItemsPart::Vd_GrTotaItem() {
 
 void ItemsPart::cdsItemOrcaBeforePost() {
     DataSet& linha = cdsItemOrca;
+    // A new line nobody typed into (its defaults alone) is dropped, not posted:
+    // the post then has nothing left to do.
+    if (linha.state() == State::Insert && !linha.modified()) {
+        linha.cancel();
+        return;
+    }
     // Every line is checked, the first one of an empty budget too: none may
     // reach the server without a product of the list.
     Vd_CdProduto();

@@ -4,6 +4,7 @@
 // the decimal-comma rule and the grid's keys and drawing, and the insert and
 // edit commands on the Itens page.
 #include "platform/client/abort.h"
+#include "platform/client/session.h"
 #include "screen/items/decimal_comma.h"
 #include "screen/items/sums.h"
 #include "tests/screen/loading_screen_support.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
+#include <functional>
 #include <utility>
 
 using namespace eventos::testing;
@@ -677,17 +679,48 @@ TEST_F(ItemsTest, TheLetterEIsKeptOutButOfTheTotalisationGroupAndSignsEverywhere
     }
 }
 
-TEST_F(ItemsTest, DeleteDoesNothingInTheItemGrid) {
+TEST_F(ItemsTest, DeleteWithAnyModifierDoesNothingInTheItemGrid) {
     openItems("0000000001");
     goToCell(1, "NMPRODUTO");
     for (Qt::KeyboardModifiers m :
-         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, m);
-        EXPECT_TRUE(items().dbgItensOrcaKeyPress(&press));
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier)})
         key(Qt::Key_Delete, m);
-    }
     EXPECT_EQ(3, lines().recordCount());
+    EXPECT_EQ(0, lines().changeCount());
     EXPECT_EQ(State::Browse, lines().state());
+    // In an open cell Delete edits the text as ever.
+    goToCell(1, "NROPCAITOREV");
+    type("12");
+    grid()->cellEditor()->setCursorPosition(0);
+    key(Qt::Key_Delete);
+    EXPECT_EQ("2", grid()->cellEditor()->text());
+    key(Qt::Key_Escape);
+}
+
+TEST_F(ItemsTest, AnUntouchedNewLineIsDroppedInsteadOfPosted) {
+    openItems("0000000001");
+    struct Case {
+        const char* how;
+        std::function<void()> leave;
+    } cases[] = {
+        {"post", [&] { lines().post(); }},
+        {"Up", [&] { key(Qt::Key_Up); }},
+        {"another row", [&] { goToCell(2, "CDARVPROD"); }},
+        {"the focus elsewhere", [&] { moveFocusTo(frm->header().dbePrecoBase); }},
+    };
+    for (const Case& c : cases) {
+        frm->sbtIncluirClick();
+        ASSERT_EQ(State::Insert, lines().state()) << c.how;
+        // Its defaults alone do not make it worth keeping.
+        EXPECT_FALSE(lines().modified()) << c.how;
+        c.leave();
+        EXPECT_NE(State::Insert, lines().state()) << c.how;
+        EXPECT_EQ(3, lines().recordCount()) << c.how;
+        EXPECT_EQ(0, lines().changeCount()) << c.how;
+        EXPECT_TRUE(ui().errors().isEmpty())
+            << c.how << ": " << ui().errors().join("; ").toStdString();
+    }
 }
 
 TEST_F(ItemsTest, ServiceLinesDrawGreenAndNumbersRightAlignedInTheirEditFormat) {
@@ -695,6 +728,12 @@ TEST_F(ItemsTest, ServiceLinesDrawGreenAndNumbersRightAlignedInTheirEditFormat) 
              "'0000000001' AND NRITEMORCEVE = '0000000001'");
     S().exec("UPDATE ITEMORCAEVENTO SET IDTIPOPRODOREV = 'S' WHERE NRORCAEVENTO = "
              "'0000000001' AND NRITEMORCEVE = '0000000002'");
+    // A code stored without the literals of its picture.
+    S().exec("UPDATE PRODUTO SET CDARVPROD = '1010002' WHERE CDPRODUTO = '0000000002'");
+    eventos::client::setDBPict(0, QStringLiteral("9.99.9999;0; "));
+    struct Restore {
+        ~Restore() { eventos::client::setDBPict(0, QString()); }
+    } restore;
     openItems("0000000001");
     ASSERT_EQ((QStringList{"P", "S", "P"}), column(lines(), "IDTIPOPRODOREV"));
     auto draw = [&](int row, const char* field) {
@@ -722,7 +761,7 @@ TEST_F(ItemsTest, ServiceLinesDrawGreenAndNumbersRightAlignedInTheirEditFormat) 
         {1, "CDSUBGRPRODREL", "Salgados", left, QColor(0, 128, 0)},
         {1, "QTITEMORCEVE", "3,00", right, QColor(0, 128, 0)},
         {1, "VRDESCITOREV", "0,50", right, QColor(0, 128, 0)},
-        {1, "CDARVPROD", "1.01.0002", left, QColor(0, 128, 0)},
+        {1, "CDARVPROD", "1.01.0002", left, QColor(0, 128, 0)}, // stored "1010002"
     };
     for (const Case& c : cases) {
         const QStyleOptionViewItem o = draw(c.row, c.field);

@@ -99,6 +99,11 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
     // A third price base, so that each pick differs from what the budget holds
     // (product 01, labour 02).
     server_->exec(QStringLiteral("INSERT INTO PRECOBASE VALUES ('03', 'Tabela de verão')"));
+    // The budget's products are priced in it: the line the Itens page put into
+    // edit is checked against it when the focus leaves the grid.
+    server_->exec(QStringLiteral("INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, "
+                                 "DTINIVIGPRECO, QTCONVINIPRECO, VRITEPREBASE) SELECT '03', "
+                                 "CDPRODUTO, '2000-01-01', 0, 1 FROM PRODUTO"));
     struct {
         const char* button;
         std::function<TBtnPesquisa*(TfrmLancPadrao&)> get;
