@@ -33,10 +33,12 @@ QString filtroOrcamentoCorrente(const DataSet& header) {
 }
 
 void refreshWorkCopy(DataSet& copy, const DataSet& source, const QString& filter) {
-    copy.setFiltered(false);
-    copy.copyFrom(source);
+    // The filter is in place before the records arrive: one pass over them
+    // keeps the budget's lines, instead of one without the filter and another
+    // with it.
     copy.setFilter(filter);
     copy.setFiltered(true);
+    copy.copyFrom(source);
 }
 
 BudgetTotals SomaTotais(const DataSet& itemOrcaAux, const DataSet& maoObraAux,
