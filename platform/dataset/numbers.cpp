@@ -124,13 +124,44 @@ QString shortestText(double value, QChar point) {
 
 } // namespace
 
+// Powers of ten that long double holds exactly.
+static const long double kScale[] = {1e0L, 1e1L, 1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                     1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L};
+
 long double roundDecimal(long double x, int decimals) {
     if (!std::isfinite(x) || x == 0.0L)
         return x == 0.0L ? 0.0L : x;
     const bool negative = x < 0;
+    // Most values lie nowhere near a half of the last kept place: rounding the
+    // binary value then gives what rounding its decimal reading gives, with no
+    // text in between. Close to a half (within what 15 significant digits may
+    // move), the decimal reading decides below. Lines are summed by the
+    // thousand after every posted line: this is their hot path.
+    if (decimals >= 0 && decimals <= 15) {
+        const long double y =
+            static_cast<long double>(static_cast<double>(negative ? -x : x)) * kScale[decimals];
+        const long double whole = std::floor(y);
+        const long double half = std::fabs(y - whole - 0.5L);
+        if (y < 1e13L && half > y * 1e-14L + 1e-300L) {
+            const long double r = y - whole > 0.5L ? whole + 1.0L : whole;
+            if (r == 0.0L)
+                return 0.0L;
+            const long double out = r / kScale[decimals];
+            return negative ? -out : out;
+        }
+    }
     const Digits r = rounded(readable(static_cast<double>(negative ? -x : x)), decimals);
     if (isZero(r))
         return 0.0L; // never -0, which would show as "-0,00"
+    if (r.digits.size() <= 18 && decimals >= 0 && decimals <= 15) {
+        // An exact integer over an exact power of ten: the division rounds
+        // once, to the same value the text would read as.
+        unsigned long long n = 0;
+        for (char c : r.digits)
+            n = n * 10 + static_cast<unsigned long long>(c - '0');
+        const long double out = static_cast<long double>(n) / kScale[decimals];
+        return negative ? -out : out;
+    }
     const std::string text = (negative ? "-" : "") + r.digits + "e" + std::to_string(r.exp10);
     return std::strtold(text.c_str(), nullptr);
 }

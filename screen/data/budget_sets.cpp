@@ -356,12 +356,18 @@ QList<FieldDef> prazoProd() {
 
 namespace {
 
-void calcValorTotal(DataSet& set) {
-    set.fieldByName(QStringLiteral("ValorTotal"))
-        .setAsFloat(valorTotal(set.fieldByName(QStringLiteral("QTITEMORCEVE")).asFloat(),
-                               set.fieldByName(QStringLiteral("VRITEMORCEVE")).asFloat(),
-                               set.fieldByName(QStringLiteral("VRDESCITOREV")).asFloat(),
-                               set.fieldByName(QStringLiteral("VRACREITOREV")).asFloat()));
+// The hook of one set, its fields found once: it runs for every line each
+// time a copy of the lines is made.
+DataSet::Hook calcValorTotal(const DataSet& set) {
+    const int total = set.fieldByName(QStringLiteral("ValorTotal")).index();
+    const int qt = set.fieldByName(QStringLiteral("QTITEMORCEVE")).index();
+    const int vr = set.fieldByName(QStringLiteral("VRITEMORCEVE")).index();
+    const int desc = set.fieldByName(QStringLiteral("VRDESCITOREV")).index();
+    const int acre = set.fieldByName(QStringLiteral("VRACREITOREV")).index();
+    return [=](DataSet& s) {
+        s.field(total).setAsFloat(valorTotal(s.field(qt).asFloat(), s.field(vr).asFloat(),
+                                             s.field(desc).asFloat(), s.field(acre).asFloat()));
+    };
 }
 
 void calcNrOrcaDsTitu(DataSet& set) {
@@ -391,8 +397,8 @@ FormSets::FormSets() {
 }
 
 ItemSets::ItemSets() {
-    cdsItemOrca.onCalcFields = calcValorTotal;
-    cdsItemOrcaAux.onCalcFields = calcValorTotal;
+    cdsItemOrca.onCalcFields = calcValorTotal(cdsItemOrca);
+    cdsItemOrcaAux.onCalcFields = calcValorTotal(cdsItemOrcaAux);
     cdsTotalizacao.setIndexFieldNames(QStringLiteral("CDGRTOTAPROD"));
     cdsOpcao.setIndexFieldNames(QStringLiteral("NROPCAITOREV"));
 }

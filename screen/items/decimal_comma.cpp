@@ -65,7 +65,7 @@ QString keyText(const QKeyEvent* key) {
 }
 
 [[noreturn]] void outOfRange() {
-    MensErro(QStringLiteral("O valor deve estar entre 0 e 999999999."));
+    MensErro(textoLimiteVirgula());
 }
 
 [[noreturn]] void notANumber(const QString& text) {
@@ -106,11 +106,19 @@ bool Vd_Virgula(widgets::TDBGrid& grid, const QString& fieldName, QKeyEvent* key
     return value > kLimiteVirgula;
 }
 
-void Vd_LimiteVirgula(const dataset::Field& field) {
+QString textoLimiteVirgula() {
+    return QStringLiteral("O valor deve estar entre 0 e 999999999.");
+}
+
+bool foraDoLimiteVirgula(const dataset::Field& field) {
     if (field.isNull())
-        return;
+        return false;
     const double value = field.asFloat();
-    if (value < 0 || value > kLimiteVirgula)
+    return value < 0 || value > kLimiteVirgula;
+}
+
+void Vd_LimiteVirgula(const dataset::Field& field) {
+    if (foraDoLimiteVirgula(field))
         outOfRange();
 }
 

@@ -35,5 +35,9 @@ QString textoAposTecla(widgets::TDBGrid& grid, const QString& fieldName, QKeyEve
 // could not see (drag and drop, a context-menu paste): a value below 0 or
 // above kLimiteVirgula is reported (MensErro). An empty value passes.
 void Vd_LimiteVirgula(const dataset::Field& field);
+// The test and the message behind Vd_LimiteVirgula, for callers that move the
+// focus before they report.
+bool foraDoLimiteVirgula(const dataset::Field& field);
+QString textoLimiteVirgula();
 
 } // namespace eventos::screen

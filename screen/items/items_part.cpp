@@ -29,6 +29,8 @@ ItemsPart::ItemsPart(TfrmLancPadrao& screen)
     dtsOpcao.setDataSet(&cdsOpcao);
     dtsPesqTota.setDataSet(&qryPesqTota->dataSet());
     dtsSubGrupProd.setDataSet(&qrySubGrupProd->dataSet());
+    dtsPesqProd.setDataSet(&cdsPesqProd);
+    dtsCustoPesqProd.setDataSet(&cdsCustoPesqProd);
 }
 
 ItemsPart::~ItemsPart() = default;
@@ -57,6 +59,10 @@ void ItemsPart::buildPage(QWidget* page) {
         ColumnDef::of(QStringLiteral("CDGRTOTAPROD")).withButton(),
         ColumnDef::of(QStringLiteral("NROPCAITOREV")),
     });
+    // The grid's own colour is the info-tip background; its cells draw on it.
+    QPalette itens = dbgItensOrca->palette();
+    itens.setColor(QPalette::Base, itens.color(QPalette::ToolTipBase));
+    dbgItensOrca->setPalette(itens);
     middle->addWidget(dbgItensOrca, 1);
 
     auto* side = new QVBoxLayout;
@@ -134,8 +140,16 @@ void ItemsPart::wire() {
     QObject::connect(dbgItensOrca, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgItensOrcaEditButtonClick(field); });
     });
+    cdsItemOrca.fieldByName(QStringLiteral("CDSUBGRPRODREL")).onGetText =
+        [this](const dataset::Field& f) { return cdsItemOrcaCDSUBGRPRODRELGetText(f); };
     dbgItensOrca->onColExit = [this](TDBGrid&) { dbgItensOrcaColExit(); };
     dbgItensOrca->onKeyPress = [this](TDBGrid&, QKeyEvent* e) { return dbgItensOrcaKeyPress(e); };
+    fTipo_ = cdsItemOrca.fieldByName(QStringLiteral("IDTIPOPRODOREV")).index();
+    fNomeGrupo_ = cdsItemOrca.fieldByName(QStringLiteral("NMSUBGRPROD")).index();
+    dbgItensOrca->onDrawCell = [this](TDBGrid&, int row, const ColumnDef& column,
+                                      QStyleOptionViewItem& option) {
+        dbgItensOrcaDrawColumnCell(row, column, option);
+    };
 }
 
 void ItemsPart::dtsItemOrcaStateChange() {
@@ -158,10 +172,7 @@ void ItemsPart::incluir() {
 void ItemsPart::alterar() {
     cdsItemOrca.edit();
     // Moving to the product code is not the user leaving a column.
-    auto exitCheck = std::exchange(dbgItensOrca->onColExit, nullptr);
-    dbgItensOrca->setFocus(Qt::OtherFocusReason);
-    dbgItensOrca->setSelectedField(QStringLiteral("CDARVPROD"));
-    dbgItensOrca->onColExit = std::move(exitCheck);
+    focusColumn(QStringLiteral("CDARVPROD"));
     S.pgcPadraoChange();
 }
 
@@ -170,19 +181,5 @@ void ItemsPart::pageShown() {
     if (u.boReposiciona && !u.stReposArvProd.isEmpty())
         cdsItemOrca.locate(QStringLiteral("CDARVPROD"), {u.stReposArvProd});
 }
-
-// --- product lines (hooks) ---------------------------------------------------------
-// Product search and line creation, line validation, and the sums and
-// item-grid behaviour land here.
-void ItemsPart::dbgItensOrcaEditButtonClick(const QString&) {}
-void ItemsPart::dbgItensOrcaColExit() {}
-bool ItemsPart::dbgItensOrcaKeyPress(QKeyEvent*) {
-    return false;
-}
-void ItemsPart::cdsItemOrcaBeforeInsert() {}
-void ItemsPart::cdsItemOrcaAfterInsert() {}
-void ItemsPart::cdsItemOrcaBeforePost() {}
-void ItemsPart::cdsItemOrcaAfterPost() {}
-void ItemsPart::cdsItemOrcaAfterScroll() {}
 
 } // namespace eventos::screen

@@ -3,8 +3,11 @@
 // work copy and numbering, the sums per totalisation group and per option, the
 // item grid and the totals panel under it.
 //
-// Implementations: items/items_part.cpp (lines, searches, checks, sums),
-// items/totals_panel.cpp (the totals panel).
+// Implementations: items/items_part.cpp (building, wiring, commands),
+// items/search.cpp (the searches), items/lines.cpp (numbering, defaults and
+// checks), items/sums.cpp (the sums per group and option), items/item_grid.cpp
+// (drawing and keys), items/totals_panel.cpp (the totals panel),
+// items/decimal_comma.cpp (the decimal-comma rule shared with the labour grid).
 #include "platform/client/lookupquery.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/dbcontrols.h"
@@ -12,9 +15,12 @@
 #include "screen/data/budget_sets.h"
 #include "screen/shell/screen_part.h"
 
+#include <QPalette>
+
 #include <memory>
 
 class QKeyEvent;
+class QStyleOptionViewItem;
 class QLabel;
 class QWidget;
 
@@ -36,22 +42,64 @@ class ItemsPart : public ScreenPart, public ItemSets {
     /// @{
     std::unique_ptr<client::TADOIBQuery> qryPesqTota, qrySubGrupProd, qryVdSubGrupo,
         qryVdGrTotaProd;
-    dataset::DataSource dtsItemOrca, dtsTotalizacao, dtsOpcao, dtsPesqTota, dtsSubGrupProd;
+    dataset::DataSource dtsItemOrca, dtsTotalizacao, dtsOpcao, dtsPesqTota, dtsSubGrupProd,
+        dtsPesqProd, dtsCustoPesqProd;
     widgets::TDBGrid* dbgItensOrca = nullptr;
     widgets::TDBGrid* dbgTotalizacao = nullptr;
     widgets::TDBGrid* dbgOpcao = nullptr;
     QLabel* lblServico = nullptr;
 
-    void dbgItensOrcaEditButtonClick(const QString& fieldName);
-    void dbgItensOrcaColExit();
-    bool dbgItensOrcaKeyPress(QKeyEvent* event);
     void dtsItemOrcaStateChange();
     void cdsItemOrcaAfterOpen();
+    /// @}
+
+    /// \name Product search and line creation (items/search.cpp)
+    /// The three cell buttons of the item grid (also F9). A cancelled pick
+    /// leaves the line, and the set's state, as they were.
+    /// @{
+    void dbgItensOrcaEditButtonClick(const QString& fieldName);
+    // Products priced in the budget's price base, or with their cost when the
+    // unit price comes from the cost (IDORIGPRUNITORE "C").
+    void PesquisaProduto();
+    // Report groups of the parameters' product group (GRREL_N_PARAM without one).
+    void PesquisaGrupoRelatorio();
+    void PesquisaTotalizacao();
+    // The report group of the line's product, from the server; kept when it has none.
+    void PreencheGrupoRelatorio();
+    // Unit prices from the product cost rather than from a price base.
+    bool custoComoPreco() const;
+    /// @}
+
+    /// \name Line validation (items/lines.cpp)
+    /// Each check either completes or shows its message (with the Itens page in
+    /// front and the focus on its column) and ends the action that ran it.
+    /// @{
     void cdsItemOrcaBeforeInsert();
     void cdsItemOrcaAfterInsert();
     void cdsItemOrcaBeforePost();
-    void cdsItemOrcaAfterPost();
     void cdsItemOrcaAfterScroll();
+    void dbgItensOrcaColExit();
+    void Vd_CdProduto();
+    void Vd_SubGrupo();
+    void Vd_Quantidade();
+    void Vd_GrTotaItem();
+    // The report group reads as its name, and as its code while its cell is edited.
+    QString cdsItemOrcaCDSUBGRPRODRELGetText(const dataset::Field& field) const;
+    /// @}
+
+    /// \name Sums and the item grid (items/sums.cpp, items/item_grid.cpp)
+    /// @{
+    // After every post (and after a re-pricing): the sums per totalisation
+    // group and per option rebuilt, the totals panel shown again.
+    void cdsItemOrcaAfterPost();
+    void RefazTotais();
+    void dbgItensOrcaDrawColumnCell(int row, const widgets::ColumnDef& column,
+                                    QStyleOptionViewItem& option);
+    // Character keys: the decimal-comma rule, no exponent letters, no signs.
+    bool dbgItensOrcaKeyPress(QKeyEvent* event);
+    // Delete, with any modifier, does nothing in the grid: lines go only
+    // through the screen's delete command.
+    bool dbgItensOrcaKeyDown(QKeyEvent* event);
     /// @}
 
     /// \name Insert and edit commands on the Itens page
@@ -75,7 +123,31 @@ class ItemsPart : public ScreenPart, public ItemSets {
     void VrTotalMaoObra();
     // All four at 0 (a new header).
     void clearTotals();
+    // The four totals from the work copies as they stand.
+    void MostraTotais();
     /// @}
+
+  private:
+    // The focus on a column of the line, without the exit check of the column left.
+    void focusColumn(const QString& fieldName);
+    // The Itens page in front, the focus on the column, then the message.
+    [[noreturn]] void failAt(const QString& fieldName, const QString& message);
+    // A browsing line into edit; an empty set starts its first line instead.
+    void editLine();
+    // The line's value of a field before the edit under way (null for a new line).
+    QVariant valorAntesDaEdicao(const QString& fieldName) const;
+    // The line's value as last read from the server or saved (null for a line
+    // not stored yet).
+    QVariant valorGravado(const QString& fieldName) const;
+    // Cell palettes of ordinary and service lines, for the grid's palette of key paletteKey_.
+    QPalette paletteLinha_, paletteServico_;
+    qint64 paletteKey_ = 0;
+    // Fields every cell reads: the product type and the report group's name.
+    int fTipo_ = -1, fNomeGrupo_ = -1;
 };
+
+// Discount of a product at its list price: the percentage of quantity x price,
+// the product taken first, in extended precision, kept unrounded.
+double DescontoProduto(double percentual, double quantidade, double preco);
 
 } // namespace eventos::screen

@@ -33,10 +33,12 @@ QString filtroOrcamentoCorrente(const DataSet& header) {
 }
 
 void refreshWorkCopy(DataSet& copy, const DataSet& source, const QString& filter) {
-    copy.setFiltered(false);
-    copy.copyFrom(source);
+    // The filter is in place before the records arrive: one pass over them
+    // keeps the budget's lines, instead of one without the filter and another
+    // with it.
     copy.setFilter(filter);
     copy.setFiltered(true);
+    copy.copyFrom(source);
 }
 
 BudgetTotals SomaTotais(const DataSet& itemOrcaAux, const DataSet& maoObraAux,
@@ -69,9 +71,13 @@ void ItemsPart::clearTotals() {
 
 void ItemsPart::VrTotalMaoObra() {
     clearTotals();
-    const DataSet& header = S.cdsOrcaFesta;
-    refreshWorkCopy(cdsItemOrcaAux, cdsItemOrca, filtroOrcamentoCorrente(header));
+    refreshWorkCopy(cdsItemOrcaAux, cdsItemOrca, filtroOrcamentoCorrente(S.cdsOrcaFesta));
     S.labour().cdsMaoObraAfterPost();
+    MostraTotais();
+}
+
+void ItemsPart::MostraTotais() {
+    const DataSet& header = S.cdsOrcaFesta;
     const BudgetTotals t =
         SomaTotais(cdsItemOrcaAux, S.labour().cdsMaoObraAux, S.halls().cdsSalaoAux,
                    fieldNumber(header, QStringLiteral("VRSALAORCEVE")),

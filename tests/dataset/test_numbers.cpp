@@ -140,3 +140,14 @@ TEST(Numbers, FieldsAndPacketsRefuseAMistypedNumberAndKeepTheOldValue) {
     EXPECT_EQ(1234567.0, coerceValue(QStringLiteral("1.234.567"), qt).toDouble());
     EXPECT_THROW(coerceValue(QStringLiteral("1.2.3"), qt), PacketError);
 }
+
+// Every value of three decimals as typed, its ties included, rounds as its
+// decimal text does: k/1000 to cents is (k + 5) / 10 cents, away from zero.
+TEST(Numbers, RoundingToCentsFollowsTheDecimalTextOfEveryThreeDecimalValue) {
+    for (long long k = -200000; k <= 200000; ++k) {
+        const double value = static_cast<double>(k) / 1000.0;
+        const long long cents = (k >= 0 ? k + 5 : k - 5) / 10;
+        const double expected = static_cast<double>(static_cast<long double>(cents) / 100.0L);
+        ASSERT_EQ(expected, static_cast<double>(roundDecimal(value, 2))) << value;
+    }
+}

@@ -282,6 +282,11 @@ TEST_F(LoadingTest, TheLinesLastPostedAreFoundAgainWhenTheirPageIsShown) {
 }
 
 TEST_F(LoadingTest, AnEditedBudgetKeepsItsLinesAcrossPagesAndPutsThemIntoEdit) {
+    // The edited line's product is priced in the budget's base: leaving the
+    // grid checks it.
+    server_->exec(QStringLiteral("INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, "
+                                 "DTINIVIGPRECO, QTCONVINIPRECO, VRITEPREBASE) SELECT '01', "
+                                 "CDPRODUTO, '2000-01-01', 0, 1 FROM PRODUTO"));
     showPage(frm->items().tshItens);
     frm->items().cdsItemOrca.edit();
     frm->items().cdsItemOrca.fieldByName("QTITEMORCEVE").setAsFloat(99);

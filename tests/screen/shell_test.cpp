@@ -99,6 +99,11 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
     // A third price base, so that each pick differs from what the budget holds
     // (product 01, labour 02).
     server_->exec(QStringLiteral("INSERT INTO PRECOBASE VALUES ('03', 'Tabela de verão')"));
+    // The budget's products are priced in it: the line the Itens page put into
+    // edit is checked against it when the focus leaves the grid.
+    server_->exec(QStringLiteral("INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, "
+                                 "DTINIVIGPRECO, QTCONVINIPRECO, VRITEPREBASE) SELECT '03', "
+                                 "CDPRODUTO, '2000-01-01', 0, 1 FROM PRODUTO"));
     struct {
         const char* button;
         std::function<TBtnPesquisa*(TfrmLancPadrao&)> get;
@@ -109,7 +114,8 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
         std::function<QString(TfrmLancPadrao&)> name;
         const char* expectedName;
         // A new price base picked with the focus elsewhere re-prices the
-        // budget at once; base 03 prices nothing, which ORE00610 lists.
+        // budget at once: base 03 prices every product, base 01 no labour,
+        // which ORE00610 lists.
         const char* unpriced = nullptr;
     } cases[] = {
         {"btpTpEvento", [](auto& f) { return f.header().btpTpEvento; },
@@ -120,9 +126,7 @@ TEST_F(ScreenTest, SearchButtonsWriteTheCodeAndTheName) {
          [](auto& f) { return f.header().edtTpServ->text(); }, "Coquetel"},
         {"btnPrecoBase", [](auto& f) { return f.header().btnPrecoBase; },
          [](auto& f) { return f.items().tshItens; }, 2, "CDPRECOBASE", "03",
-         [](auto& f) { return f.header().edtPrecoBase->text(); }, "Tabela de verão",
-         "Existem produtos fora da data de validade ou sem valor cadastrado na tabela de preço "
-         "base informada."},
+         [](auto& f) { return f.header().edtPrecoBase->text(); }, "Tabela de verão"},
         {"sbtPreBase", [](auto& f) { return f.header().sbtPreBase; },
          [](auto& f) { return f.labour().tshMaoObra; }, 0, "CDPREBAMOBRA", "01",
          [](auto& f) { return f.header().edtPreBase->text(); }, "Tabela padrão",

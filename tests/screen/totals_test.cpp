@@ -5,6 +5,8 @@
 #include "screen/items/totals.h"
 #include "tests/screen/loading_screen_support.h"
 
+#include <utility>
+
 using namespace eventos::testing;
 using eventos::screen::BudgetSets;
 using eventos::screen::BudgetTotals;
@@ -186,7 +188,10 @@ TEST_F(TotalsPanelTest, ALineBeingTypedIsNotCountedUntilPostedAndTheRoutineRunsA
     it.fieldByName("VRITEMORCEVE").setAsFloat(10);
     frm->items().VrTotalMaoObra();
     EXPECT_EQ(QStringLiteral("157,28"), frm->items().nedTotalItem->text());
+    // The line has no product: its checks are the line tests' business.
+    const auto checks = std::exchange(it.beforePost, nullptr);
     it.post();
+    it.beforePost = checks;
     // Posting alone does not recompute the panel.
     EXPECT_EQ(QStringLiteral("157,28"), frm->items().nedTotalItem->text());
     frm->items().VrTotalMaoObra();

@@ -1,0 +1,312 @@
+// The items part: numbering and defaults of a new line, the checks of the
+// item grid's columns and of a posted line, and the report group's text.
+#include "contracts/message_catalogue.h"
+#include "platform/client/abort.h"
+#include "platform/client/helpers.h"
+#include "platform/client/netconnection.h"
+#include "screen/items/decimal_comma.h"
+#include "screen/items/items_part.h"
+#include "screen/items/totals.h"
+#include "screen/shell/frm_lanc_padrao.h"
+
+#include <QApplication>
+
+#include <utility>
+
+namespace eventos::screen {
+
+using eventos::client::Ajusta;
+using eventos::client::EmptyString;
+using eventos::client::packetAt;
+using eventos::client::SilentAbort;
+using eventos::dataset::DataSet;
+using eventos::dataset::Field;
+using eventos::dataset::State;
+
+namespace {
+
+const QString kCDARVPROD = QStringLiteral("CDARVPROD");
+const QString kCDSUBGRPRODREL = QStringLiteral("CDSUBGRPRODREL");
+const QString kCDGRTOTAPROD = QStringLiteral("CDGRTOTAPROD");
+const QString kQTITEMORCEVE = QStringLiteral("QTITEMORCEVE");
+
+// The number columns whose values the decimal-comma rule keeps in range.
+const QStringList& numberColumns() {
+    static const QStringList columns{QStringLiteral("QTITEMORCEVE"), QStringLiteral("QTADICORCEVE"),
+                                     QStringLiteral("VRITEMORCEVE"), QStringLiteral("VRDESCITOREV"),
+                                     QStringLiteral("VRACREITOREV")};
+    return columns;
+}
+
+Field& field(DataSet& set, const char* name) {
+    return set.fieldByName(QString::fromLatin1(name));
+}
+
+QString text(const DataSet& set, const char* name) {
+    return fieldText(set, QString::fromLatin1(name));
+}
+
+bool sameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// --- helpers of the checks ---------------------------------------------------------
+
+void ItemsPart::focusColumn(const QString& fieldName) {
+    // Moving there is not the user leaving the column the grid stands on.
+    auto exitCheck = std::exchange(dbgItensOrca->onColExit, nullptr);
+    struct Reattach {
+        widgets::TDBGrid* grid;
+        std::function<void(widgets::TDBGrid&)> hook;
+        ~Reattach() { grid->onColExit = std::move(hook); }
+    } reattach{dbgItensOrca, std::move(exitCheck)};
+    dbgItensOrca->focusColumn(fieldName);
+}
+
+void ItemsPart::failAt(const QString& fieldName, const QString& message) {
+    S.SetActivePage(tshItens);
+    focusColumn(fieldName);
+    eventos::client::MensErro(message);
+}
+
+QVariant ItemsPart::valorAntesDaEdicao(const QString& fieldName) const {
+    return cdsItemOrca.fieldByName(fieldName).oldValue();
+}
+
+QVariant ItemsPart::valorGravado(const QString& fieldName) const {
+    return cdsItemOrca.fieldByName(fieldName).originalValue();
+}
+
+// --- numbering and defaults -------------------------------------------------------------
+
+void ItemsPart::cdsItemOrcaBeforeInsert() {
+    cdsNrItem.copyFrom(cdsItemOrca);
+    UnitState& u = unit();
+    if (cdsNrItem.isEmpty()) {
+        u.stNrItem = Ajusta(QStringLiteral("1"), 10);
+        return;
+    }
+    // Numbers freed by deleted lines are not handed out again, but for the highest.
+    const int nr = cdsNrItem.fieldByName(QStringLiteral("NRITEMORCEVE")).index();
+    qlonglong maior = 0;
+    for (int row = 0, n = cdsNrItem.rowCount(); row < n; ++row) {
+        bool ok = false;
+        const qlonglong v = cdsNrItem.valueAt(row, nr).toString().trimmed().toLongLong(&ok);
+        if (ok && v > maior)
+            maior = v;
+    }
+    u.stNrItem = Ajusta(QString::number(maior + 1), 10);
+}
+
+void ItemsPart::cdsItemOrcaAfterInsert() {
+    DataSet& linha = cdsItemOrca;
+    const DataSet& header = S.cdsOrcaFesta;
+    field(linha, "CDFILIAL").setAsString(unit().stFilial);
+    field(linha, "NRSEQORCAEVE").setAsString(text(header, "NRSEQORCAEVE"));
+    field(linha, "NRITEMORCEVE").setAsString(unit().stNrItem);
+    field(linha, "IDITOREVPROD").setAsString(QStringLiteral("N"));
+    // A line of a stored budget belongs to it at once: the sums and the
+    // duplicate check select the lines by the header's number.
+    const QString numero = text(header, "NRORCAEVENTO");
+    if (!numero.isEmpty())
+        field(linha, "NRORCAEVENTO").setAsString(numero);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == dbgItensOrca || dbgItensOrca->isAncestorOf(focus)))
+        focusColumn(kCDARVPROD);
+}
+
+void ItemsPart::cdsItemOrcaAfterScroll() {
+    dtsItemOrcaStateChange();
+}
+
+// --- column exit -----------------------------------------------------------------------
+
+void ItemsPart::dbgItensOrcaColExit() {
+    // A stored line put into edit and left untouched has nothing to check:
+    // leaving the grid must not judge it against today's price base.
+    if (!cdsItemOrca.isEditing() ||
+        (cdsItemOrca.state() == State::Edit && !cdsItemOrca.modified()))
+        return;
+    const QString column = dbgItensOrca->selectedField();
+    if (sameText(column, kCDARVPROD))
+        Vd_CdProduto();
+    else if (sameText(column, kCDSUBGRPRODREL))
+        Vd_SubGrupo();
+    else if (sameText(column, kCDGRTOTAPROD))
+        Vd_GrTotaItem();
+    else if (numberColumns().contains(column, Qt::CaseInsensitive))
+        // A value pasted or dropped into the cell never met the key filter.
+        Vd_LimiteVirgula(cdsItemOrca.fieldByName(column));
+}
+
+// --- product -----------------------------------------------------------------------------
+
+void ItemsPart::Vd_CdProduto() {
+    DataSet& linha = cdsItemOrca;
+    if (!linha.isEditing())
+        return;
+    const QString cdArvProd = text(linha, "CDARVPROD");
+    if (EmptyString(cdArvProd))
+        failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("Prod_Inf")));
+
+    const bool custo = custoComoPreco();
+    DataSet& lista = custo ? cdsCustoPesqProd : cdsPesqProd;
+    const char* precoLista = custo ? "VRCUSTO" : "VRITEPREBASE";
+    try {
+        if (custo)
+            lista.setData(packetAt(S.server().GetCustoPesqProd(S.header().medCdFilial->text()), 0));
+        else
+            lista.setData(
+                packetAt(S.server().GetProdPreco(
+                             QStringLiteral("P"), S.header().dbePrecoBase->text(), QString(),
+                             fieldNumber(S.cdsOrcaFesta, QStringLiteral("QTCONVORCEVE"))),
+                         0));
+    } catch (const SilentAbort&) {
+        // The server's message is out; the line waits on its product.
+        S.SetActivePage(tshItens);
+        focusColumn(kCDARVPROD);
+        throw;
+    }
+    if (!lista.locate(kCDARVPROD, {cdArvProd}))
+        failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("Prod_Nao_Cad")));
+    const QString cdProduto = text(lista, "CDPRODUTO");
+
+    // The discount follows a change of the line's own quantity: the reference
+    // is what this line holds on the server (nothing for a new line), not the
+    // product's quantity summed over the budget.
+    const double referencia = valorGravado(kQTITEMORCEVE).toDouble();
+
+    // A product appears once per report group and option. An existing line is
+    // compared too once one of the three changes, leaving the line itself out.
+    bool comparar = linha.state() == State::Insert;
+    if (!comparar)
+        comparar =
+            !sameText(valorAntesDaEdicao(QStringLiteral("CDPRODUTO")).toString(), cdProduto) ||
+            !sameText(valorAntesDaEdicao(kCDSUBGRPRODREL).toString(),
+                      text(linha, "CDSUBGRPRODREL")) ||
+            !sameText(valorAntesDaEdicao(QStringLiteral("NROPCAITOREV")).toString(),
+                      text(linha, "NROPCAITOREV"));
+    if (comparar) {
+        DataSet& aux = cdsItemOrcaAux;
+        aux.setFiltered(false);
+        // By the product found, not by the key the line held before: a code
+        // typed by hand has none yet and would slip past the check.
+        aux.setFilter(filtroOrcamentoCorrente(S.cdsOrcaFesta) +
+                      QStringLiteral(" AND CDPRODUTO = ") + DataSet::quoted(cdProduto));
+        aux.setFiltered(true);
+        const int fGrupo = aux.fieldByName(kCDSUBGRPRODREL).index();
+        const int fOpcao = aux.fieldByName(QStringLiteral("NROPCAITOREV")).index();
+        const int fItem = aux.fieldByName(QStringLiteral("NRITEMORCEVE")).index();
+        const QString grupo = text(linha, "CDSUBGRPRODREL");
+        const QString opcao = text(linha, "NROPCAITOREV");
+        const QString item = text(linha, "NRITEMORCEVE");
+        for (int row = 0, n = aux.rowCount(); row < n; ++row) {
+            if (sameText(aux.valueAt(row, fGrupo).toString(), grupo) &&
+                sameText(aux.valueAt(row, fOpcao).toString(), opcao) &&
+                !sameText(aux.valueAt(row, fItem).toString(), item))
+                failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("PROD_JA_CAD")));
+        }
+    }
+
+    // The list's spelling of the code wins over what was typed.
+    for (const char* f : {"CDARVPROD", "NMPRODUTO", "CDPRODUTO", "SGUNIDADE", "IDTIPOPRODOREV"})
+        field(linha, f).setValue(field(lista, f).value());
+    // A price typed by hand stays; an empty one takes the list's.
+    const double preco = field(lista, precoLista).asFloat();
+    if (field(linha, "VRITEMORCEVE").isNull())
+        field(linha, "VRITEMORCEVE").setAsFloat(preco);
+    if (field(linha, "QTITEMORCEVE").isNull())
+        field(linha, "QTITEMORCEVE").setAsFloat(0);
+    const double quantidade = field(linha, "QTITEMORCEVE").asFloat();
+    const double percentual = field(lista, "VRPEDESCPRODORC").asFloat();
+    if (quantidade != referencia && percentual != 0)
+        field(linha, "VRDESCITOREV").setAsFloat(DescontoProduto(percentual, quantidade, preco));
+    field(linha, "CDOPLIBPRORE").clear();
+}
+
+// --- report group, quantity, totalisation group --------------------------------------------
+
+void ItemsPart::Vd_SubGrupo() {
+    DataSet& linha = cdsItemOrca;
+    const QString typed = text(linha, "CDSUBGRPRODREL");
+    if (typed.isEmpty())
+        return; // a missing group is the post's to report
+    const QString codigo = Ajusta(typed, 10);
+    field(linha, "CDSUBGRPRODREL").setAsString(codigo);
+    client::TADOIBQuery& q = *qryVdSubGrupo;
+    q.Close();
+    q.ParamByName(QStringLiteral("P_CDGRUPPROD"))
+        .setAsString(fieldText(S.cdsParamOrca, QStringLiteral("CDGRPRODRELORCA")));
+    q.ParamByName(QStringLiteral("P_CDSUBGRPROD")).setAsString(codigo);
+    q.Open();
+    if (q.IsEmpty())
+        failAt(kCDSUBGRPRODREL, S.msgPadrao.Msg(QStringLiteral("SUBGR_N_CAD")));
+    DataSet& g = q.dataSet();
+    field(linha, "CDGRUPPRODREL").setValue(field(g, "CDGRUPPROD").value());
+    field(linha, "CDSUBGRPRODREL").setValue(field(g, "CDSUBGRPROD").value());
+    field(linha, "NMSUBGRPROD").setValue(field(g, "NMSUBGRPROD").value());
+}
+
+void ItemsPart::Vd_Quantidade() {
+    if (field(cdsItemOrca, "QTITEMORCEVE").asFloat() < 0)
+        failAt(kQTITEMORCEVE, S.msgPadrao.Msg(QStringLiteral("QTITEM")));
+}
+
+void ItemsPart::Vd_GrTotaItem() {
+    DataSet& linha = cdsItemOrca;
+    const QString typed = text(linha, "CDGRTOTAPROD");
+    if (typed.isEmpty())
+        return; // a line may belong to no totalisation group
+    const QString codigo = Ajusta(typed, 3);
+    field(linha, "CDGRTOTAPROD").setAsString(codigo);
+    if (!lookupCode(*qryVdGrTotaProd, QStringLiteral("P_CDGRTOTAPROD"), codigo, 3))
+        failAt(kCDGRTOTAPROD, S.msgPadrao.Msg(QStringLiteral("GRTOTA_N_CAD")));
+}
+
+// --- before post ----------------------------------------------------------------------------
+
+void ItemsPart::cdsItemOrcaBeforePost() {
+    DataSet& linha = cdsItemOrca;
+    // A new line nobody typed into (its defaults alone) is dropped, not posted:
+    // the post then has nothing left to do.
+    if (linha.state() == State::Insert && !linha.modified()) {
+        linha.cancel();
+        return;
+    }
+    // A line put into edit and left as it was is the stored line (or one
+    // already checked when it was posted): nothing to check again, even
+    // where the price base no longer lists its product.
+    if (linha.state() == State::Edit && !linha.modified())
+        return;
+    // Every line is checked, the first one of an empty budget too: none may
+    // reach the server without a product of the list.
+    Vd_CdProduto();
+    UnitState& u = unit();
+    u.boReposiciona = true;
+    u.stReposArvProd = text(linha, "CDARVPROD");
+
+    if (!field(linha, "CDARVPROD").isNull()) {
+        Vd_SubGrupo();
+        if (text(linha, "CDSUBGRPRODREL").isEmpty())
+            failAt(kCDSUBGRPRODREL, S.msgPadrao.Msg(QStringLiteral("SUBGR_N_INF")));
+    }
+    if (!field(linha, "CDARVPROD").isNull())
+        Vd_Quantidade();
+    Vd_GrTotaItem();
+    for (const QString& column : numberColumns())
+        if (foraDoLimiteVirgula(linha.fieldByName(column)))
+            failAt(column, textoLimiteVirgula());
+}
+
+// --- report group text ----------------------------------------------------------------------
+
+QString ItemsPart::cdsItemOrcaCDSUBGRPRODRELGetText(const Field& f) const {
+    if (dbgItensOrca && dbgItensOrca->isCellEditing() &&
+        sameText(dbgItensOrca->selectedField(), kCDSUBGRPRODREL))
+        return f.asString();
+    return f.dataSet().fieldByName(QStringLiteral("NMSUBGRPROD")).asString();
+}
+
+} // namespace eventos::screen

@@ -1,0 +1,798 @@
+// Product lines on a live screen: the three searches of the item grid in both
+// unit-price modes, numbering and defaults of a new line, the column and post
+// checks with the duplicate rule, the sums per totalisation group and option,
+// the decimal-comma rule and the grid's keys and drawing, and the insert and
+// edit commands on the Itens page.
+#include "platform/client/abort.h"
+#include "platform/client/session.h"
+#include "screen/items/decimal_comma.h"
+#include "screen/items/sums.h"
+#include "tests/screen/loading_screen_support.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+#include <functional>
+#include <utility>
+
+using namespace eventos::testing;
+using eventos::client::mrYes;
+using eventos::dataset::DataSet;
+using eventos::dataset::State;
+using eventos::screen::BudgetSets;
+using eventos::screen::ItemsPart;
+using eventos::screen::SomaTotalizacaoEOpcao;
+using eventos::screen::unit;
+using eventos::widgets::TDBGrid;
+
+namespace {
+
+QStringList column(const DataSet& set, const char* field) {
+    QStringList out;
+    const int f = set.fieldByName(QString::fromLatin1(field)).index();
+    for (int r = 0; r < set.rowCount(); ++r)
+        out << set.valueAt(r, f).toString();
+    return out;
+}
+
+// The product search picks the row of one product-tree code.
+ScriptedUi::RowPredicate product(const char* tree) {
+    return [code = QString::fromLatin1(tree)](DataSet& s) {
+        return s.fieldByName(QStringLiteral("CDARVPROD")).asString() == code;
+    };
+}
+
+class ItemsTest : public LiveScreenTest {
+  protected:
+    void SetUp() override {
+        LiveScreenTest::SetUp();
+        const QDate always(2000, 1, 1);
+        S().exec("UPDATE PARAMORCA SET CDGRPRODRELORCA = '1', CDTIPOCUSTO = '01', "
+                 "IDTPPRODPEDOREV = 'P'");
+        S().exec("INSERT INTO SUBGRUPPROD VALUES ('1', '0000000001', 'Salgados'), "
+                 "('1', '0000000002', 'Doces'), ('2', '0000000003', 'De outro grupo')");
+        S().exec("UPDATE PRODUTO SET CDGRUPPROD = '1', CDSUBGRPROD = '0000000001', "
+                 "CDGRTOTAPROD = '001' WHERE CDPRODUTO <= '0000000010'");
+        S().exec("UPDATE PRODUTO SET VRPEDESCPRODORC = 10 WHERE CDPRODUTO = '0000000005'");
+        S().exec("UPDATE PRODUTO SET VRPEDESCPRODORC = 5, CDGRTOTAPROD = '002' "
+                 "WHERE CDPRODUTO = '0000000006'");
+        S().exec("UPDATE PRODUTO SET IDTIPOPRODOREV = 'S' WHERE CDPRODUTO = '0000000007'");
+        // A product without report group, and one whose code carries letters.
+        S().exec("UPDATE PRODUTO SET CDGRUPPROD = NULL, CDSUBGRPROD = NULL "
+                 "WHERE CDPRODUTO = '0000000009'");
+        S().exec("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE, "
+                 "IDTIPOPRODOREV, CDGRUPPROD, CDSUBGRPROD) VALUES ('0000000070', 'A.01.000B', "
+                 "'Produto com letras', 'UN', 'P', '1', '0000000002')");
+        for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 70})
+            S().exec("INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, DTINIVIGPRECO, "
+                     "QTCONVINIPRECO, VRITEPREBASE) VALUES ('01', ?, ?, 0, ?)",
+                     {LiveServer::productCode(n), always, n == 6 ? 10.0 : 5.0 * n});
+        // Costs of branch 0002: product 1 has one; 11 is composed of three of
+        // 12 (4,10 each); 13 has neither.
+        S().exec("INSERT INTO CUSTOPRODUTO VALUES ('0002', '0000000001', '01', 7.5), "
+                 "('0002', '0000000012', '01', 4.10)");
+        S().exec("INSERT INTO COMPPRODUTO VALUES ('0000000011', '0000000012', 3)");
+        // The stored lines of budget 1 carry their report group.
+        S().exec("UPDATE ITEMORCAEVENTO SET CDGRUPPRODREL = '1', CDSUBGRPRODREL = '0000000001'");
+    }
+
+    LiveServer& S() { return *server_; }
+    ItemsPart& items() { return frm->items(); }
+    DataSet& lines() { return frm->items().cdsItemOrca; }
+    TDBGrid* grid() { return frm->items().dbgItensOrca; }
+    QString line(const char* field) {
+        return lines().fieldByName(QString::fromLatin1(field)).asString();
+    }
+    void setLine(const char* field, const QVariant& value) {
+        lines().fieldByName(QString::fromLatin1(field)).setValue(value);
+    }
+
+    // Branch, list, budget, Itens page.
+    void openItems(const char* numero, const QString& filial = QStringLiteral("0001")) {
+        openBranch(filial);
+        ASSERT_TRUE(list().locate(QStringLiteral("NRORCAEVENTO"), {QString::fromLatin1(numero)}));
+        showPage(items().tshItens);
+        ASSERT_EQ(items().tshItens, frm->pgcPadrao->currentWidget());
+    }
+    void goToCell(int row, const char* field) {
+        grid()->setFocus(Qt::OtherFocusReason);
+        grid()->setCurrentIndex(grid()->model()->index(
+            row, grid()->dataModel()->columnOfField(QString::fromLatin1(field))));
+        QCoreApplication::processEvents();
+    }
+    // Keys go where the focus is: the first opens the cell editor, the rest go to it.
+    void type(const QString& text) {
+        for (QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    }
+    // A new line typed in the grid: product, report group, option; posted.
+    void newLine(const char* tree, const char* group, const char* option) {
+        frm->sbtIncluirClick();
+        setLine("CDARVPROD", QString::fromLatin1(tree));
+        setLine("CDSUBGRPRODREL", QString::fromLatin1(group));
+        setLine("NROPCAITOREV", QString::fromLatin1(option));
+        setLine("QTITEMORCEVE", 1.0);
+        lines().post();
+    }
+};
+
+} // namespace
+
+// --- searches ---------------------------------------------------------------------------
+
+TEST_F(ItemsTest, PriceModePickWritesTheProductItsPriceDiscountAndReportGroup) {
+    openItems("0000000001");
+    // The stored first line: quantity 10 becomes 4, then product 5 (25,00 at 10 %).
+    lines().first();
+    lines().edit();
+    setLine("QTITEMORCEVE", 4.0);
+    ui().expectPick(product("1.01.0005"), "Produto");
+    goToCell(0, "CDARVPROD");
+    key(Qt::Key_F9);
+    EXPECT_EQ(State::Edit, lines().state());
+    EXPECT_EQ("1.01.0005", line("CDARVPROD"));
+    EXPECT_EQ("0000000005", line("CDPRODUTO"));
+    EXPECT_EQ("Produto 5", line("NMPRODUTO"));
+    EXPECT_EQ("UN", line("SGUNIDADE"));
+    EXPECT_DOUBLE_EQ(25.0, lines().fieldByName("VRITEMORCEVE").asFloat());
+    EXPECT_DOUBLE_EQ(10.0, lines().fieldByName("VRDESCITOREV").asFloat());
+    EXPECT_EQ("001", line("CDGRTOTAPROD"));
+    EXPECT_EQ("P", line("IDTIPOPRODOREV"));
+    EXPECT_EQ("1", line("CDGRUPPRODREL"));
+    EXPECT_EQ("0000000001", line("CDSUBGRPRODREL"));
+    EXPECT_EQ("Salgados", line("NMSUBGRPROD"));
+    // The empty-list text travels with the title.
+    EXPECT_EQ("Não há produto cadastrado.", ui().shown().back().emptyText);
+}
+
+TEST_F(ItemsTest, APickOnAnEmptySetStartsANumberedLineOfTheBudget) {
+    openItems("0000000002");
+    ASSERT_TRUE(lines().isEmpty());
+    ui().expectPick(product("1.01.0005"), "Produto");
+    goToCell(0, "CDARVPROD");
+    items().dbgItensOrcaEditButtonClick("CDARVPROD");
+    ASSERT_EQ(State::Insert, lines().state());
+    EXPECT_EQ("0000000001", line("NRITEMORCEVE"));
+    EXPECT_EQ("0001", line("CDFILIAL"));
+    EXPECT_EQ("00", line("NRSEQORCAEVE"));
+    EXPECT_EQ("N", line("IDITOREVPROD"));
+    // A new line of a stored budget takes its number at once.
+    EXPECT_EQ("0000000002", line("NRORCAEVENTO"));
+    EXPECT_EQ("1.01.0005", line("CDARVPROD"));
+    // No quantity yet: 0, and so no discount.
+    EXPECT_DOUBLE_EQ(0.0, lines().fieldByName("QTITEMORCEVE").asFloat());
+    EXPECT_FALSE(lines().fieldByName("QTITEMORCEVE").isNull());
+    EXPECT_DOUBLE_EQ(0.0, lines().fieldByName("VRDESCITOREV").asFloat());
+    EXPECT_EQ(State::Edit, list().state());
+}
+
+TEST_F(ItemsTest, ACancelledPickChangesNothingNotEvenTheState) {
+    struct Case {
+        const char* numero;
+        const char* column;
+        const char* title;
+    } cases[] = {{"0000000001", "CDARVPROD", "Produto"},
+                 {"0000000001", "CDSUBGRPRODREL", "Grupo"},
+                 {"0000000001", "CDGRTOTAPROD", "Totalização"},
+                 {"0000000002", "CDARVPROD", "Produto"}};
+    openItems("0000000001");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(list().locate("NRORCAEVENTO", {QString::fromLatin1(c.numero)}));
+        showPage(frm->tshFormulario);
+        showPage(items().tshItens);
+        const QStringList before = column(lines(), "CDARVPROD");
+        ui().expectPickCancel(c.title);
+        goToCell(0, c.column);
+        items().dbgItensOrcaEditButtonClick(QString::fromLatin1(c.column));
+        EXPECT_EQ(State::Browse, lines().state()) << c.column;
+        EXPECT_EQ(State::Browse, list().state()) << c.column;
+        EXPECT_EQ(before, column(lines(), "CDARVPROD")) << c.column;
+    }
+}
+
+TEST_F(ItemsTest, APickWithoutReportGroupKeepsTheLinesGroupAndThePostAsksForOne) {
+    openItems("0000000002");
+    ui().expectPick(product("1.01.0009"), "Produto");
+    items().dbgItensOrcaEditButtonClick("CDARVPROD");
+    EXPECT_EQ("", line("CDSUBGRPRODREL"));
+    ui().expectError("Grupo deve ser informado.");
+    EXPECT_NO_THROW(eventos::client::guard([&] { lines().post(); }));
+    EXPECT_EQ(State::Insert, lines().state());
+    EXPECT_EQ("CDSUBGRPRODREL", grid()->selectedField());
+}
+
+TEST_F(ItemsTest, CostModePricesByTheCostOrTheCompositionAndNoticesAZeroCost) {
+    struct Case {
+        const char* tree;
+        double price;
+        bool notice;
+    } cases[] = {{"1.01.0001", 7.5, false},
+                 {"1.01.0011", 12.3, false}, // no cost of its own: three of 4,10
+                 {"1.01.0013", 0.0, true}};
+    openItems("0000000001", QStringLiteral("0002"));
+    ASSERT_EQ("C", frm->cdsParamOrca.fieldByName("IDORIGPRUNITORE").asString());
+    EXPECT_FALSE(frm->header().panPrecoBase->isVisibleTo(frm));
+    for (const Case& c : cases) {
+        if (lines().isEditing())
+            lines().cancel();
+        // Away from the Itens page, so that the notice brings it back.
+        frm->pgcPadrao->setCurrentWidget(frm->tshFormulario);
+        ui().expectPick(product(c.tree), "Produto");
+        if (c.notice)
+            ui().expectNote("Produto com custo zero.");
+        items().dbgItensOrcaEditButtonClick("CDARVPROD");
+        ASSERT_TRUE(lines().isEditing()) << c.tree;
+        EXPECT_EQ(QString::fromLatin1(c.tree), line("CDARVPROD"));
+        EXPECT_DOUBLE_EQ(c.price, lines().fieldByName("VRITEMORCEVE").asFloat()) << c.tree;
+        EXPECT_DOUBLE_EQ(0.0, lines().fieldByName("VRDESCITOREV").asFloat()) << c.tree;
+        if (c.notice) {
+            EXPECT_EQ(items().tshItens, frm->pgcPadrao->currentWidget());
+            EXPECT_EQ("CDARVPROD", grid()->selectedField());
+        }
+    }
+    EXPECT_EQ(1, ui().notes().size());
+}
+
+TEST_F(ItemsTest, TheReportGroupSearchNeedsTheParameterAndWritesTheGroup) {
+    S().exec("UPDATE PARAMORCA SET CDGRPRODRELORCA = NULL WHERE CDFILIAL = '0001'");
+    openItems("0000000001");
+    ui().expectError("Não há agrupamento para relatório parametrizado na tela de Parâmetros do "
+                     "Orçamento.");
+    eventos::client::guard([&] { items().dbgItensOrcaEditButtonClick("CDSUBGRPRODREL"); });
+    EXPECT_EQ(State::Browse, lines().state());
+    for (const auto& s : ui().shown())
+        EXPECT_NE(ScriptedUi::Kind::Pick, s.kind);
+
+    S().exec("UPDATE PARAMORCA SET CDGRPRODRELORCA = '1' WHERE CDFILIAL = '0001'");
+    frm->sbtVerificarClick();
+    showPage(frm->tshFormulario);
+    showPage(items().tshItens);
+    ui().expectPick([](DataSet& s) { return s.fieldByName("NMSUBGRPROD").asString() == "Doces"; },
+                    "Grupo");
+    items().dbgItensOrcaEditButtonClick("CDSUBGRPRODREL");
+    EXPECT_EQ(State::Edit, lines().state());
+    EXPECT_EQ("1", line("CDGRUPPRODREL"));
+    EXPECT_EQ("0000000002", line("CDSUBGRPRODREL"));
+    EXPECT_EQ("Doces", line("NMSUBGRPROD"));
+}
+
+TEST_F(ItemsTest, TheTotalisationSearchWritesTheGroup) {
+    openItems("0000000001");
+    ui().expectPick([](DataSet& s) { return s.fieldByName("CDGRTOTAPROD").asString() == "002"; },
+                    "Totalização");
+    items().dbgItensOrcaEditButtonClick("CDGRTOTAPROD");
+    EXPECT_EQ("002", line("CDGRTOTAPROD"));
+    // A column without a search of its own does nothing.
+    items().dbgItensOrcaEditButtonClick("CDGRUPPRODREL");
+    EXPECT_EQ(State::Edit, lines().state());
+}
+
+// --- numbering and checks -----------------------------------------------------------------
+
+TEST_F(ItemsTest, ANewLineIsNumberedAfterTheHighestNumber) {
+    S().exec("UPDATE ITEMORCAEVENTO SET NRITEMORCEVE = '0000000007' WHERE NRORCAEVENTO = "
+             "'0000000001' AND NRITEMORCEVE = '0000000003'");
+    openItems("0000000001");
+    ASSERT_EQ((QStringList{"0000000001", "0000000002", "0000000007"}),
+              column(lines(), "NRITEMORCEVE"));
+    frm->sbtIncluirClick();
+    EXPECT_EQ("0000000008", unit().stNrItem);
+    EXPECT_EQ("0000000008", line("NRITEMORCEVE"));
+    EXPECT_EQ("CDARVPROD", grid()->selectedField());
+    EXPECT_EQ(grid(), QApplication::focusWidget());
+}
+
+TEST_F(ItemsTest, TheProductCheckFindsTheCodeInTheListOfTheMode) {
+    struct Case {
+        const char* typed;
+        QVariant price; // in the line before the check
+        const char* error;
+        const char* tree; // as the check leaves it
+        double priceAfter;
+    } cases[] = {
+        {"", QVariant(), "Produto deve ser informado.", "", 0},
+        {"1.01.0099", QVariant(), "Produto não cadastrado.", "1.01.0099", 0},
+        {"1.01.0011", QVariant(), "Produto não cadastrado.", "1.01.0011", 0}, // not in base 01
+        {"a.01.000b", QVariant(), nullptr, "A.01.000B", 350},
+        {"1.01.0004", QVariant(), nullptr, "1.01.0004", 20},
+        {"1.01.0004", 3.25, nullptr, "1.01.0004", 3.25}, // typed by hand: stays
+    };
+    openItems("0000000002");
+    for (const Case& c : cases) {
+        frm->sbtIncluirClick();
+        setLine("CDARVPROD", QString::fromLatin1(c.typed));
+        setLine("VRITEMORCEVE", c.price);
+        if (c.error)
+            ui().expectError(c.error);
+        const bool ok = eventos::client::guard([&] { items().Vd_CdProduto(); });
+        EXPECT_EQ(c.error == nullptr, ok) << c.typed;
+        EXPECT_EQ(QString::fromLatin1(c.tree), line("CDARVPROD")) << c.typed;
+        EXPECT_EQ("CDARVPROD", grid()->selectedField()) << c.typed;
+        if (!c.error) {
+            EXPECT_DOUBLE_EQ(c.priceAfter, lines().fieldByName("VRITEMORCEVE").asFloat())
+                << c.typed;
+            EXPECT_DOUBLE_EQ(0.0, lines().fieldByName("QTITEMORCEVE").asFloat()) << c.typed;
+            EXPECT_FALSE(line("CDPRODUTO").isEmpty()) << c.typed;
+        }
+        lines().cancel();
+    }
+}
+
+TEST_F(ItemsTest, TheFirstLineOfAnEmptyBudgetIsCheckedAtPostToo) {
+    openItems("0000000002");
+    frm->sbtIncluirClick();
+    setLine("CDARVPROD", QStringLiteral("1.01.0099"));
+    ui().expectError("Produto não cadastrado.");
+    eventos::client::guard([&] { lines().post(); });
+    EXPECT_EQ(State::Insert, lines().state());
+    EXPECT_TRUE(lines().recordCount() == 0);
+}
+
+TEST_F(ItemsTest, TheDuplicateRuleGoesByProductReportGroupAndOption) {
+    // Budget 1 holds product 1 (option "1"), 2 (no option) and 3 (option "2"),
+    // all in report group 0000000001.
+    struct Case {
+        const char* tree;
+        const char* group;
+        const char* option;
+        bool duplicate;
+    } cases[] = {
+        {"1.01.0001", "0000000001", "1", true},  {"1.01.0001", "0000000001", "2", false},
+        {"1.01.0001", "0000000001", "", false}, // empty option against "1"
+        {"1.01.0002", "0000000001", "", true},  // empty against empty
+        {"1.01.0002", "0000000002", "", false}, // another report group
+        {"1.01.0003", "0000000001", "1", false},
+    };
+    openItems("0000000001");
+    for (const Case& c : cases) {
+        if (c.duplicate)
+            ui().expectError("Produto já cadastrado.");
+        eventos::client::guard([&] { newLine(c.tree, c.group, c.option); });
+        EXPECT_EQ(c.duplicate ? State::Insert : State::Browse, lines().state())
+            << c.tree << " " << c.option;
+        if (lines().isEditing())
+            lines().cancel();
+        // Back to the three stored lines for the next case.
+        lines().cancelUpdates();
+        items().RefazTotais();
+    }
+}
+
+TEST_F(ItemsTest, TwoEqualNewLinesOfAStoredBudgetAreDuplicates) {
+    openItems("0000000001");
+    newLine("1.01.0005", "0000000001", "");
+    ASSERT_EQ(State::Browse, lines().state());
+    // The posted line belongs to the budget: it counts in the sums.
+    EXPECT_EQ("0000000001", line("NRORCAEVENTO"));
+    EXPECT_EQ(4, items().cdsItemOrcaAux.recordCount());
+    ui().expectError("Produto já cadastrado.");
+    eventos::client::guard([&] { newLine("1.01.0005", "0000000001", ""); });
+    EXPECT_EQ(State::Insert, lines().state());
+}
+
+TEST_F(ItemsTest, AnExistingLineChangedToAProductAlreadyThereIsADuplicate) {
+    openItems("0000000001");
+    // Line 3 (product 3, option "2") becomes product 1 in option "1": taken.
+    lines().last();
+    lines().edit();
+    setLine("CDARVPROD", QStringLiteral("1.01.0001"));
+    setLine("NROPCAITOREV", QStringLiteral("1"));
+    ui().expectError("Produto já cadastrado.");
+    eventos::client::guard([&] { lines().post(); });
+    EXPECT_EQ(State::Edit, lines().state());
+    // In option "3" it is free; and a line checked again unchanged is no duplicate of itself.
+    setLine("NROPCAITOREV", QStringLiteral("3"));
+    lines().post();
+    EXPECT_EQ(State::Browse, lines().state());
+    lines().edit();
+    setLine("QTITEMORCEVE", 2.0);
+    lines().post();
+    EXPECT_EQ(State::Browse, lines().state());
+}
+
+TEST_F(ItemsTest, TheDiscountFollowsAChangeOfTheLinesOwnStoredQuantity) {
+    // Product 6 (10,00 at 5 %) on two lines of budget 7: 2 in option "1", 5 in option "2".
+    S().exec("DELETE FROM ITEMORCAEVENTO WHERE NRORCAEVENTO = '0000000007'");
+    S().exec("INSERT INTO ITEMORCAEVENTO (CDFILIAL, NRORCAEVENTO, NRSEQORCAEVE, NRITEMORCEVE, "
+             "CDPRODUTO, QTITEMORCEVE, VRITEMORCEVE, VRDESCITOREV, CDGRTOTAPROD, NROPCAITOREV, "
+             "CDGRUPPRODREL, CDSUBGRPRODREL) VALUES "
+             "('0001', '0000000007', '00', '0000000001', '0000000006', 2, 10, 0.7, '002', '1', "
+             "'1', '0000000001'), "
+             "('0001', '0000000007', '00', '0000000002', '0000000006', 5, 10, 2.5, '002', '2', "
+             "'1', '0000000001')");
+    openItems("0000000007");
+    struct Case {
+        double quantity;
+        double discount;
+    } cases[] = {
+        {2, 0.7}, // the stored quantity: a discount typed by hand stays
+        {3, 1.5}, // 5 % of 3 x 10,00
+    };
+    for (const Case& c : cases) {
+        lines().first();
+        lines().edit();
+        setLine("QTITEMORCEVE", c.quantity);
+        lines().post();
+        EXPECT_DOUBLE_EQ(c.discount, lines().fieldByName("VRDESCITOREV").asFloat()) << c.quantity;
+        lines().cancelUpdates();
+    }
+    // A new line of the product starts from nothing: 3 differs from 0.
+    frm->sbtIncluirClick();
+    setLine("CDARVPROD", QStringLiteral("1.01.0006"));
+    setLine("CDSUBGRPRODREL", QStringLiteral("0000000001"));
+    setLine("NROPCAITOREV", QStringLiteral("3"));
+    setLine("QTITEMORCEVE", 3.0);
+    lines().post();
+    EXPECT_DOUBLE_EQ(1.5, lines().fieldByName("VRDESCITOREV").asFloat());
+}
+
+TEST_F(ItemsTest, GroupAndQuantityChecksAdjustCodesAndReportOneMessageAtATime) {
+    struct Case {
+        const char* field;
+        QVariant value;
+        const char* error; // nullptr: the line posts
+        const char* column;
+        const char* stored;
+    } cases[] = {
+        {"CDSUBGRPRODREL", "2", nullptr, "", "0000000002"},
+        {"CDSUBGRPRODREL", "3", "Grupo não cadastrado.", "CDSUBGRPRODREL", ""},
+        {"CDSUBGRPRODREL", QVariant(), "Grupo deve ser informado.", "CDSUBGRPRODREL", ""},
+        {"CDGRTOTAPROD", "2", nullptr, "", "002"},
+        {"CDGRTOTAPROD", QVariant(), nullptr, "", ""},
+        {"CDGRTOTAPROD", "9", "Grupo de Totalização não cadastrado.", "CDGRTOTAPROD", ""},
+        {"QTITEMORCEVE", -1.0, "Quantidade do item deve ser maior que zero.", "QTITEMORCEVE", ""},
+        {"QTITEMORCEVE", 0.0, nullptr, "", "0"},
+        {"VRITEMORCEVE", 1e10, "O valor deve estar entre 0 e 999999999.", "VRITEMORCEVE", ""},
+    };
+    openItems("0000000001");
+    for (const Case& c : cases) {
+        goToCell(0, "NMPRODUTO");
+        lines().edit();
+        setLine(c.field, c.value);
+        if (c.error)
+            ui().expectError(c.error);
+        const bool posted = eventos::client::guard([&] { lines().post(); });
+        EXPECT_EQ(c.error == nullptr, posted) << c.field << " " << c.value.toString().toStdString();
+        if (c.error) {
+            EXPECT_EQ(QString::fromLatin1(c.column), grid()->selectedField()) << c.error;
+            EXPECT_EQ(items().tshItens, frm->pgcPadrao->currentWidget());
+            lines().cancel();
+        } else {
+            EXPECT_EQ(QString::fromLatin1(c.stored), line(c.field));
+        }
+    }
+    // Several faults: only the first is reported.
+    lines().first();
+    lines().edit();
+    setLine("CDARVPROD", QString());
+    setLine("CDSUBGRPRODREL", QStringLiteral("3"));
+    setLine("QTITEMORCEVE", -2.0);
+    ui().expectError("Produto deve ser informado.");
+    eventos::client::guard([&] { lines().post(); });
+    EXPECT_EQ(State::Edit, lines().state());
+}
+
+TEST_F(ItemsTest, TheReportGroupReadsAsItsNameAndAsItsCodeWhileEdited) {
+    openItems("0000000001");
+    const QModelIndex cell =
+        grid()->model()->index(0, grid()->dataModel()->columnOfField("CDSUBGRPRODREL"));
+    EXPECT_EQ("Salgados", cell.data().toString());
+    goToCell(0, "CDSUBGRPRODREL");
+    type("2");
+    ASSERT_TRUE(grid()->isCellEditing());
+    EXPECT_EQ("0000000001", lines().fieldByName("CDSUBGRPRODREL").displayText());
+    key(Qt::Key_Tab);
+    EXPECT_EQ("0000000002", line("CDSUBGRPRODREL"));
+    EXPECT_EQ("Doces", lines().fieldByName("CDSUBGRPRODREL").displayText());
+    EXPECT_EQ("Doces", cell.data().toString());
+}
+
+// --- sums ----------------------------------------------------------------------------------
+
+TEST(ItemSums, GroupsCoverEveryLineAndOptionsTheirOwnPlusTheCommonLines) {
+    struct Line {
+        const char* group;
+        const char* option;
+        double value;
+    };
+    struct Case {
+        const char* what;
+        QList<Line> lines;
+        QStringList groups, groupTotals, options, optionTotals;
+    } cases[] = {
+        {"A, B e C",
+         {{"001", "", 100}, {"001", "1", 50}, {"002", "2", 30}},
+         {"001", "002"},
+         {"150", "30"},
+         {"1", "2"},
+         {"150", "130"}},
+        {"sem opção", {{"001", "", 10}, {"002", "", 5}}, {"001", "002"}, {"10", "5"}, {}, {}},
+        {"maiúsculas e vazio",
+         {{"0a1", "x", 1}, {"0A1", "X", 2}, {"", "", 4}},
+         {"", "0A1"},
+         {"4", "3"},
+         {"X"},
+         {"7"}},
+        {"nada", {}, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        BudgetSets s;
+        s.createEmptyAtCreation();
+        s.cdsOpcao.append(); // whatever was there goes
+        s.cdsOpcao.fieldByName("NROPCAITOREV").setAsString("9");
+        s.cdsOpcao.post();
+        for (const Line& l : c.lines) {
+            s.cdsItemOrcaAux.append();
+            s.cdsItemOrcaAux.fieldByName("CDGRTOTAPROD").setAsString(l.group);
+            s.cdsItemOrcaAux.fieldByName("NROPCAITOREV").setAsString(l.option);
+            s.cdsItemOrcaAux.fieldByName("QTITEMORCEVE").setAsFloat(1);
+            s.cdsItemOrcaAux.fieldByName("VRITEMORCEVE").setAsFloat(l.value);
+            s.cdsItemOrcaAux.post();
+        }
+        SomaTotalizacaoEOpcao(s.cdsItemOrcaAux, s.cdsTotalizacao, s.cdsOpcao);
+        EXPECT_EQ(c.groups, column(s.cdsTotalizacao, "CDGRTOTAPROD")) << c.what;
+        EXPECT_EQ(c.groupTotals, column(s.cdsTotalizacao, "VRTOTAL")) << c.what;
+        EXPECT_EQ(c.options, column(s.cdsOpcao, "NROPCAITOREV")) << c.what;
+        EXPECT_EQ(c.optionTotals, column(s.cdsOpcao, "VRTOTAL")) << c.what;
+    }
+}
+
+TEST_F(ItemsTest, EveryPostRebuildsBothSummaries) {
+    openItems("0000000001");
+    ASSERT_EQ((QStringList{"126.03", "33.78"}), column(items().cdsOpcao, "VRTOTAL"));
+    // Line 2 (option-less, group 002, 2,53) doubles its quantity: 3 x 1,01 - 0,50 -> 5,56.
+    lines().locate("NRITEMORCEVE", {"0000000002"});
+    lines().edit();
+    setLine("QTITEMORCEVE", 6.0);
+    lines().post();
+    EXPECT_EQ((QStringList{"001", "002"}), column(items().cdsTotalizacao, "CDGRTOTAPROD"));
+    EXPECT_EQ((QStringList{"154.75", "5.56"}), column(items().cdsTotalizacao, "VRTOTAL"));
+    EXPECT_EQ((QStringList{"1", "2"}), column(items().cdsOpcao, "NROPCAITOREV"));
+    EXPECT_EQ((QStringList{"129.06", "36.81"}), column(items().cdsOpcao, "VRTOTAL"));
+    EXPECT_EQ(grid()->model()->rowCount(), 3);
+    EXPECT_EQ(items().dbgOpcao->model()->rowCount(), 2);
+}
+
+TEST_F(ItemsTest, AFailureInTheMiddleOfARebuildLeavesBothSummaryGridsDrawn) {
+    openItems("0000000001");
+    int posts = 0;
+    items().cdsTotalizacao.beforePost = [&posts](DataSet&) {
+        if (++posts == 2)
+            eventos::client::MensErro(QStringLiteral("Falha ao somar."));
+    };
+    ui().expectError("Falha ao somar.");
+    lines().first();
+    lines().edit();
+    setLine("QTITEMORCEVE", 1.0);
+    EXPECT_FALSE(eventos::client::guard([&] { lines().post(); }));
+    items().cdsTotalizacao.beforePost = nullptr;
+    // The line is posted; the sums hold what was written before the failure.
+    EXPECT_EQ(State::Browse, lines().state());
+    EXPECT_EQ(State::Browse, items().cdsTotalizacao.state());
+    EXPECT_EQ((QStringList{"001"}), column(items().cdsTotalizacao, "CDGRTOTAPROD"));
+    for (DataSet* s : {&items().cdsTotalizacao, &items().cdsOpcao})
+        EXPECT_FALSE(s->controlsDisabled()) << s->name().toStdString();
+    EXPECT_EQ(1, items().dbgTotalizacao->model()->rowCount());
+    EXPECT_EQ(0, items().dbgOpcao->model()->rowCount());
+}
+
+// --- keys and drawing ---------------------------------------------------------------------
+
+TEST_F(ItemsTest, TheDecimalCommaRuleJudgesTheTextAsItWillRead) {
+    struct Case {
+        const char* what;
+        const char* start; // editor text before the key; nullptr: a closed cell
+        int cursor;        // -1: at the end
+        int selectLength;  // selected from the cursor
+        const char* keys;
+        const char* after;
+    } cases[] = {
+        {"vírgula na célula vazia", "", -1, 0, ",", ""},
+        {"vírgula depois de 12", "12", -1, 0, ",", "12,"},
+        {"segunda vírgula", "12,", -1, 0, ",", "12,"},
+        {"nove noves mais um", "999999999", -1, 0, "5", "999999999"},
+        {"oito noves e zero", "99999999", -1, 0, "0", "999999990"},
+        {"zero à esquerda dos nove noves", "999999999", 0, 0, "0", "0999999999"},
+        {"dígito à frente passa do limite", "99999999,5", 0, 0, "9", "99999999,5"},
+        {"vírgula sobre a seleção", "12,5", 2, 2, ",", "12,"},
+        {"vírgula no começo de um texto", "12", 0, 0, ",", ",12"},
+        {"sinais e expoente", "1", -1, 0, "+-eE2", "12"},
+    };
+    openItems("0000000001");
+    for (const Case& c : cases) {
+        lines().first();
+        goToCell(0, "QTITEMORCEVE");
+        type("1");
+        QLineEdit* editor = grid()->cellEditor();
+        ASSERT_NE(nullptr, editor) << c.what;
+        editor->setText(QString::fromLatin1(c.start));
+        editor->setCursorPosition(c.cursor < 0 ? editor->text().size() : c.cursor);
+        if (c.selectLength)
+            editor->setSelection(c.cursor, c.selectLength);
+        type(QString::fromLatin1(c.keys));
+        EXPECT_EQ(QString::fromLatin1(c.after), editor->text()) << c.what;
+        key(Qt::Key_Escape);
+        lines().cancel();
+    }
+}
+
+TEST_F(ItemsTest, ATextThatIsNotANumberIsSaidSoAndPastesAreJudgedToo) {
+    openItems("0000000001");
+    goToCell(0, "VRITEMORCEVE");
+    type("1.2");
+    ASSERT_NE(nullptr, grid()->cellEditor());
+    grid()->cellEditor()->setText(QStringLiteral("1.23,"));
+    ui().expectError(eventos::client::TextMatch::containing("não é um número"));
+    type("4");
+    EXPECT_EQ("1.23,", grid()->cellEditor()->text());
+
+    struct Case {
+        const char* clip;
+        const char* error;
+        const char* after;
+    } pastes[] = {
+        {"45,5", nullptr, "45,5"},
+        {"abc", "não é um número", ""},
+        {"1234567890", "O valor deve estar entre 0 e 999999999.", ""},
+        {"-3", "O valor deve estar entre 0 e 999999999.", ""},
+    };
+    for (const Case& p : pastes) {
+        grid()->cellEditor()->clear();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(p.clip));
+        if (p.error)
+            ui().expectError(eventos::client::TextMatch::containing(p.error));
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(QString::fromLatin1(p.after), grid()->cellEditor()->text()) << p.clip;
+    }
+
+    // What reaches the cell by other roads is checked when the column is left.
+    grid()->cellEditor()->setText(QStringLiteral("1000000000"));
+    grid()->cellEditor()->setModified(true);
+    ui().expectError("O valor deve estar entre 0 e 999999999.");
+    key(Qt::Key_Tab);
+    EXPECT_EQ("VRITEMORCEVE", grid()->selectedField());
+}
+
+TEST_F(ItemsTest, TheLetterEIsKeptOutButOfTheTotalisationGroupAndSignsEverywhere) {
+    struct Case {
+        const char* column;
+        const char* keys;
+        const char* typed;
+    } cases[] = {
+        {"CDARVPROD", "1e.E+0-1", "1.01"},
+        {"NROPCAITOREV", "e1+", "1"},
+        {"QTITEMORCEVE", "2e-1", "21"},
+        {"CDGRTOTAPROD", "0E+-", "0E"},
+    };
+    openItems("0000000001");
+    for (const Case& c : cases) {
+        goToCell(0, c.column);
+        type(QString::fromLatin1(c.keys));
+        ASSERT_NE(nullptr, grid()->cellEditor()) << c.column;
+        EXPECT_EQ(QString::fromLatin1(c.typed), grid()->cellEditor()->text()) << c.column;
+        key(Qt::Key_Escape);
+        lines().cancel();
+    }
+}
+
+TEST_F(ItemsTest, DeleteWithAnyModifierDoesNothingInTheItemGrid) {
+    openItems("0000000001");
+    goToCell(1, "NMPRODUTO");
+    for (Qt::KeyboardModifiers m :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier)})
+        key(Qt::Key_Delete, m);
+    EXPECT_EQ(3, lines().recordCount());
+    EXPECT_EQ(0, lines().changeCount());
+    EXPECT_EQ(State::Browse, lines().state());
+    // In an open cell Delete edits the text as ever.
+    goToCell(1, "NROPCAITOREV");
+    type("12");
+    grid()->cellEditor()->setCursorPosition(0);
+    key(Qt::Key_Delete);
+    EXPECT_EQ("2", grid()->cellEditor()->text());
+    key(Qt::Key_Escape);
+}
+
+TEST_F(ItemsTest, AnUntouchedNewLineIsDroppedInsteadOfPosted) {
+    openItems("0000000001");
+    struct Case {
+        const char* how;
+        std::function<void()> leave;
+    } cases[] = {
+        {"post", [&] { lines().post(); }},
+        {"Up", [&] { key(Qt::Key_Up); }},
+        {"another row", [&] { goToCell(2, "CDARVPROD"); }},
+        {"the focus elsewhere", [&] { moveFocusTo(frm->header().dbePrecoBase); }},
+    };
+    for (const Case& c : cases) {
+        frm->sbtIncluirClick();
+        ASSERT_EQ(State::Insert, lines().state()) << c.how;
+        // Its defaults alone do not make it worth keeping.
+        EXPECT_FALSE(lines().modified()) << c.how;
+        c.leave();
+        EXPECT_NE(State::Insert, lines().state()) << c.how;
+        EXPECT_EQ(3, lines().recordCount()) << c.how;
+        EXPECT_EQ(0, lines().changeCount()) << c.how;
+        EXPECT_TRUE(ui().errors().isEmpty())
+            << c.how << ": " << ui().errors().join("; ").toStdString();
+    }
+}
+
+TEST_F(ItemsTest, ServiceLinesDrawGreenAndNumbersRightAlignedInTheirEditFormat) {
+    S().exec("UPDATE ITEMORCAEVENTO SET QTITEMORCEVE = 1234.5 WHERE NRORCAEVENTO = "
+             "'0000000001' AND NRITEMORCEVE = '0000000001'");
+    S().exec("UPDATE ITEMORCAEVENTO SET IDTIPOPRODOREV = 'S' WHERE NRORCAEVENTO = "
+             "'0000000001' AND NRITEMORCEVE = '0000000002'");
+    // A code stored without the literals of its picture.
+    S().exec("UPDATE PRODUTO SET CDARVPROD = '1010002' WHERE CDPRODUTO = '0000000002'");
+    eventos::client::setDBPict(0, QStringLiteral("9.99.9999;0; "));
+    struct Restore {
+        ~Restore() { eventos::client::setDBPict(0, QString()); }
+    } restore;
+    openItems("0000000001");
+    ASSERT_EQ((QStringList{"P", "S", "P"}), column(lines(), "IDTIPOPRODOREV"));
+    auto draw = [&](int row, const char* field) {
+        QStyleOptionViewItem opt;
+        opt.palette = grid()->palette();
+        items().dbgItensOrcaDrawColumnCell(
+            row, eventos::widgets::ColumnDef::of(QString::fromLatin1(field)), opt);
+        return opt;
+    };
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    struct Case {
+        int row;
+        const char* field;
+        const char* text;
+        Qt::Alignment alignment;
+        QColor colour;
+    } cases[] = {
+        {0, "QTITEMORCEVE", "1234,50", right, Qt::black}, // no thousands dot
+        {0, "VRITEMORCEVE", "12,35", right, Qt::black},
+        {0, "ValorTotal", "15246,08", right, Qt::black},
+        {0, "QTADICORCEVE", "", right, Qt::black},
+        {0, "NMPRODUTO", "Produto 1", left, Qt::black},
+        {0, "CDSUBGRPRODREL", "Salgados", left, Qt::black},
+        {1, "CDSUBGRPRODREL", "Salgados", left, QColor(0, 128, 0)},
+        {1, "QTITEMORCEVE", "3,00", right, QColor(0, 128, 0)},
+        {1, "VRDESCITOREV", "0,50", right, QColor(0, 128, 0)},
+        {1, "CDARVPROD", "1.01.0002", left, QColor(0, 128, 0)}, // stored "1010002"
+    };
+    for (const Case& c : cases) {
+        const QStyleOptionViewItem o = draw(c.row, c.field);
+        EXPECT_EQ(QString::fromLatin1(c.text), o.text) << c.field << " " << c.row;
+        EXPECT_EQ(c.alignment, o.displayAlignment) << c.field << " " << c.row;
+        EXPECT_EQ(c.colour, o.palette.color(QPalette::Text)) << c.field << " " << c.row;
+        EXPECT_EQ(grid()->palette().color(QPalette::ToolTipBase), o.backgroundBrush.color());
+    }
+    // On screen: the service line's text is green.
+    goToCell(0, "NMPRODUTO");
+    const QImage image = grid()->viewport()->grab().toImage();
+    const QRect cell = grid()->visualRect(
+        grid()->model()->index(1, grid()->dataModel()->columnOfField("NMPRODUTO")));
+    bool green = false;
+    for (int x = cell.left(); x <= cell.right() && !green; ++x)
+        for (int y = cell.top(); y <= cell.bottom() && !green; ++y)
+            green = image.pixelColor(x, y).green() > 90 && image.pixelColor(x, y).red() < 60 &&
+                    image.pixelColor(x, y).blue() < 60;
+    EXPECT_TRUE(green);
+}
+
+// --- commands -----------------------------------------------------------------------------
+
+TEST_F(ItemsTest, EditOnItensMovesToTheProductWithoutTheExitCheckOfTheColumnLeft) {
+    openItems("0000000001");
+    lines().first();
+    goToCell(0, "CDGRTOTAPROD");
+    type("9"); // a group that does not exist, not yet checked
+    grid()->commitCellEditor();
+    frm->sbtAlterarClick();
+    EXPECT_EQ("CDARVPROD", grid()->selectedField());
+    EXPECT_EQ(State::Edit, lines().state());
+    EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
+}
