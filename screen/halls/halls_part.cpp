@@ -83,9 +83,16 @@ void HallsPart::wire() {
     cdsSalao.beforeInsert = [this](DataSet&) { cdsSalaoBeforeInsert(); };
     cdsSalao.afterInsert = [this](DataSet&) { cdsSalaoAfterInsert(); };
     cdsSalao.beforePost = [this](DataSet&) { cdsSalaoBeforePost(); };
-    cdsSalao.afterPost = [this](DataSet&) { cdsSalaoAfterPost(); };
+    // The totals panel follows every posted or removed hall.
+    cdsSalao.afterPost = [this](DataSet&) {
+        cdsSalaoAfterPost();
+        S.items().MostraTotais();
+    };
     // A hall removed in the grid may be added again, and no longer counts in the total.
-    cdsSalao.afterDelete = [this](DataSet&) { cdsSalaoAfterPost(); };
+    cdsSalao.afterDelete = [this](DataSet&) {
+        cdsSalaoAfterPost();
+        S.items().MostraTotais();
+    };
     QObject::connect(dbgSalao, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgSalaoEditButtonClick(field); });
     });

@@ -135,7 +135,12 @@ void ItemsPart::wire() {
     cdsItemOrca.beforeInsert = [this](DataSet&) { cdsItemOrcaBeforeInsert(); };
     cdsItemOrca.afterInsert = [this](DataSet&) { cdsItemOrcaAfterInsert(); };
     cdsItemOrca.beforePost = [this](DataSet&) { cdsItemOrcaBeforePost(); };
-    cdsItemOrca.afterPost = [this](DataSet&) { cdsItemOrcaAfterPost(); };
+    // The totals panel follows every posted line as the sums per group and
+    // option do, from the work copies the rebuild has just refreshed.
+    cdsItemOrca.afterPost = [this](DataSet&) {
+        cdsItemOrcaAfterPost();
+        MostraTotais();
+    };
     cdsItemOrca.afterScroll = [this](DataSet&) { cdsItemOrcaAfterScroll(); };
     QObject::connect(dbgItensOrca, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgItensOrcaEditButtonClick(field); });

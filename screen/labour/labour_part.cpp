@@ -101,10 +101,17 @@ void LabourPart::wire() {
                      [this] { guard([this] { dtsMaoObraStateChange(); }); });
     cdsMaoObra.afterInsert = [this](DataSet&) { cdsMaoObraAfterInsert(); };
     cdsMaoObra.beforePost = [this](DataSet&) { cdsMaoObraBeforePost(); };
-    cdsMaoObra.afterPost = [this](DataSet&) { cdsMaoObraAfterPost(); };
+    // The totals panel follows every posted or removed labour line.
+    cdsMaoObra.afterPost = [this](DataSet&) {
+        cdsMaoObraAfterPost();
+        S.items().MostraTotais();
+    };
     // A line removed in the grid no longer counts for the duplicate check nor
     // for the labour total.
-    cdsMaoObra.afterDelete = [this](DataSet&) { cdsMaoObraAfterPost(); };
+    cdsMaoObra.afterDelete = [this](DataSet&) {
+        cdsMaoObraAfterPost();
+        S.items().MostraTotais();
+    };
     QObject::connect(dbgMaoObra, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgMaoObraEditButtonClick(field); });
     });

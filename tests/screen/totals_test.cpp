@@ -5,6 +5,7 @@
 #include "screen/items/totals.h"
 #include "tests/screen/loading_screen_support.h"
 
+#include <functional>
 #include <utility>
 
 using namespace eventos::testing;
@@ -177,7 +178,7 @@ TEST_F(TotalsPanelTest, ABudgetWithoutLinesShowsZeros) {
     EXPECT_EQ((QStringList{"0,00", "0,00", "0,00", "0,00"}), shown());
 }
 
-TEST_F(TotalsPanelTest, ALineBeingTypedIsNotCountedUntilPostedAndTheRoutineRunsAgain) {
+TEST_F(TotalsPanelTest, ALineBeingTypedIsNotCountedUntilItIsPosted) {
     ASSERT_EQ((QStringList{"157,28", "160,26", "750,50", "1158,03"}), shown());
     DataSet& it = frm->items().cdsItemOrca;
     it.append();
@@ -192,8 +193,10 @@ TEST_F(TotalsPanelTest, ALineBeingTypedIsNotCountedUntilPostedAndTheRoutineRunsA
     const auto checks = std::exchange(it.beforePost, nullptr);
     it.post();
     it.beforePost = checks;
-    // Posting alone does not recompute the panel.
-    EXPECT_EQ(QStringLiteral("157,28"), frm->items().nedTotalItem->text());
+    // The panel follows the post, as the sums per group and option do.
+    EXPECT_EQ(QStringLiteral("167,28"), frm->items().nedTotalItem->text());
+    EXPECT_EQ(QStringLiteral("1168,03"), frm->items().nedTotLiq->text());
+    // Running the routine again finds the same figures.
     frm->items().VrTotalMaoObra();
     EXPECT_EQ(QStringLiteral("167,28"), frm->items().nedTotalItem->text());
     EXPECT_EQ(QStringLiteral("1168,03"), frm->items().nedTotLiq->text());
@@ -211,4 +214,44 @@ TEST_F(TotalsPanelTest, TheLabourCopyFollowsTheBudgetNowCurrent) {
     frm->dbnPadraoClick();
     EXPECT_EQ(1, frm->labour().cdsMaoObraAux.recordCount());
     EXPECT_EQ((QStringList{"15,00", "150,00", "0,00", "165,00"}), shown());
+}
+
+TEST_F(TotalsPanelTest, PostedAndRemovedLabourAndHallsShowInThePanelAtOnce) {
+    ASSERT_EQ((QStringList{"157,28", "160,26", "750,50", "1158,03"}), shown());
+    struct {
+        const char* what;
+        DataSet* set;
+        std::function<void(DataSet&)> fill;
+        QStringList afterPost;
+    } cases[] = {
+        {"labour line", &frm->labour().cdsMaoObra,
+         [](DataSet& s) {
+             s.fieldByName("NRTURNO").setAsString("09");
+             s.fieldByName("CDPRODUTO").setAsString("9999999999");
+             s.fieldByName("QTPRODMOBRA").setAsFloat(2);
+             s.fieldByName("VRCOBRMOBRA").setAsFloat(10.005);
+         },
+         {"157,28", "180,27", "750,50", "1178,04"}},
+        {"hall", &frm->halls().cdsSalao,
+         [](DataSet& s) {
+             s.fieldByName("CDSALAOEVEN").setAsString("999");
+             s.fieldByName("VRCOBRSALAO").setAsFloat(49.5);
+         },
+         {"157,28", "160,26", "800,00", "1207,53"}},
+    };
+    for (const auto& c : cases) {
+        DataSet& s = *c.set;
+        s.append();
+        s.fieldByName("CDFILIAL").setAsString("0001");
+        s.fieldByName("NRORCAEVENTO").setAsString("0000000001");
+        s.fieldByName("NRSEQORCAEVE").setAsString("00");
+        c.fill(s);
+        // The lines' own checks are the labour and hall tests' business.
+        const auto checks = std::exchange(s.beforePost, nullptr);
+        s.post();
+        s.beforePost = checks;
+        EXPECT_EQ(c.afterPost, shown()) << c.what;
+        s.remove();
+        EXPECT_EQ((QStringList{"157,28", "160,26", "750,50", "1158,03"}), shown()) << c.what;
+    }
 }
