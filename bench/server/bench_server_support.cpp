@@ -175,6 +175,12 @@ BenchDatabase::BenchDatabase(Backend backend, const QString& tag) : backend_(bac
     url_ = QStringLiteral("postgresql://postgres@127.0.0.1:%1/%2").arg(pgClusterPort()).arg(name_);
 }
 
+QString BenchDatabase::urlViaPort(int port) const {
+    if (backend_ == Backend::Sqlite)
+        return url_;
+    return QStringLiteral("postgresql://postgres@127.0.0.1:%1/%2").arg(port).arg(name_);
+}
+
 BenchDatabase::~BenchDatabase() = default; // the directory or the cluster goes with it
 
 QSqlDatabase BenchDatabase::openConnection(const QString& name) const {
@@ -216,6 +222,10 @@ void BenchDatabase::closeConnection(const QString& name) {
 
 BenchServer::BenchServer(const BenchDatabase& db) {
     process_.start(db.url(), /*demo=*/true);
+}
+
+BenchServer::BenchServer(const QString& databaseUrl) {
+    process_.start(databaseUrl, /*demo=*/true);
 }
 
 BenchServer::~BenchServer() {
