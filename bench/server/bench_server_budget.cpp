@@ -14,6 +14,11 @@
 // at 0 ms at most half the time of the applier of one statement per row (the
 // server's own methods run in this process, without HTTP, so the per-row side
 // is if anything favoured). GetItemProd at 0.5 ms is shown next to its 0 ms.
+//
+// Compressed replies: GetItemProd of the large budget with and without
+// Accept-Encoding: gzip, on loopback and through a relay between the client
+// and the server that plays a link between branches (10 Mbit/s, 10 ms round
+// trip), with the bytes that travel per call.
 #include "bench/server/bench_relay.h"
 #include "bench/server/bench_server_support.h"
 #include "server/methods/budget_sql.h"
@@ -46,6 +51,9 @@ namespace {
 constexpr int kLines = 1000;
 // Half the round trip between the application server and PostgreSQL.
 constexpr int kOneWayMicros = 250;
+// A link between branches, from the desk to the application server.
+constexpr int kSlowLinkOneWayMicros = 5000;
+constexpr std::int64_t kSlowLinkBytesPerSecond = 10'000'000 / 8;
 const QString kBranch = QStringLiteral("0001");
 // Ten characters, like a budget number, and found nowhere else in a request.
 const QByteArray kNumberMark = "NNNNNNNNNN";
@@ -92,6 +100,8 @@ struct Scenario {
     // PostgreSQL: the cluster behind the relay, and a server that reaches it so.
     std::unique_ptr<DelayRelay> slowDb;
     std::unique_ptr<BenchServer> slowServer;
+    // The desk far from the server.
+    std::unique_ptr<DelayRelay> slowLink;
     DataPacket headerLayout, itemLayout; // fields only
     QList<Product> products;
     QString bigBudget;
@@ -223,6 +233,8 @@ void setUp(Scenario& s) {
     std::fprintf(stderr, "%s: GetItemProd responde %.0f KiB; SetConfirmar envia %.0f KiB\n",
                  backendName(s.backend), double(rpc.post(s.itemProdRequest).size()) / 1024.0,
                  double(s.confirmTemplate.size()) / 1024.0);
+    s.slowLink = std::make_unique<DelayRelay>(s.server->port(), kSlowLinkOneWayMicros,
+                                              kSlowLinkBytesPerSecond);
     if (s.backend == Backend::Postgres) {
         s.slowDb = std::make_unique<DelayRelay>(pgClusterPort(), kOneWayMicros);
         s.slowServer = std::make_unique<BenchServer>(s.db->urlViaPort(s.slowDb->port()));
@@ -273,8 +285,12 @@ void itemProdFloor(benchmark::State& state, Backend b) {
     BenchDatabase::closeConnection(conn);
 }
 
-void itemProdOn(benchmark::State& state, Scenario& s, BenchServer& server, DelayRelay* relay) {
-    RpcConnection rpc(server.port());
+// Bytes that travel per call (both directions, headers included), by benchmark.
+std::map<std::string, double> bytesPerCall;
+
+void itemProdOn(benchmark::State& state, Scenario& s, int port, DelayRelay* relay,
+                bool gzip = false, const char* link = nullptr) {
+    RpcConnection rpc(port, gzip);
     try {
         rpc.post(s.itemProdRequest); // the server's connection to the database opens
         if (relay)
@@ -285,21 +301,46 @@ void itemProdOn(benchmark::State& state, Scenario& s, BenchServer& server, Delay
         state.SkipWithError(e.what());
         return;
     }
-    if (relay)
+    if (relay && link) {
+        const double perCall =
+            state.iterations() ? double(relay->bytes()) / double(state.iterations()) : 0;
+        state.counters["bytes_per_call"] = perCall;
+        bytesPerCall[std::string("GetItemProd ") + (gzip ? "com gzip" : "sem compressão") + ", " +
+                     link + ", " + backendName(s.backend)] = perCall;
+    } else if (relay) {
         countRoundTrips(state, *relay, "GetItemProd, servidor");
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
 void itemProdServer(benchmark::State& state, Backend b) {
     Scenario& s = scenario(b);
     if (ready(state, s))
-        itemProdOn(state, s, *s.server, nullptr);
+        itemProdOn(state, s, s.server->port(), nullptr);
+}
+
+void itemProdGzip(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        itemProdOn(state, s, s.server->port(), nullptr, /*gzip=*/true);
+}
+
+void itemProdFar(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        itemProdOn(state, s, s.slowLink->port(), s.slowLink.get(), false, "10 Mbit/s e 10 ms");
+}
+
+void itemProdFarGzip(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        itemProdOn(state, s, s.slowLink->port(), s.slowLink.get(), true, "10 Mbit/s e 10 ms");
 }
 
 void itemProdSlow(benchmark::State& state, Backend b) {
     Scenario& s = scenario(b);
     if (ready(state, s))
-        itemProdOn(state, s, *s.slowServer, s.slowDb.get());
+        itemProdOn(state, s, s.slowServer->port(), s.slowDb.get());
 }
 
 // --- SetConfirmar --------------------------------------------------------------------
@@ -520,6 +561,19 @@ void registerAll(FloorRatioReporter& reporter) {
                 bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
         }
 
+    // gzip against plain JSON, the "floor" of each pair: on loopback it only
+    // costs, on a slow link it saves most of the time.
+    for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+        for (auto* bm :
+             registerPair(std::string("GetItemProd_1000_lines_gzip_loopback/") + backendName(b),
+                          /*rounds=*/3, itemProdServer, itemProdGzip, b))
+            bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+    }
+    const std::string far = "GetItemProd_1000_lines_gzip_10Mbit_10ms/sqlite";
+    reporter.setGoal(far, 0.5);
+    for (auto* bm : registerPair(far, /*rounds=*/3, itemProdFar, itemProdFarGzip, Backend::Sqlite))
+        bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+
     // PostgreSQL 0.5 ms away: the "floor" of each pair is the figure it is held against.
     const Backend pg = Backend::Postgres;
     struct {
@@ -586,6 +640,9 @@ int main(int argc, char** argv) {
                 kOneWayMicros);
     for (const auto& [name, perCall] : roundTripsPerCall)
         std::printf("  %-72s %8.1f\n", name.c_str(), perCall);
+    std::printf("\nBytes por chamada (os dois sentidos, com cabeçalhos):\n");
+    for (const auto& [name, perCall] : bytesPerCall)
+        std::printf("  %-72s %8.0f\n", name.c_str(), perCall);
     benchmark::Shutdown();
     for (auto& s : scenarios)
         s.reset();

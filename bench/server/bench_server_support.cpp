@@ -236,8 +236,8 @@ BenchServer::~BenchServer() {
     }
 }
 
-RpcConnection::RpcConnection(int port)
-    : client_(std::make_unique<httplib::Client>("127.0.0.1", port)) {
+RpcConnection::RpcConnection(int port, bool acceptGzip)
+    : client_(std::make_unique<httplib::Client>("127.0.0.1", port)), acceptGzip_(acceptGzip) {
     client_->set_keep_alive(true);
     client_->set_tcp_nodelay(true);
     client_->set_connection_timeout(10, 0);
@@ -254,8 +254,11 @@ QByteArray RpcConnection::request(const QString& method, const QJsonArray& param
 }
 
 const std::string& RpcConnection::post(const QByteArray& body) {
-    auto res = client_->Post("/rpc/ORE03300.rdmLancPadrao", body.constData(), size_t(body.size()),
-                             "application/json");
+    httplib::Headers headers;
+    if (acceptGzip_)
+        headers.emplace("Accept-Encoding", "gzip");
+    auto res = client_->Post("/rpc/ORE03300.rdmLancPadrao", headers, body.constData(),
+                             size_t(body.size()), "application/json");
     if (!res)
         fail(QStringLiteral("sem resposta do servidor: ") +
              QString::fromStdString(httplib::to_string(res.error())));

@@ -82,7 +82,9 @@ class BenchServer {
 // One keep-alive connection to the server, as the screen's client keeps one.
 class RpcConnection {
   public:
-    explicit RpcConnection(int port);
+    // acceptGzip: asks for compressed replies (Accept-Encoding: gzip), as the
+    // screen's client does, and inflates them.
+    explicit RpcConnection(int port, bool acceptGzip = false);
     ~RpcConnection();
     // The reply body of a request body; throws on a transport failure, an
     // HTTP status other than 200 or a JSON-RPC error.
@@ -95,6 +97,7 @@ class RpcConnection {
   private:
     std::unique_ptr<httplib::Client> client_;
     std::string body_;
+    bool acceptGzip_ = false;
 };
 
 // A prepared statement run again and again, reading every value of every row,
