@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
+# Installs the Debian packages the build, the tests and the benchmarks need
+# ("fuzz": also clang and its libFuzzer runtime, which only `make fuzz` uses).
 # Does nothing when every package is already there; uses sudo when not root.
 set -euo pipefail
 packages=(
@@ -10,6 +11,9 @@ packages=(
   postgresql
   xvfb xauth
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
