@@ -510,8 +510,9 @@ const srv::MethodRegistry& rowByRowMethods() {
 
 // SetConfirmar through the JSON-RPC layer of this process (no HTTP), on
 // PostgreSQL directly or through the relay.
-void confirmInProcess(benchmark::State& state, bool rowByRow, bool viaRelay) {
-    Scenario& s = scenario(Backend::Postgres);
+void confirmInProcess(benchmark::State& state, bool rowByRow, bool viaRelay,
+                      Backend backend = Backend::Postgres) {
+    Scenario& s = scenario(backend);
     if (!ready(state, s))
         return;
     QString error;
@@ -526,7 +527,8 @@ void confirmInProcess(benchmark::State& state, bool rowByRow, bool viaRelay) {
     };
     try {
         call();
-        s.slowDb->resetCounts();
+        if (viaRelay)
+            s.slowDb->resetCounts();
         for (auto _ : state) {
             state.PauseTiming();
             const QByteArray body = confirmBody(s);
@@ -597,7 +599,18 @@ void registerAll(FloorRatioReporter& reporter) {
              [](benchmark::State& st) { confirmInProcess(st, /*rowByRow=*/true, false); },
              [](benchmark::State& st) { confirmServer(st, Backend::Postgres); }))
         bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
-    // Both appliers in this process, at 0 and at 0.5 ms, with their round trips.
+    // Both appliers in this process: on SQLite, and on PostgreSQL at 0 and at
+    // 0.5 ms with their round trips.
+    for (const bool rowByRow : {false, true})
+        benchmark::RegisterBenchmark((std::string("SetConfirmar_1000_lines_in_process/sqlite/") +
+                                      (rowByRow ? "row_by_row" : "batch"))
+                                         .c_str(),
+                                     [rowByRow](benchmark::State& st) {
+                                         confirmInProcess(st, rowByRow, false, Backend::Sqlite);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.3);
     for (const bool rowByRow : {false, true})
         for (const bool viaRelay : {false, true})
             benchmark::RegisterBenchmark(

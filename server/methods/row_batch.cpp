@@ -12,10 +12,19 @@ namespace {
 
 // SQLite takes up to 32,766 parameters a statement (3.32 and later), but Qt
 // hands its "?" to SQLite as names (":0", ":1", ...), which SQLite looks up
-// one by one: a statement's cost grows with the square of its parameters.
-// Statements of about a thousand cost little each, and on SQLite a statement
-// is no round trip.
-constexpr int kSqliteMaxParameters = 1000;
+// one by one while it prepares: preparing grows with the square of the
+// parameters (4 ms for a thousand). So a statement takes at most this many,
+// and a run of rows is cut into chunks of a power of two rows: a few texts
+// per statement, each prepared once per connection and then reused. On
+// SQLite a statement is no round trip.
+constexpr int kSqliteMaxParameters = 512;
+
+qsizetype powerOfTwoAtMost(qsizetype n) {
+    qsizetype p = 1;
+    while (p * 2 <= n)
+        p *= 2;
+    return p;
+}
 // PostgreSQL takes any number of rows in one array; this bound only keeps one
 // statement's text (and the server's memory for it) moderate.
 constexpr int kPgMaxRows = 20000;
@@ -84,12 +93,16 @@ QList<RowChunk> rowChunks(const Db& db, const QList<FieldType>& types,
         names << QStringLiteral("c%1").arg(c);
     const QString head = QStringLiteral("WITH v(%1) AS (").arg(names.join(QStringLiteral(", ")));
     const bool pg = db.backend() == Backend::Postgres;
-    const qsizetype perChunk = pg ? kPgMaxRows : std::max(1, kSqliteMaxParameters / width);
-    for (qsizetype first = 0; first < rows.size(); first += perChunk) {
+    const qsizetype perChunk =
+        pg ? kPgMaxRows : powerOfTwoAtMost(std::max(1, kSqliteMaxParameters / width));
+    for (qsizetype first = 0; first < rows.size();) {
         RowChunk chunk;
         chunk.first = first;
         chunk.count = std::min(perChunk, rows.size() - first);
-        const QList<QVariantList> part = rows.mid(first, chunk.count);
+        if (!pg)
+            chunk.count = powerOfTwoAtMost(chunk.count);
+        first += chunk.count;
+        const QList<QVariantList> part = rows.mid(chunk.first, chunk.count);
         if (pg) {
             QStringList arrays;
             for (int c = 0; c < width; ++c) {
@@ -99,7 +112,6 @@ QList<RowChunk> rowChunks(const Db& db, const QList<FieldType>& types,
             chunk.with =
                 head +
                 QStringLiteral("SELECT * FROM unnest(%1))").arg(arrays.join(QStringLiteral(", ")));
-            chunk.reusable = true;
         } else {
             const QString one = QLatin1Char('(') + placeholders(width) + QLatin1Char(')');
             QString values;
@@ -112,7 +124,6 @@ QList<RowChunk> rowChunks(const Db& db, const QList<FieldType>& types,
                 chunk.binds.append(part[r]);
             }
             chunk.with = head + values + QLatin1Char(')');
-            chunk.reusable = chunk.count == 1;
         }
         chunks.append(std::move(chunk));
     }
@@ -120,8 +131,7 @@ QList<RowChunk> rowChunks(const Db& db, const QList<FieldType>& types,
 }
 
 QSqlQuery runChunk(Db& db, const RowChunk& chunk, const QString& statement) {
-    const QString sql = chunk.with + QLatin1Char(' ') + statement;
-    return chunk.reusable ? db.exec(sql, chunk.binds) : db.execOnce(sql, chunk.binds);
+    return db.exec(chunk.with + QLatin1Char(' ') + statement, chunk.binds);
 }
 
 // "(A, B) IN (SELECT c0, c1 FROM v)" for the given columns of the table.

@@ -3,10 +3,10 @@
 // v(c0, c1, ...) of bound parameters, so a packet of a thousand lines costs
 // the database a fixed number of statements, not one per line.
 //
-// SQLite reads a VALUES list, chunked within a thousand parameters a
-// statement; its text changes with the number of rows, so it is prepared for
-// one use. PostgreSQL reads one array per column (unnest): the text (and its
-// prepared plan) is the same for any number of rows, and one round trip
+// SQLite reads a VALUES list of up to 512 parameters, in chunks of a power of
+// two rows, so a statement has a few texts that are each prepared once per
+// connection. PostgreSQL reads one array per column (unnest): the text (and
+// its prepared plan) is the same for any number of rows, and one round trip
 // carries them all.
 #include "platform/dataset/packet.h"
 #include "server/storage/database.h"
@@ -23,7 +23,6 @@ namespace eventos::server {
 struct RowChunk {
     QString with; // "WITH v(c0, ...) AS (...)", to put before the statement
     QVariantList binds;
-    bool reusable = false; // the text is the same for any number of rows
     qsizetype first = 0, count = 0;
 };
 
