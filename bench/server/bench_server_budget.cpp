@@ -1,13 +1,30 @@
 // The two heaviest calls of a large budget, each next to its database floor:
 //   GetItemProd of a budget with 1,000 product lines (goal: at most 2x the floor)
 //   SetConfirmar of a new budget with 1,000 lines       (goal: at most 2x the floor)
-// The floor is the same statements the server runs for the call, run directly
-// through QtSql in this process on the same database, prepared once and every
-// value of every row read. The server is the real eventos-server on a loopback
-// port, called over one keep-alive connection as the screen calls it; on
-// PostgreSQL it runs against a throw-away cluster started for this run.
+// The floor is the statements of one row at a time the server once ran for the
+// call, run directly through QtSql in this process on the same database,
+// prepared once and every value of every row read. The server is the real
+// eventos-server on a loopback port, called over one keep-alive connection as
+// the screen calls it; on PostgreSQL it runs against a throw-away cluster
+// started for this run.
+//
+// PostgreSQL on another host: a relay between the server and the cluster
+// delays each direction by 0.25 ms (a round trip of 0.5 ms) and counts the
+// round trips. Goals: SetConfirmar at 0.5 ms within 1.5x its time at 0 ms;
+// at 0 ms at most half the time of the applier of one statement per row (the
+// server's own methods run in this process, without HTTP, so the per-row side
+// is if anything favoured). GetItemProd at 0.5 ms is shown next to its 0 ms.
+//
+// Compressed replies: GetItemProd of the large budget with and without
+// Accept-Encoding: gzip, on loopback and through a relay between the client
+// and the server that plays a link between branches (10 Mbit/s, 10 ms round
+// trip), with the bytes that travel per call.
+#include "bench/server/bench_relay.h"
 #include "bench/server/bench_server_support.h"
 #include "server/methods/budget_sql.h"
+#include "server/methods/changes.h"
+#include "server/rpc/jsonrpc.h"
+#include "server/rpc/registry.h"
 
 #include "platform/dataset/packet.h"
 
@@ -32,6 +49,11 @@ using eventos::dataset::Row;
 namespace {
 
 constexpr int kLines = 1000;
+// Half the round trip between the application server and PostgreSQL.
+constexpr int kOneWayMicros = 250;
+// A link between branches, from the desk to the application server.
+constexpr int kSlowLinkOneWayMicros = 5000;
+constexpr std::int64_t kSlowLinkBytesPerSecond = 10'000'000 / 8;
 const QString kBranch = QStringLiteral("0001");
 // Ten characters, like a budget number, and found nowhere else in a request.
 const QByteArray kNumberMark = "NNNNNNNNNN";
@@ -75,6 +97,11 @@ struct Scenario {
     Backend backend;
     std::unique_ptr<BenchDatabase> db;
     std::unique_ptr<BenchServer> server;
+    // PostgreSQL: the cluster behind the relay, and a server that reaches it so.
+    std::unique_ptr<DelayRelay> slowDb;
+    std::unique_ptr<BenchServer> slowServer;
+    // The desk far from the server.
+    std::unique_ptr<DelayRelay> slowLink;
     DataPacket headerLayout, itemLayout; // fields only
     QList<Product> products;
     QString bigBudget;
@@ -206,6 +233,22 @@ void setUp(Scenario& s) {
     std::fprintf(stderr, "%s: GetItemProd responde %.0f KiB; SetConfirmar envia %.0f KiB\n",
                  backendName(s.backend), double(rpc.post(s.itemProdRequest).size()) / 1024.0,
                  double(s.confirmTemplate.size()) / 1024.0);
+    s.slowLink = std::make_unique<DelayRelay>(s.server->port(), kSlowLinkOneWayMicros,
+                                              kSlowLinkBytesPerSecond);
+    if (s.backend == Backend::Postgres) {
+        s.slowDb = std::make_unique<DelayRelay>(pgClusterPort(), kOneWayMicros);
+        s.slowServer = std::make_unique<BenchServer>(s.db->urlViaPort(s.slowDb->port()));
+    }
+}
+
+// Round trips to the database per call, by benchmark, for the summary.
+std::map<std::string, double> roundTripsPerCall;
+
+void countRoundTrips(benchmark::State& state, const DelayRelay& relay, const std::string& what) {
+    const double perCall =
+        state.iterations() ? double(relay.roundTrips()) / double(state.iterations()) : 0;
+    state.counters["db_round_trips"] = perCall;
+    roundTripsPerCall[what] = perCall;
 }
 
 bool ready(benchmark::State& state, const Scenario& s) {
@@ -242,19 +285,62 @@ void itemProdFloor(benchmark::State& state, Backend b) {
     BenchDatabase::closeConnection(conn);
 }
 
-void itemProdServer(benchmark::State& state, Backend b) {
-    Scenario& s = scenario(b);
-    if (!ready(state, s))
-        return;
-    RpcConnection rpc(s.server->port());
+// Bytes that travel per call (both directions, headers included), by benchmark.
+std::map<std::string, double> bytesPerCall;
+
+void itemProdOn(benchmark::State& state, Scenario& s, int port, DelayRelay* relay,
+                bool gzip = false, const char* link = nullptr) {
+    RpcConnection rpc(port, gzip);
     try {
+        rpc.post(s.itemProdRequest); // the server's connection to the database opens
+        if (relay)
+            relay->resetCounts();
         for (auto _ : state)
             benchmark::DoNotOptimize(rpc.post(s.itemProdRequest).size());
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
+    if (relay && link) {
+        const double perCall =
+            state.iterations() ? double(relay->bytes()) / double(state.iterations()) : 0;
+        state.counters["bytes_per_call"] = perCall;
+        bytesPerCall[std::string("GetItemProd ") + (gzip ? "com gzip" : "sem compressão") + ", " +
+                     link + ", " + backendName(s.backend)] = perCall;
+    } else if (relay) {
+        countRoundTrips(state, *relay, "GetItemProd, servidor");
+    }
     state.SetItemsProcessed(state.iterations());
+}
+
+void itemProdServer(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        itemProdOn(state, s, s.server->port(), nullptr);
+}
+
+void itemProdGzip(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        itemProdOn(state, s, s.server->port(), nullptr, /*gzip=*/true);
+}
+
+void itemProdFar(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        itemProdOn(state, s, s.slowLink->port(), s.slowLink.get(), false, "10 Mbit/s e 10 ms");
+}
+
+void itemProdFarGzip(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        itemProdOn(state, s, s.slowLink->port(), s.slowLink.get(), true, "10 Mbit/s e 10 ms");
+}
+
+void itemProdSlow(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        itemProdOn(state, s, s.slowServer->port(), s.slowDb.get());
 }
 
 // --- SetConfirmar --------------------------------------------------------------------
@@ -349,16 +435,21 @@ void confirmFloor(benchmark::State& state, Backend b) {
     BenchDatabase::closeConnection(conn);
 }
 
-void confirmServer(benchmark::State& state, Backend b) {
-    Scenario& s = scenario(b);
-    if (!ready(state, s))
-        return;
-    RpcConnection rpc(s.server->port());
+QByteArray confirmBody(Scenario& s) {
+    QByteArray body = s.confirmTemplate;
+    body.replace(kNumberMark, QString::number(++s.nextServerNumber).toLatin1());
+    return body;
+}
+
+void confirmOn(benchmark::State& state, Scenario& s, BenchServer& server, DelayRelay* relay) {
+    RpcConnection rpc(server.port());
     try {
+        rpc.post(confirmBody(s)); // the server's connection to the database opens
+        if (relay)
+            relay->resetCounts();
         for (auto _ : state) {
             state.PauseTiming();
-            QByteArray body = s.confirmTemplate;
-            body.replace(kNumberMark, QString::number(++s.nextServerNumber).toLatin1());
+            const QByteArray body = confirmBody(s);
             state.ResumeTiming();
             rpc.post(body);
         }
@@ -366,6 +457,94 @@ void confirmServer(benchmark::State& state, Backend b) {
         state.SkipWithError(e.what());
         return;
     }
+    if (relay)
+        countRoundTrips(state, *relay, "SetConfirmar (novo, 1.000 linhas), servidor");
+    state.SetItemsProcessed(state.iterations());
+}
+
+void confirmServer(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        confirmOn(state, s, *s.server, nullptr);
+}
+
+void confirmSlow(benchmark::State& state, Backend b) {
+    Scenario& s = scenario(b);
+    if (ready(state, s))
+        confirmOn(state, s, *s.slowServer, s.slowDb.get());
+}
+
+// --- The server's methods in this process ------------------------------------------
+
+namespace srv = eventos::server;
+
+const srv::MethodRegistry& batchMethods() {
+    static const srv::MethodRegistry r = [] {
+        srv::MethodRegistry m;
+        srv::registerAllMethods(m);
+        return m;
+    }();
+    return r;
+}
+
+// The same methods with SetConfirmar applying one statement per row.
+const srv::MethodRegistry& rowByRowMethods() {
+    static const srv::MethodRegistry r = [] {
+        srv::MethodRegistry m;
+        srv::registerAllMethods(m);
+        const srv::Method* confirm = m.find(QStringLiteral("SetConfirmar"));
+        m.add(confirm->name, confirm->params, confirm->access,
+              [](srv::CallContext& ctx, const srv::Args& a) {
+                  const srv::TableDef* tables[] = {&srv::headerTable(), &srv::itemTable(),
+                                                   &srv::labourTable(), &srv::observationTable(),
+                                                   &srv::hallTable()};
+                  for (int i = 0; i < 5; ++i)
+                      if (const auto& p = a.packet(i))
+                          srv::applyChangesRowByRow(ctx.db, *tables[i], *p);
+                  return QJsonValue();
+              });
+        return m;
+    }();
+    return r;
+}
+
+// SetConfirmar through the JSON-RPC layer of this process (no HTTP), on
+// PostgreSQL directly or through the relay.
+void confirmInProcess(benchmark::State& state, bool rowByRow, bool viaRelay,
+                      Backend backend = Backend::Postgres) {
+    Scenario& s = scenario(backend);
+    if (!ready(state, s))
+        return;
+    QString error;
+    const srv::DatabaseConfig config = srv::DatabaseConfig::parse(
+        viaRelay ? s.db->urlViaPort(s.slowDb->port()) : s.db->url(), &error);
+    const srv::RpcService service(rowByRow ? rowByRowMethods() : batchMethods(), config);
+    srv::Db::closeForThread(); // a thread keeps one connection, to whichever database
+    auto call = [&] {
+        const srv::RpcReply reply = service.handle(confirmBody(s));
+        if (!reply.body.contains("\"result\""))
+            throw std::runtime_error(reply.body.left(300).toStdString());
+    };
+    try {
+        call();
+        if (viaRelay)
+            s.slowDb->resetCounts();
+        for (auto _ : state) {
+            state.PauseTiming();
+            const QByteArray body = confirmBody(s);
+            state.ResumeTiming();
+            const srv::RpcReply reply = service.handle(body);
+            if (!reply.body.contains("\"result\""))
+                throw std::runtime_error(reply.body.left(300).toStdString());
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    if (viaRelay)
+        countRoundTrips(state, *s.slowDb,
+                        rowByRow ? "SetConfirmar (novo, 1.000 linhas), uma instrução por linha"
+                                 : "SetConfirmar (novo, 1.000 linhas), no processo");
+    srv::Db::closeForThread();
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -383,6 +562,67 @@ void registerAll(FloorRatioReporter& reporter) {
             for (auto* bm : registerPair(base, /*rounds=*/7, p.floor, p.server, b))
                 bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
         }
+
+    // gzip against plain JSON, the "floor" of each pair: on loopback it only
+    // costs, on a slow link it saves most of the time.
+    for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+        for (auto* bm :
+             registerPair(std::string("GetItemProd_1000_lines_gzip_loopback/") + backendName(b),
+                          /*rounds=*/3, itemProdServer, itemProdGzip, b))
+            bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+    }
+    const std::string far = "GetItemProd_1000_lines_gzip_10Mbit_10ms/sqlite";
+    reporter.setGoal(far, 0.5);
+    for (auto* bm : registerPair(far, /*rounds=*/3, itemProdFar, itemProdFarGzip, Backend::Sqlite))
+        bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+
+    // PostgreSQL 0.5 ms away: the "floor" of each pair is the figure it is held against.
+    const Backend pg = Backend::Postgres;
+    struct {
+        const char* name;
+        Fn floor, server;
+        double goal;
+    } latency[] = {
+        {"GetItemProd_1000_lines_rtt_0.5ms_vs_0ms", itemProdServer, itemProdSlow, 1.5},
+        {"SetConfirmar_1000_lines_rtt_0.5ms_vs_0ms", confirmServer, confirmSlow, 1.5},
+    };
+    for (const auto& p : latency) {
+        const std::string base = std::string(p.name) + "/" + backendName(pg);
+        reporter.setGoal(base, p.goal);
+        for (auto* bm : registerPair(base, /*rounds=*/5, p.floor, p.server, pg))
+            bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+    }
+    const std::string vsRowByRow = "SetConfirmar_1000_lines_vs_row_by_row/postgresql";
+    reporter.setGoal(vsRowByRow, 0.5);
+    for (auto* bm : registerPair(
+             vsRowByRow, /*rounds=*/5,
+             [](benchmark::State& st) { confirmInProcess(st, /*rowByRow=*/true, false); },
+             [](benchmark::State& st) { confirmServer(st, Backend::Postgres); }))
+        bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+    // Both appliers in this process: on SQLite, and on PostgreSQL at 0 and at
+    // 0.5 ms with their round trips.
+    for (const bool rowByRow : {false, true})
+        benchmark::RegisterBenchmark((std::string("SetConfirmar_1000_lines_in_process/sqlite/") +
+                                      (rowByRow ? "row_by_row" : "batch"))
+                                         .c_str(),
+                                     [rowByRow](benchmark::State& st) {
+                                         confirmInProcess(st, rowByRow, false, Backend::Sqlite);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.3);
+    for (const bool rowByRow : {false, true})
+        for (const bool viaRelay : {false, true})
+            benchmark::RegisterBenchmark(
+                (std::string("SetConfirmar_1000_lines_in_process/postgresql/") +
+                 (rowByRow ? "row_by_row" : "batch") + (viaRelay ? "_0.5ms" : "_0ms"))
+                    .c_str(),
+                [rowByRow, viaRelay](benchmark::State& st) {
+                    confirmInProcess(st, rowByRow, viaRelay);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.3);
 }
 
 } // namespace
@@ -409,6 +649,13 @@ int main(int argc, char** argv) {
     registerAll(reporter);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const bool met = reporter.summarise();
+    std::printf("\nIdas e voltas ao PostgreSQL por chamada (relé de %d us em cada sentido):\n",
+                kOneWayMicros);
+    for (const auto& [name, perCall] : roundTripsPerCall)
+        std::printf("  %-72s %8.1f\n", name.c_str(), perCall);
+    std::printf("\nBytes por chamada (os dois sentidos, com cabeçalhos):\n");
+    for (const auto& [name, perCall] : bytesPerCall)
+        std::printf("  %-72s %8.0f\n", name.c_str(), perCall);
     benchmark::Shutdown();
     for (auto& s : scenarios)
         s.reset();

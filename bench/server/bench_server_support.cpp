@@ -175,6 +175,12 @@ BenchDatabase::BenchDatabase(Backend backend, const QString& tag) : backend_(bac
     url_ = QStringLiteral("postgresql://postgres@127.0.0.1:%1/%2").arg(pgClusterPort()).arg(name_);
 }
 
+QString BenchDatabase::urlViaPort(int port) const {
+    if (backend_ == Backend::Sqlite)
+        return url_;
+    return QStringLiteral("postgresql://postgres@127.0.0.1:%1/%2").arg(port).arg(name_);
+}
+
 BenchDatabase::~BenchDatabase() = default; // the directory or the cluster goes with it
 
 QSqlDatabase BenchDatabase::openConnection(const QString& name) const {
@@ -218,6 +224,10 @@ BenchServer::BenchServer(const BenchDatabase& db) {
     process_.start(db.url(), /*demo=*/true);
 }
 
+BenchServer::BenchServer(const QString& databaseUrl) {
+    process_.start(databaseUrl, /*demo=*/true);
+}
+
 BenchServer::~BenchServer() {
     try {
         process_.stop();
@@ -226,8 +236,8 @@ BenchServer::~BenchServer() {
     }
 }
 
-RpcConnection::RpcConnection(int port)
-    : client_(std::make_unique<httplib::Client>("127.0.0.1", port)) {
+RpcConnection::RpcConnection(int port, bool acceptGzip)
+    : client_(std::make_unique<httplib::Client>("127.0.0.1", port)), acceptGzip_(acceptGzip) {
     client_->set_keep_alive(true);
     client_->set_tcp_nodelay(true);
     client_->set_connection_timeout(10, 0);
@@ -244,8 +254,11 @@ QByteArray RpcConnection::request(const QString& method, const QJsonArray& param
 }
 
 const std::string& RpcConnection::post(const QByteArray& body) {
-    auto res = client_->Post("/rpc/ORE03300.rdmLancPadrao", body.constData(), size_t(body.size()),
-                             "application/json");
+    httplib::Headers headers;
+    if (acceptGzip_)
+        headers.emplace("Accept-Encoding", "gzip");
+    auto res = client_->Post("/rpc/ORE03300.rdmLancPadrao", headers, body.constData(),
+                             size_t(body.size()), "application/json");
     if (!res)
         fail(QStringLiteral("sem resposta do servidor: ") +
              QString::fromStdString(httplib::to_string(res.error())));

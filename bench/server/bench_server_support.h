@@ -49,6 +49,9 @@ class BenchDatabase {
     ~BenchDatabase();
     Backend backend() const { return backend_; }
     QString url() const { return url_; } // eventos-server --database
+    // The URL through another port of this machine (PostgreSQL: a relay in
+    // front of the cluster); SQLite's has none and is returned as it is.
+    QString urlViaPort(int port) const;
     // A connection of the calling thread with the server's own settings (WAL,
     // synchronous=NORMAL and the busy timeout on SQLite). Each thread opens its
     // own under its own name and closes it with closeConnection.
@@ -67,6 +70,8 @@ class BenchDatabase {
 class BenchServer {
   public:
     explicit BenchServer(const BenchDatabase& db);
+    // On the database of the given URL (a relay in front of the database).
+    explicit BenchServer(const QString& databaseUrl);
     ~BenchServer();
     int port() const { return process_.port(); }
 
@@ -77,7 +82,9 @@ class BenchServer {
 // One keep-alive connection to the server, as the screen's client keeps one.
 class RpcConnection {
   public:
-    explicit RpcConnection(int port);
+    // acceptGzip: asks for compressed replies (Accept-Encoding: gzip), as the
+    // screen's client does, and inflates them.
+    explicit RpcConnection(int port, bool acceptGzip = false);
     ~RpcConnection();
     // The reply body of a request body; throws on a transport failure, an
     // HTTP status other than 200 or a JSON-RPC error.
@@ -90,6 +97,7 @@ class RpcConnection {
   private:
     std::unique_ptr<httplib::Client> client_;
     std::string body_;
+    bool acceptGzip_ = false;
 };
 
 // A prepared statement run again and again, reading every value of every row,

@@ -159,6 +159,11 @@ ServerReply TNetConnection::call(const QString& method, const QJsonArray& params
             QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString();
         const std::string path = "/rpc/" + QUrl::toPercentEncoding(ServerName).toStdString();
         httplib::Headers headers{{"Accept", "application/json"}};
+#ifdef CPPHTTPLIB_ZLIB_SUPPORT
+        // Large replies (a budget's lines) come gzip-compressed, which a slow
+        // link between branches needs; httplib inflates them on arrival.
+        headers.emplace("Accept-Encoding", "gzip");
+#endif
         const QString token = AccessToken();
         if (!token.isEmpty())
             headers.emplace("Authorization", "Bearer " + token.toStdString());

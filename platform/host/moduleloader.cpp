@@ -19,8 +19,11 @@ namespace {
 // Libraries are never unloaded: widgets and statics of a module may still be
 // referenced after its screen closed.
 QHash<QString, QLibrary*>& loaded() {
-    static QHash<QString, QLibrary*> libs;
-    return libs;
+    // Never destroyed, like the libraries it holds: they stay loaded until the
+    // process ends (and stay reachable, so a leak checker does not take them
+    // for lost).
+    static auto* libs = new QHash<QString, QLibrary*>;
+    return *libs;
 }
 
 QLibrary* libraryFor(const QString& code) {

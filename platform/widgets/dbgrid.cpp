@@ -58,6 +58,11 @@ class GridDelegate : public QStyledItemDelegate {
 
     bool forwardingKey = false;
 
+    // The grid is going: its window still closes in QWidget's destructor and
+    // takes the focus from the cell editor, which must then reach nothing of
+    // the grid (its members, its hooks) any more.
+    void detach() { grid_ = nullptr; }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
         auto* edit = new QLineEdit(parent);
@@ -152,7 +157,7 @@ class GridDelegate : public QStyledItemDelegate {
   protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* edit = qobject_cast<QLineEdit*>(object);
-        if (!edit)
+        if (!edit || !grid_)
             return QStyledItemDelegate::eventFilter(object, event);
         if (event->type() == QEvent::ShortcutOverride) {
             // While a cell is being edited these keys belong to the cell, not to
@@ -281,7 +286,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
     });
 }
 
-TDBGrid::~TDBGrid() = default;
+TDBGrid::~TDBGrid() {
+    delegate_->detach();
+}
 
 void TDBGrid::setDataSource(DataSource* source) {
     if (DataSource* old = model_->dataSource())

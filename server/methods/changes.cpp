@@ -1,6 +1,7 @@
 #include "server/methods/changes.h"
 
 #include "server/methods/packets.h"
+#include "server/methods/row_batch.h"
 #include "server/rpc/error.h"
 
 #include <QSqlQuery>
@@ -254,148 +255,18 @@ QVariant storedValue(const dataset::PacketField& field, const QVariant& v) {
     return v;
 }
 
+// A value of a record without copying it; null when the record has none.
+const QVariant& at(const FieldValues& v, const QString& name) {
+    static const QVariant none;
+    const auto it = v.constFind(name);
+    return it == v.constEnd() ? none : it.value();
+}
+
 int columnIndex(const TableDef& def, const QString& name) {
     for (int i = 0; i < def.columns.size(); ++i)
         if (def.columns[i].name == name)
             return i;
     return -1;
-}
-
-// --- Many rows in one statement ---------------------------------------------------
-
-// SQLite takes up to 32,766 parameters a statement (3.32 and later), but Qt
-// hands its "?" to SQLite as names (":0", ":1", ...), which SQLite looks up
-// one by one: a statement's cost grows with the square of its parameters.
-// Statements of about a thousand cost little each, and on SQLite a statement
-// is no round trip.
-constexpr int kSqliteMaxParameters = 1000;
-// PostgreSQL takes any number of rows in one array; this bound only keeps one
-// statement's text (and the server's memory for it) moderate.
-constexpr int kPgMaxRows = 20000;
-
-QString pgElementType(FieldType type) {
-    switch (type) {
-    case FieldType::String:
-    case FieldType::Fixed:
-        return QStringLiteral("VARCHAR");
-    case FieldType::Float:
-        return QStringLiteral("DOUBLE PRECISION");
-    case FieldType::DateTime:
-        return QStringLiteral("TIMESTAMP(0)");
-    case FieldType::Blob:
-        return QStringLiteral("BYTEA");
-    }
-    return QStringLiteral("VARCHAR");
-}
-
-// PostgreSQL's text form of an array: every element quoted, with backslash
-// escapes, NULL bare. The literal is data bound as one parameter, never part
-// of the statement's text.
-QString pgArray(const QList<QVariantList>& rows, int column, FieldType type) {
-    QString out;
-    out.reserve(int(rows.size()) * 12 + 2);
-    out += QLatin1Char('{');
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        if (r > 0)
-            out += QLatin1Char(',');
-        const QVariant& v = rows[r].at(column);
-        if (v.isNull()) {
-            out += QLatin1String("NULL");
-            continue;
-        }
-        QString text;
-        switch (type) {
-        case FieldType::Float:
-            text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-            break;
-        case FieldType::Blob:
-            text = QLatin1String("\\x") + QString::fromLatin1(v.toByteArray().toHex());
-            break;
-        default:
-            text = Db::toStorage(v).toString();
-        }
-        out += QLatin1Char('"');
-        for (const QChar c : std::as_const(text)) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-                out += QLatin1Char('\\');
-            out += c;
-        }
-        out += QLatin1Char('"');
-    }
-    out += QLatin1Char('}');
-    return out;
-}
-
-// A run of rows that one statement reads as the table v(c0, c1, ...).
-struct RowChunk {
-    QString with; // "WITH v(c0, ...) AS (...)"
-    QVariantList binds;
-    bool reusable = false; // the text is the same for any number of rows
-    qsizetype first = 0, count = 0;
-};
-
-// SQLite reads a VALUES list, chunked within its limit of host parameters; its
-// text changes with the number of rows, so it is prepared once per use.
-// PostgreSQL reads one array per column: the text (and its prepared plan) is
-// the same for any number of rows, and a round trip carries them all.
-QList<RowChunk> rowChunks(const Db& db, const QList<FieldType>& types,
-                          const QList<QVariantList>& rows) {
-    QList<RowChunk> chunks;
-    const int width = int(types.size());
-    QStringList names;
-    for (int c = 0; c < width; ++c)
-        names << QStringLiteral("c%1").arg(c);
-    const QString head = QStringLiteral("WITH v(%1) AS (").arg(names.join(QStringLiteral(", ")));
-    const bool pg = db.backend() == Backend::Postgres;
-    const qsizetype perChunk = pg ? kPgMaxRows : std::max(1, kSqliteMaxParameters / width);
-    for (qsizetype first = 0; first < rows.size(); first += perChunk) {
-        RowChunk chunk;
-        chunk.first = first;
-        chunk.count = std::min(perChunk, rows.size() - first);
-        const QList<QVariantList> part = rows.mid(first, chunk.count);
-        if (pg) {
-            QStringList arrays;
-            for (int c = 0; c < width; ++c) {
-                arrays << QStringLiteral("CAST(? AS %1[])").arg(pgElementType(types[c]));
-                chunk.binds << pgArray(part, c, types[c]);
-            }
-            chunk.with =
-                head +
-                QStringLiteral("SELECT * FROM unnest(%1))").arg(arrays.join(QStringLiteral(", ")));
-            chunk.reusable = true;
-        } else {
-            const QString one = QLatin1Char('(') + placeholders(width) + QLatin1Char(')');
-            QString values;
-            values.reserve(int(chunk.count) * (one.size() + 2) + 8);
-            values += QLatin1String("VALUES ");
-            for (qsizetype r = 0; r < chunk.count; ++r) {
-                if (r > 0)
-                    values += QLatin1String(", ");
-                values += one;
-                chunk.binds.append(part[r]);
-            }
-            chunk.with = head + values + QLatin1Char(')');
-            chunk.reusable = chunk.count == 1;
-        }
-        chunks.append(std::move(chunk));
-    }
-    return chunks;
-}
-
-QSqlQuery runChunk(Db& db, const RowChunk& chunk, const QString& statement) {
-    const QString sql = chunk.with + QLatin1Char(' ') + statement;
-    return chunk.reusable ? db.exec(sql, chunk.binds) : db.execOnce(sql, chunk.binds);
-}
-
-// "(A, B) IN (SELECT c0, c1 FROM v)" for the given columns of the table.
-QString keysIn(const QStringList& columns, const QString& table = {}) {
-    QStringList cols, cs;
-    for (int i = 0; i < columns.size(); ++i) {
-        cols << (table.isEmpty() ? columns[i] : table + QLatin1Char('.') + columns[i]);
-        cs << QStringLiteral("c%1").arg(i);
-    }
-    return QStringLiteral("(%1) IN (SELECT %2 FROM v)")
-        .arg(cols.join(QStringLiteral(", ")), cs.join(QStringLiteral(", ")));
 }
 
 // --- One change of the packet, decoded -------------------------------------------
@@ -416,10 +287,11 @@ using Op = dataset::Change::Op;
 void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
     if (def.product == TableDef::Product::None)
         return;
-    const QString kProduct = QStringLiteral("CDPRODUTO"), kTree = QStringLiteral("CDARVPROD");
+    static const QString kProduct = QStringLiteral("CDPRODUTO"),
+                         kTree = QStringLiteral("CDARVPROD");
     const bool required = def.product == TableDef::Product::Required;
-    auto productOf = [&](const FieldValues& v) { return v.value(kProduct).toString(); };
-    auto treeOf = [&](const FieldValues& v) { return v.value(kTree).toString().trimmed(); };
+    auto productOf = [&](const FieldValues& v) { return at(v, kProduct).toString(); };
+    auto treeOf = [&](const FieldValues& v) { return at(v, kTree).toString().trimmed(); };
     // Only a record the call writes is checked: an update that leaves its
     // product as it is keeps it, even one since taken out of the catalogue.
     auto writesProduct = [&](const Work& w) {
@@ -428,15 +300,15 @@ void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
         if (w.op == Op::Insert)
             return true;
         return w.newV.contains(kProduct) &&
-               (isEmptyValue(w.newV.value(kProduct)) ||
-                !sameValue(w.oldV.value(kProduct), w.newV.value(kProduct)));
+               (isEmptyValue(at(w.newV, kProduct)) ||
+                !sameValue(at(w.oldV, kProduct), at(w.newV, kProduct)));
     };
 
     QSet<QString> trees, codes;
     QList<QVariantList> lookups; // (1, code) or (2, tree)
     for (const Work& w : work) {
         for (const FieldValues* v : {&w.oldV, &w.newV}) {
-            if (v->isEmpty() || !isEmptyValue(v->value(kProduct)))
+            if (v->isEmpty() || !isEmptyValue(at(*v, kProduct)))
                 continue;
             const QString tree = treeOf(*v);
             if (!tree.isEmpty() && !trees.contains(tree)) {
@@ -444,7 +316,7 @@ void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
                 lookups.append({2.0, tree});
             }
         }
-        if (required && writesProduct(w) && !isEmptyValue(w.newV.value(kProduct))) {
+        if (required && writesProduct(w) && !isEmptyValue(at(w.newV, kProduct))) {
             const QString code = productOf(w.newV);
             if (!codes.contains(code)) {
                 codes.insert(code);
@@ -470,7 +342,7 @@ void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
 
     for (Work& w : work) {
         for (FieldValues* v : {&w.oldV, &w.newV}) {
-            if (v->isEmpty() || !isEmptyValue(v->value(kProduct)))
+            if (v->isEmpty() || !isEmptyValue(at(*v, kProduct)))
                 continue;
             const auto found = byTree.constFind(treeOf(*v));
             if (found != byTree.constEnd())
@@ -479,7 +351,7 @@ void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
         if (w.op == Op::Delete || !writesProduct(w))
             continue;
         const QString tree = treeOf(w.newV);
-        if (isEmptyValue(w.newV.value(kProduct))) {
+        if (isEmptyValue(at(w.newV, kProduct))) {
             if (!tree.isEmpty())
                 refuse(QStringLiteral("O produto de código de árvore \"%1\" não está cadastrado; o "
                                       "registro de %2 (%3) não pode ser gravado e nada foi "
@@ -503,15 +375,22 @@ void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
 void requireHeaders(Db& db, const TableDef& def, const QList<Work>& work) {
     if (def.isHeader)
         return;
+    static const QString kBranch = QStringLiteral("CDFILIAL"),
+                         kNumber = QStringLiteral("NRORCAEVENTO"),
+                         kSeq = QStringLiteral("NRSEQORCAEVE");
     QSet<QString> seen;
     QList<QVariantList> budgets;
     QList<const FieldValues*> firstOf;
+    const FieldValues* last = nullptr; // the rows of a packet nearly always share their budget
     for (const Work& w : work) {
         if (w.op != Op::Insert && !w.budgetChanged)
             continue;
-        const QVariantList key{w.newV.value("CDFILIAL").toString(),
-                               w.newV.value("NRORCAEVENTO").toString(),
-                               w.newV.value("NRSEQORCAEVE").toString().trimmed()};
+        if (last && at(*last, kBranch) == at(w.newV, kBranch) &&
+            at(*last, kNumber) == at(w.newV, kNumber) && at(*last, kSeq) == at(w.newV, kSeq))
+            continue;
+        last = &w.newV;
+        const QVariantList key{at(w.newV, kBranch).toString(), at(w.newV, kNumber).toString(),
+                               at(w.newV, kSeq).toString().trimmed()};
         const QString text = key[0].toString() + QLatin1Char('\x1f') + key[1].toString() +
                              QLatin1Char('\x1f') + key[2].toString();
         if (seen.contains(text))
@@ -598,59 +477,75 @@ void deleteDetails(Db& db, const QList<QVariantList>& budgets) {
                 .finish();
 }
 
-void insertRows(Db& db, const TableDef& def, const QList<const Work*>& rows) {
-    // The rows of a packet nearly always fill the same columns; each set of
-    // columns is one statement.
-    QMap<QList<int>, QList<const Work*>> byColumns;
-    for (const Work* w : rows) {
-        QList<int> cols;
-        for (int c = 0; c < def.columns.size(); ++c)
-            if (w->newV.contains(def.columns[c].name))
-                cols << c;
-        byColumns[cols].append(w);
+// Each key once in the packet: a second record of one key is a malformed
+// packet, refused before anything is written.
+void requireOnce(const TableDef& def, QSet<QString>& seen, const FieldValues& v) {
+    const qsizetype before = seen.size();
+    seen.insert(keyOf(def, v));
+    if (seen.size() == before)
+        badParams(QStringLiteral("O pacote de %1 traz o registro %2 mais de uma vez; nada foi "
+                                 "gravado.")
+                      .arg(def.description, keyText(def, v)));
+}
+
+void insertRows(Db& db, const TableDef& def, const QList<int>& packetColumns,
+                const QList<const Work*>& rows, const QSet<QString>& updatedKeys) {
+    // The packet's columns, and the product code its rows may have been given
+    // from their tree codes; a row without a value stores null, which is what
+    // leaving the column out would store (these tables have no defaults).
+    QList<int> cols = packetColumns;
+    const int product = columnIndex(def, QStringLiteral("CDPRODUTO"));
+    if (def.product != TableDef::Product::None && !cols.contains(product))
+        cols << product;
+    QList<FieldType> types;
+    QStringList names, cs;
+    for (int i = 0; i < cols.size(); ++i) {
+        types << def.columns[cols[i]].type;
+        names << def.columns[cols[i]].name;
+        cs << QStringLiteral("c%1").arg(i);
     }
-    for (auto group = byColumns.cbegin(); group != byColumns.cend(); ++group) {
-        const QList<int>& cols = group.key();
-        const QList<const Work*>& ws = group.value();
-        QList<FieldType> types;
-        QStringList names, cs;
-        for (int i = 0; i < cols.size(); ++i) {
-            types << def.columns[cols[i]].type;
-            names << def.columns[cols[i]].name;
-            cs << QStringLiteral("c%1").arg(i);
-        }
-        QList<QVariantList> values;
-        values.reserve(ws.size());
-        for (const Work* w : ws) {
-            QVariantList row;
-            row.reserve(cols.size());
-            for (int c : cols)
-                row << storedValue(def.columns[c], w->newV.value(def.columns[c].name));
-            values.append(std::move(row));
-        }
-        // A row whose key someone else stored meanwhile is left out (ON
-        // CONFLICT DO NOTHING) and so missing from what comes back; the
-        // WHERE lets SQLite tell the ON CONFLICT from a join's ON.
-        const QString insert =
-            QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v WHERE 1 = 1 ON CONFLICT DO "
-                           "NOTHING RETURNING %4")
-                .arg(def.table, names.join(QStringLiteral(", ")), cs.join(QStringLiteral(", ")),
-                     def.keys.join(QStringLiteral(", ")));
-        for (const RowChunk& chunk : rowChunks(db, types, values)) {
-            QSet<QString> stored;
-            QSqlQuery q = runChunk(db, chunk, insert);
-            while (q.next()) {
-                FieldValues k;
-                for (int i = 0; i < def.keys.size(); ++i)
-                    k.insert(def.keys[i],
-                             fromStorage(q.value(i), def.columns[columnIndex(def, def.keys[i])]));
-                stored.insert(keyOf(def, k));
-            }
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const Work* w : rows) {
+        QVariantList row;
+        row.reserve(cols.size());
+        for (int c : cols)
+            row << storedValue(def.columns[c], at(w->newV, def.columns[c].name));
+        values.append(std::move(row));
+    }
+    // A row whose key someone else stored meanwhile is left out (ON CONFLICT
+    // DO NOTHING) and so missing from what comes back; the WHERE lets SQLite
+    // tell the ON CONFLICT from a join's ON.
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v WHERE 1 = 1 ON CONFLICT DO NOTHING "
+                       "RETURNING %4")
+            .arg(def.table, names.join(QStringLiteral(", ")), cs.join(QStringLiteral(", ")),
+                 def.keys.join(QStringLiteral(", ")));
+    for (const RowChunk& chunk : rowChunks(db, types, values)) {
+        QSqlQuery q = runChunk(db, chunk, insert);
+        if (q.numRowsAffected() == chunk.count) {
             q.finish();
-            for (qsizetype i = chunk.first; i < chunk.first + chunk.count; ++i)
-                if (!stored.contains(keyOf(def, ws[i]->newV)))
-                    conflictExists(def, ws[i]->newV);
+            continue;
         }
+        // A row is missing. One the packet itself carries twice (or also
+        // updates) is a malformed packet; otherwise the first in the
+        // packet's order whose key did not come back was stored by someone
+        // else meanwhile.
+        QSet<QString> back;
+        while (q.next()) {
+            FieldValues k;
+            for (int i = 0; i < def.keys.size(); ++i)
+                k.insert(def.keys[i],
+                         fromStorage(q.value(i), def.columns[columnIndex(def, def.keys[i])]));
+            back.insert(keyOf(def, k));
+        }
+        q.finish();
+        QSet<QString> seen = updatedKeys;
+        for (const Work* w : rows)
+            requireOnce(def, seen, w->newV);
+        for (qsizetype i = chunk.first; i < chunk.first + chunk.count; ++i)
+            if (!back.contains(keyOf(def, rows[i]->newV)))
+                conflictExists(def, rows[i]->newV);
     }
 }
 
@@ -792,14 +687,7 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
 
     QList<const Work*> inserts, updates, moves, deletes;
     QList<const FieldValues*> toRead;
-    QHash<QString, int> oldKeys, newKeys;
-    auto once = [&](QHash<QString, int>& seen, const FieldValues& v) {
-        if (seen.contains(keyOf(def, v)))
-            badParams(QStringLiteral("O pacote de %1 traz o registro %2 mais de uma vez; nada foi "
-                                     "gravado.")
-                          .arg(def.description, keyText(def, v)));
-        seen.insert(keyOf(def, v), 1);
-    };
+    QSet<QString> oldKeys, newKeys;
     for (Work& w : work) {
         if (w.op != Op::Insert)
             requireCompleteKey(def, w.oldV);
@@ -819,11 +707,12 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
                 w.budgetChanged |= !sameValue(w.oldV.value(k), w.newV.value(k));
         }
         if (w.op != Op::Insert) {
-            once(oldKeys, w.oldV);
+            requireOnce(def, oldKeys, w.oldV);
             toRead << &w.oldV;
         }
-        if (w.op != Op::Delete)
-            once(newKeys, w.newV);
+        // New records are checked once their statement says a row is missing.
+        if (w.op == Op::Update)
+            requireOnce(def, newKeys, w.newV);
         (w.op == Op::Insert   ? inserts
          : w.op == Op::Delete ? deletes
          : w.keyChanged       ? moves
@@ -879,7 +768,7 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
         moveRow(db, def, *w);
     count.updated = int(updates.size() + moves.size());
     if (!inserts.isEmpty())
-        insertRows(db, def, inserts);
+        insertRows(db, def, packetColumns, inserts, newKeys);
     count.inserted = int(inserts.size());
     return count;
 }

@@ -5,6 +5,7 @@
 #include "platform/dataset/numbers.h"
 #include "server/methods/packets.h"
 #include "server/methods/pricing_rules.h"
+#include "server/methods/row_batch.h"
 #include "server/rpc/registry.h"
 
 #include <QSqlQuery>
@@ -15,6 +16,13 @@ namespace {
 
 using pricing::PriceKey;
 using pricing::validPriceSql;
+
+// A product line's key; the re-pricing calls write every line in one
+// statement (row_batch.h).
+const QStringList kLineKey = {QStringLiteral("CDFILIAL"), QStringLiteral("NRORCAEVENTO"),
+                              QStringLiteral("NRSEQORCAEVE"), QStringLiteral("NRITEMORCEVE")};
+const QList<FieldType> kLineKeyTypes = {FieldType::String, FieldType::String, FieldType::String,
+                                        FieldType::String};
 
 // --- reply layouts, in the order and with the types the screen's sets have ---
 
@@ -207,7 +215,8 @@ QJsonValue getProdPreco(CallContext& ctx, const Args& a) {
         QStringLiteral("SELECT P.CDARVPROD, P.CDPRODUTO, P.CDPRODESTO, P.NMPRODUTO, P.SGUNIDADE, "
                        "P.CDNVPRODUTO, COALESCE(%1, 0), P.CDGRTOTAPROD, P.CDSALAOEVEN, "
                        "COALESCE(P.VRPEDESCPRODORC, 0), P.IDTIPOPRODOREV FROM PRODUTO P "
-                       "WHERE COALESCE(P.IDTIPOPRODOREV, '') <> 'M' AND P.CDPRODUTO IN (SELECT L.CDPRODUTO FROM "
+                       "WHERE COALESCE(P.IDTIPOPRODOREV, '') <> 'M' AND P.CDPRODUTO IN (SELECT "
+                       "L.CDPRODUTO FROM "
                        "ITEMPRECOBASE L WHERE L.CDPRECOBASE = ?)")
             .arg(price);
     if (!product.isEmpty()) {
@@ -381,12 +390,12 @@ QJsonValue setVrUnitItens(CallContext& ctx, const Args& a) {
     if (!carrier)
         return QJsonValue::Null;
     const QList<double> prices = pricing::spreadHallValue(lines, static_cast<double>(hall));
+    QList<QVariantList> changed;
     for (int i = 0; i < items.size(); ++i)
         if (prices[i] != lines[i].unitPrice)
-            db.exec(QStringLiteral("UPDATE ITEMORCAEVENTO SET VRITEMORCEVE = ? WHERE CDFILIAL = ? "
-                                   "AND NRORCAEVENTO = ? AND NRSEQORCAEVE = ? AND "
-                                   "NRITEMORCEVE = ?"),
-                    {prices[i], k.filial, k.numero, k.seq, items[i]});
+            changed.append({k.filial, k.numero, k.seq, items[i], prices[i]});
+    updateByKey(db, QStringLiteral("ITEMORCAEVENTO"), kLineKey, kLineKeyTypes,
+                {QStringLiteral("VRITEMORCEVE")}, {FieldType::Float}, changed);
     db.exec(QStringLiteral("UPDATE SALAOORCAEVE SET VRCOBRSALAO = 0 WHERE CDFILIAL = ? AND "
                            "NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"),
             key);
@@ -441,6 +450,8 @@ QJsonValue setAtuValorUni(CallContext& ctx, const Args& a) {
                           q.value(5).toDouble()});
         q.finish();
     }
+    QList<QVariantList> changed;
+    changed.reserve(lines.size());
     for (const Line& l : lines) {
         const QVariant quantity = setQuantity ? QVariant(guests) : l.quantity;
         const QVariant unit = l.newUnit.isNull() ? l.unit : QVariant(l.newUnit.toDouble());
@@ -449,11 +460,12 @@ QJsonValue setAtuValorUni(CallContext& ctx, const Args& a) {
             discount = static_cast<double>(
                 static_cast<long double>(l.percent) *
                 (static_cast<long double>(quantity.toDouble()) * unit.toDouble()) / 100.0L);
-        db.exec(QStringLiteral("UPDATE ITEMORCAEVENTO SET QTITEMORCEVE = ?, VRITEMORCEVE = ?, "
-                               "VRDESCITOREV = ? WHERE CDFILIAL = ? AND NRORCAEVENTO = ? AND "
-                               "NRSEQORCAEVE = ? AND NRITEMORCEVE = ?"),
-                {quantity, unit, discount, k.filial, k.numero, k.seq, l.item});
+        changed.append({k.filial, k.numero, k.seq, l.item, quantity, unit, discount});
     }
+    updateByKey(db, QStringLiteral("ITEMORCAEVENTO"), kLineKey, kLineKeyTypes,
+                {QStringLiteral("QTITEMORCEVE"), QStringLiteral("VRITEMORCEVE"),
+                 QStringLiteral("VRDESCITOREV")},
+                {FieldType::Float, FieldType::Float, FieldType::Float}, changed);
     return QJsonValue::Null;
 }
 

@@ -1,5 +1,7 @@
 #include "server/rpc/http_server.h"
 
+#include "server/rpc/compression.h"
+
 #include <httplib.h>
 
 #include <QStringList>
@@ -45,6 +47,23 @@ bool sameToken(const std::string& a, const std::string& b) {
 void setJson(httplib::Response& res, int status, const QByteArray& body) {
     res.status = status;
     res.set_content(body.toStdString(), "application/json; charset=utf-8");
+}
+
+// A large reply goes out gzip-compressed to a client that asks for it. (The
+// media type with its charset is one httplib does not compress by itself.)
+void setJson(const httplib::Request& req, httplib::Response& res, int status,
+             const QByteArray& body) {
+    res.set_header("Vary", "Accept-Encoding");
+    if (body.size() >= kCompressFromBytes && acceptsGzip(req.get_header_value("Accept-Encoding"))) {
+        std::string packed = gzip(body);
+        if (!packed.empty()) {
+            res.status = status;
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(std::move(packed), "application/json; charset=utf-8");
+            return;
+        }
+    }
+    setJson(res, status, body);
 }
 
 // The sockets of this process whose local port is `port`: the listening one
@@ -137,7 +156,24 @@ HttpServer::HttpServer(const MethodRegistry& registry, ServerOptions options)
         if (reply.body.isEmpty())
             res.status = reply.httpStatus;
         else
-            setJson(res, reply.httpStatus, reply.body);
+            setJson(req, res, reply.httpStatus, reply.body);
+    });
+    // httplib would inflate a compressed request body past the size limit,
+    // which it checks on the compressed bytes only; the client never sends
+    // one. Refused before the body is read, so the connection cannot be
+    // reused and is closed.
+    svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const QByteArray coding =
+            QByteArray::fromStdString(req.get_header_value("Content-Encoding")).trimmed().toLower();
+        if (coding.isEmpty() || coding == "identity")
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.set_header("Connection", "close");
+        setJson(res, 415,
+                RpcService::errorBody(rpc_code::InvalidRequest,
+                                      QStringLiteral("O servidor não aceita requisições "
+                                                     "compactadas; envie o corpo sem "
+                                                     "Content-Encoding.")));
+        return httplib::Server::HandlerResponse::Handled;
     });
     // Failures httplib finds itself (body over the limit, unknown path) get a
     // JSON-RPC error body too, so a client always has a message to show.

@@ -178,18 +178,6 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
 #pragma GCC diagnostic pop
 }
 
-QSqlQuery Db::execOnce(const QString& sql, const QVariantList& binds) {
-    QSqlQuery q(handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throwError(q.lastError(), sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, toStorage(binds.at(i)));
-    if (!q.exec())
-        throwError(q.lastError(), sql);
-    return q;
-}
-
 int Db::execAffected(const QString& sql, const QVariantList& binds) {
     QSqlQuery q = exec(sql, binds);
     return q.numRowsAffected();

@@ -73,10 +73,6 @@ class Db {
     QSqlQuery exec(const QString& sql, const QVariantList& binds = {});
     // Rows affected by a data-changing statement.
     int execAffected(const QString& sql, const QVariantList& binds = {});
-    // Like exec, for a text that is unlikely to come again (a statement of
-    // many rows whose text depends on their number): prepared for this run
-    // only, so the cache does not grow with every new count of rows.
-    QSqlQuery execOnce(const QString& sql, const QVariantList& binds);
 
     // A write transaction takes the SQLite write lock at once (BEGIN
     // IMMEDIATE), so two writers queue on the busy timeout instead of one of

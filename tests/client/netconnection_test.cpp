@@ -3,6 +3,7 @@
 #include "platform/client/scripted_ui.h"
 #include "platform/client/session.h"
 #include "tests/support/wait.h"
+#include "server/rpc/compression.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,6 +150,23 @@ TEST_F(NetConnectionTest, CallPostsAJsonRpcRequestAndReturnsTheResult) {
     EXPECT_EQ(QStringLiteral("2.0"), requests[0].body.value("jsonrpc").toString());
     EXPECT_TRUE(requests[0].body.value("id").isDouble());
     EXPECT_FALSE(requests[0].hasAuthorization);
+}
+
+TEST_F(NetConnectionTest, AsksForGzipAndReadsACompressedReply) {
+    QJsonArray rows;
+    for (int i = 0; i < 500; ++i)
+        rows.append(QJsonArray{QStringLiteral("0001"), i, QStringLiteral("Coxinha de frango")});
+    std::string asked;
+    answer([&](const httplib::Request& req, httplib::Response& res) {
+        asked = req.get_header_value("Accept-Encoding");
+        const QByteArray body = QByteArray::fromStdString(json(resultFor(parse(req.body), rows)));
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(eventos::server::gzip(body), "application/json; charset=utf-8");
+    });
+    const ServerReply reply = net_.call(QStringLiteral("GetItemProd"), {});
+    ASSERT_TRUE(reply.ok) << reply.errorMessage.toStdString();
+    EXPECT_EQ(rows, reply.result.toArray());
+    EXPECT_TRUE(eventos::server::acceptsGzip(asked)) << asked;
 }
 
 TEST_F(NetConnectionTest, CallsShareOneKeptAliveConnection) {

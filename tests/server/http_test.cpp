@@ -2,6 +2,8 @@
 // error and the server keeps serving; the access token; clean shutdown.
 #include "tests/server/server_fixture.h"
 
+#include "server/rpc/compression.h"
+
 #include <QJsonDocument>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <httplib.h>
 
 using namespace eventos::servertest;
 
@@ -168,6 +171,73 @@ TEST_F(Http, RefusesANonLoopbackAddressWithoutToken) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_NE(0, p.exitCode());
     EXPECT_TRUE(QString::fromUtf8(p.readAll()).contains("chave de acesso"));
+}
+
+TEST_F(Http, LargeRepliesAreGzippedOnlyForClientsThatAskForIt) {
+    const QByteArray large =
+        R"({"jsonrpc":"2.0","id":1,"method":"GetItemProd","params":["0001","0000000001","00"]})";
+    const QByteArray small = R"({"jsonrpc":"2.0","id":2,"method":"GetTipo","params":["01"]})";
+    const QByteArray plain = rpc().post(large).body; // a client that says nothing
+    ASSERT_GT(plain.size(), eventos::server::kCompressFromBytes);
+    ASSERT_TRUE(QJsonDocument::fromJson(plain).object().contains("result"));
+    struct {
+        const char* what;
+        const char* acceptEncoding; // nullptr: no header
+        const QByteArray* body;
+        bool gzipped;
+    } cases[] = {
+        {"no Accept-Encoding", nullptr, &large, false},
+        {"gzip", "gzip", &large, true},
+        {"what browsers send", "gzip, deflate, br", &large, true},
+        {"gzip refused", "gzip;q=0, deflate", &large, false},
+        {"other codings only", "br", &large, false},
+        {"small reply", "gzip", &small, false},
+    };
+    httplib::Client client("127.0.0.1", server_.port());
+    client.set_decompress(false); // the bytes as they travel
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        httplib::Headers headers;
+        if (c.acceptEncoding)
+            headers.emplace("Accept-Encoding", c.acceptEncoding);
+        const auto res = client.Post("/rpc/ORE03300.rdmLancPadrao", headers, c.body->toStdString(),
+                                     "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(200, res->status);
+        EXPECT_EQ(c.gzipped ? "gzip" : "", res->get_header_value("Content-Encoding"));
+        EXPECT_NE(std::string::npos, res->get_header_value("Vary").find("Accept-Encoding"));
+        if (c.gzipped) {
+            ASSERT_GE(res->body.size(), 2u);
+            EXPECT_EQ("\x1f\x8b", res->body.substr(0, 2));
+            EXPECT_LT(res->body.size(), std::size_t(plain.size()) / 3);
+        } else {
+            EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).isNull());
+        }
+    }
+    // httplib's own client inflates what it asked for.
+    httplib::Client inflating("127.0.0.1", server_.port());
+    const auto res = inflating.Post("/rpc/ORE03300.rdmLancPadrao", {{"Accept-Encoding", "gzip"}},
+                                    large.toStdString(), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(plain.toStdString(), res->body);
+}
+
+TEST_F(Http, CompressedRequestsAreRefusedBeforeTheyAreRead) {
+    // A few kilobytes of gzip would inflate far past the body limit.
+    httplib::Client client("127.0.0.1", server_.port());
+    client.set_compress(true);
+    const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"GetTipo","params":[")" +
+                             std::string(100000, ' ') + R"("]})";
+    const auto res = client.Post("/rpc/ORE03300.rdmLancPadrao", body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(415, res->status);
+    const QJsonObject error = QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
+                                  .object()
+                                  .value("error")
+                                  .toObject();
+    EXPECT_EQ(-32600, error.value("code").toInt());
+    EXPECT_TRUE(error.value("message").toString().contains("compactadas"));
+    expectServing();
 }
 
 TEST_F(Http, StopsCleanlyOnSigterm) {

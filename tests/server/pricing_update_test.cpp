@@ -168,6 +168,16 @@ TEST_F(HallValueSpread, LargeQuantitiesStayWithinTheBound) {
     spreadAndCheck("0001", "0000000910");
 }
 
+TEST_F(HallValueSpread, ABudgetOfManyLinesTakesItsHallValueInEveryLine) {
+    // More lines than one statement of the back end's takes on SQLite.
+    TestBudget b{"0001", "0000000920", 300, "09", {}, {{"001", 4321.09}}};
+    for (int i = 0; i < 600; ++i)
+        b.lines.append({QString::number(1 + i % 30).rightJustified(10, QLatin1Char('0')),
+                        double(1 + i % 7), 3.5 + (i % 13) * 1.1});
+    addBudget(b);
+    spreadAndCheck("0001", "0000000920");
+}
+
 TEST_F(HallValueSpread, BudgetWithoutLinesOrWithoutHallValueIsLeftAsItIs) {
     // Halls but no line that can carry their value: the halls keep it.
     addBudget({"0001", "0000000920", 100, "09", {}, {{"001", 6000.00}}});
@@ -279,6 +289,23 @@ TEST_F(GuestRepricing, AnswerYesAlsoSetsEveryQuantityToTheGuests) {
     const DataPacket q = budgetLines();
     EXPECT_EQ(QList<double>({120, 120, 120, 120, 120, 120}), columnValues(q, "QTITEMORCEVE"));
     EXPECT_EQ(columnValues(p, "VRITEMORCEVE"), columnValues(q, "VRITEMORCEVE"));
+}
+
+TEST_F(GuestRepricing, EveryLineOfALargeBudgetIsRepriced) {
+    TestBudget b{"0001", "0000000960", 80, "09", {}, {}};
+    for (int i = 0; i < 600; ++i)
+        b.lines.append({i % 2 ? "0000000001" : "0000000009", double(1 + i % 5), 1.0});
+    addBudget(b);
+    EXPECT_TRUE(rpc().result("SetAtuValorUni", {"0001", "0000000960", "09", 150, "N"}).isNull());
+    const DataPacket p = lines("0001", "0000000960");
+    ASSERT_EQ(600, p.rows.size());
+    for (int r = 0; r < p.rows.size(); ++r) {
+        const bool tiered = value(p, r, "CDPRODUTO").toString() == "0000000001";
+        EXPECT_DOUBLE_EQ(tiered ? 18.00 : 50.00, num(p, r, "VRITEMORCEVE")) << r;
+        EXPECT_DOUBLE_EQ(tiered ? 0 : 10.0 * num(p, r, "QTITEMORCEVE") * 50.00 / 100,
+                         num(p, r, "VRDESCITOREV"))
+            << r;
+    }
 }
 
 TEST_F(GuestRepricing, OtherBudgetsAreNotTouched) {

@@ -148,6 +148,22 @@ TEST_F(Grid, GridTextGivesTheEditorTextOrTheTextAKeyExtends) {
     EXPECT_EQ("Casamento", GridText(*grid, "NOME", false));
 }
 
+TEST_F(Grid, AGridDestroyedWhileACellIsEditedReachesNoneOfItsMembers) {
+    // The cell editor loses the focus while the grid is already half gone
+    // (its window closes in QWidget's destructor): nothing of the grid may run
+    // then. The call into the dying grid itself shows under `make
+    // test-sanitize` (UndefinedBehaviorSanitizer's check of the object's type).
+    int exits = 0;
+    grid->onExit = [&](TDBGrid&) { ++exits; };
+    grid->onColExit = [&](TDBGrid&) { ++exits; };
+    goTo(0, "VALOR");
+    type("7");
+    ASSERT_NE(nullptr, grid->cellEditor());
+    exits = 0; // moving to the column ran its exit
+    grid.reset();
+    EXPECT_EQ(0, exits);
+}
+
 TEST_F(Grid, TheKeyHookSwallowsKeysInTheCellEditorToo) {
     grid->onKeyPress = [](TDBGrid&, QKeyEvent* e) { return e->text() == "+" || e->text() == "-"; };
     goTo(0, "VALOR");

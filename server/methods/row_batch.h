@@ -1,0 +1,46 @@
+#pragma once
+// Many rows of values in one statement: the rows reach it as a table
+// v(c0, c1, ...) of bound parameters, so a packet of a thousand lines costs
+// the database a fixed number of statements, not one per line.
+//
+// SQLite reads a VALUES list of up to 512 parameters, in chunks of a power of
+// two rows, so a statement has a few texts that are each prepared once per
+// connection. PostgreSQL reads one array per column (unnest): the text (and
+// its prepared plan) is the same for any number of rows, and one round trip
+// carries them all.
+#include "platform/dataset/packet.h"
+#include "server/storage/database.h"
+
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace eventos::server {
+
+// A run of rows that one statement reads as v(c0, c1, ...).
+struct RowChunk {
+    QString with; // "WITH v(c0, ...) AS (...)", to put before the statement
+    QVariantList binds;
+    qsizetype first = 0, count = 0;
+};
+
+// The rows (each a value per column, in the form of its column's type) in as
+// few chunks as the back end allows.
+QList<RowChunk> rowChunks(const Db& db, const QList<dataset::FieldType>& types,
+                          const QList<QVariantList>& rows);
+
+// Runs "WITH v ... statement".
+QSqlQuery runChunk(Db& db, const RowChunk& chunk, const QString& statement);
+
+// "(A, B) IN (SELECT c0, c1 FROM v)" for the given columns (of table, when given).
+QString keysIn(const QStringList& columns, const QString& table = {});
+
+// Sets the columns of the rows found by key: each row holds its key values,
+// then its new values. Returns the number of rows changed.
+int updateByKey(Db& db, const QString& table, const QStringList& keys,
+                const QList<dataset::FieldType>& keyTypes, const QStringList& columns,
+                const QList<dataset::FieldType>& columnTypes, const QList<QVariantList>& rows);
+
+} // namespace eventos::server
