@@ -8,6 +8,7 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 
 #include <utility>
@@ -46,11 +47,14 @@ void ItemsPart::buildPage(QWidget* page) {
     dbgItensOrca->setObjectName(QStringLiteral("dbgItensOrca"));
     dbgItensOrca->setDataSource(&dtsItemOrca);
     dbgItensOrca->setColumns({
-        ColumnDef::of(QStringLiteral("CDARVPROD")).withButton(),
-        ColumnDef::of(QStringLiteral("NMPRODUTO")).readOnlyColumn(),
-        ColumnDef::of(QStringLiteral("CDSUBGRPRODREL")).withButton(),
+        // Widths that let every column, the line total among them, show
+        // without scrolling in the first-start window; the product name
+        // takes what room is left.
+        ColumnDef::of(QStringLiteral("CDARVPROD"), {}, 95).withButton(),
+        ColumnDef::of(QStringLiteral("NMPRODUTO"), {}, 160).readOnlyColumn(),
+        ColumnDef::of(QStringLiteral("CDSUBGRPRODREL"), {}, 135).withButton(),
         ColumnDef::of(QStringLiteral("QTITEMORCEVE")),
-        ColumnDef::of(QStringLiteral("SGUNIDADE")),
+        ColumnDef::of(QStringLiteral("SGUNIDADE"), {}, 58),
         ColumnDef::of(QStringLiteral("QTADICORCEVE")),
         ColumnDef::of(QStringLiteral("VRITEMORCEVE")),
         ColumnDef::of(QStringLiteral("VRDESCITOREV")),
@@ -59,6 +63,7 @@ void ItemsPart::buildPage(QWidget* page) {
         ColumnDef::of(QStringLiteral("CDGRTOTAPROD")).withButton(),
         ColumnDef::of(QStringLiteral("NROPCAITOREV")),
     });
+    dbgItensOrca->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // The grid's own colour is the info-tip background; its cells draw on it.
     QPalette itens = dbgItensOrca->palette();
     itens.setColor(QPalette::Base, itens.color(QPalette::ToolTipBase));

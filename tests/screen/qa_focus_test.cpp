@@ -5,9 +5,11 @@
 // close button closes. Leaving for another control still checks.
 #include "tests/screen/loading_screen_support.h"
 
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -16,6 +18,7 @@
 
 using namespace eventos::testing;
 using eventos::screen::unit;
+using eventos::widgets::TDBGrid;
 
 namespace {
 
@@ -197,6 +200,31 @@ TEST_F(MdiScreenTest, ANewScreenTakesTheWorkAreaAndItsGridsGrowWithIt) {
     sub->resize(area_->viewport()->size());
     QCoreApplication::processEvents();
     EXPECT_GT(frm->dbgPadrao->width(), listWidth + 200);
+}
+
+TEST_F(MdiScreenTest, AtTheFirstStartSizeTheItemGridShowsEveryColumnWithoutScrolling) {
+    window_->resize(1280, 800);
+    QCoreApplication::processEvents();
+    sub->resize(area_->viewport()->size());
+    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
+    answerFilter(/*confirm=*/true);
+    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
+    activate();
+    ASSERT_TRUE(frm->cdsOrcaFesta.active());
+    frm->SetActivePage(frm->items().tshItens);
+    QCoreApplication::processEvents();
+    TDBGrid* grid = frm->items().dbgItensOrca;
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    EXPECT_EQ(0, grid->horizontalScrollBar()->maximum());
+    // The name column gives way; no title or unit is cut to nothing.
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c) - 1)
+            << grid->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    }
 }
 
 } // namespace

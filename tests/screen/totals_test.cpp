@@ -224,7 +224,8 @@ TEST_F(TotalsPanelTest, PostedAndRemovedLabourAndHallsShowInThePanelAtOnce) {
         std::function<void(DataSet&)> fill;
         QStringList afterPost;
     } cases[] = {
-        {"labour line", &frm->labour().cdsMaoObra,
+        {"labour line",
+         &frm->labour().cdsMaoObra,
          [](DataSet& s) {
              s.fieldByName("NRTURNO").setAsString("09");
              s.fieldByName("CDPRODUTO").setAsString("9999999999");
@@ -232,7 +233,8 @@ TEST_F(TotalsPanelTest, PostedAndRemovedLabourAndHallsShowInThePanelAtOnce) {
              s.fieldByName("VRCOBRMOBRA").setAsFloat(10.005);
          },
          {"157,28", "180,27", "750,50", "1178,04"}},
-        {"hall", &frm->halls().cdsSalao,
+        {"hall",
+         &frm->halls().cdsSalao,
          [](DataSet& s) {
              s.fieldByName("CDSALAOEVEN").setAsString("999");
              s.fieldByName("VRCOBRSALAO").setAsFloat(49.5);
