@@ -3,6 +3,8 @@
 #include "contracts/server_interface.h"
 #include "platform/client/lookupquery.h"
 #include "platform/client/session.h"
+#include "platform/dataset/database_url.h"
+#include "platform/host/lookupdb.h"
 #include "screen/data/budget_sets.h"
 
 #include <QSqlError>
@@ -39,8 +41,11 @@ QString LiveServer::hallCode(int n) {
     return QString::number(n).rightJustified(3, QLatin1Char('0'));
 }
 
-LiveServer::LiveServer(int products, int labourProducts, int halls) {
-    db_ = std::make_unique<eventos::servertest::TestDatabase>();
+LiveServer::LiveServer(int products, int labourProducts, int halls)
+    : LiveServer(Backend::Sqlite, products, labourProducts, halls) {}
+
+LiveServer::LiveServer(Backend backend, int products, int labourProducts, int halls) {
+    db_ = std::make_unique<eventos::servertest::TestDatabase>(backend);
     // No demo data: the tests know every record there is.
     server_.start(db_->url(), /*demo=*/false);
     seed(products, labourProducts, halls);
@@ -114,6 +119,15 @@ void LiveServer::connectClient() {
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
+    }
+    if (backend() == Backend::Postgres) {
+        // As the host opens it: every transaction of the session read only.
+        QString why;
+        const auto url = eventos::dataset::parseDatabaseUrl(databaseUrl(), &why);
+        if (!url)
+            fail(QStringLiteral("dtmDBGeral: ") + why);
+        eventos::host::openLookupConnection(*url);
+        return;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(databasePath());

@@ -1,8 +1,9 @@
 #pragma once
-// A real application server on a loopback port over a fresh SQLite file, with
-// the reference tables seeded and budgets stored through the server's own
+// A real application server on a loopback port over a fresh SQLite file or a
+// fresh database in the PostgreSQL cluster of the CTest fixture "server_pg",
+// with the reference tables seeded and budgets stored through the server's own
 // SetConfirmar (the screen's record sets build the change packets), and the
-// host's read-only lookup connection "dtmDBGeral" on the same file.
+// host's read-only lookup connection "dtmDBGeral" on the same database.
 #include "platform/client/netconnection.h"
 #include "tests/server/server_fixture.h"
 
@@ -62,14 +63,23 @@ struct StoredBudget {
 //   TIPORECEORCEVE 01 À vista; TURNO 01 Manhã, 02 Noite;
 //   PRODUTO 0000000001.. (products, CDARVPROD 1.01.0001..), 0000000901..
 //   (labour, 9.01.0001..); SALAOEVEN 001.. Salão 1..
+using eventos::servertest::Backend;
+
 class LiveServer {
   public:
     // products, labour products and halls: how many the seed holds.
     explicit LiveServer(int products = 60, int labourProducts = 100, int halls = 20);
+    // A PostgreSQL database is dropped with the server; the programs that use
+    // one must require the CTest fixture "server_pg".
+    explicit LiveServer(Backend backend, int products = 60, int labourProducts = 100,
+                        int halls = 20);
     ~LiveServer();
 
     int port() const { return server_.port(); }
-    QString databasePath() const;
+    Backend backend() const { return db_->backend(); }
+    // The server's --database URL ("sqlite:PATH", "postgresql://...").
+    QString databaseUrl() const { return db_->url(); }
+    QString databasePath() const; // SQLite only
     // Stores a whole budget in one SetConfirmar.
     void store(const StoredBudget& budget);
     // Runs a statement on the database directly (set-up only).

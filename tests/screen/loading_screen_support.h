@@ -16,6 +16,15 @@
 
 namespace eventos::testing {
 
+// The back end of this test program: the PostgreSQL build of a suite (same
+// source) defines EVENTOS_LIVE_BACKEND_POSTGRES and requires the CTest
+// fixture "server_pg".
+#if defined(EVENTOS_LIVE_BACKEND_POSTGRES)
+constexpr Backend kLiveBackend = Backend::Postgres;
+#else
+constexpr Backend kLiveBackend = Backend::Sqlite;
+#endif
+
 using eventos::client::ScriptedUi;
 using eventos::dataset::DataSet;
 using eventos::screen::TfrmLancPadrao;
@@ -91,7 +100,7 @@ class LiveScreenTest : public ::testing::Test {
     void SetUp() override {
         app();
         eventos::screen::resetUnitState();
-        server_ = std::make_unique<LiveServer>();
+        server_ = std::make_unique<LiveServer>(kLiveBackend);
         storeStandardBudgets(*server_);
         server_->connectClient();
         ui_ = std::make_unique<ScriptedUi>();

@@ -53,6 +53,37 @@ QList<QVariantList> rows(const QString& sql, const QVariantList& binds = {}) {
     return out;
 }
 
+// Stored rows against the expected ones: numbers compared as numbers (the back
+// ends hand numeric columns back as doubles, integers or decimal texts), texts
+// without the padding of fixed-width columns.
+::testing::AssertionResult sameRows(const QList<QVariantList>& expected,
+                                    const QList<QVariantList>& actual) {
+    auto text = [](const QList<QVariantList>& rs) {
+        QStringList out;
+        for (const QVariantList& r : rs) {
+            QStringList cells;
+            for (const QVariant& v : r)
+                cells << v.toString().trimmed();
+            out << QLatin1Char('(') + cells.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    bool same = expected.size() == actual.size();
+    for (int r = 0; same && r < expected.size(); ++r) {
+        same = expected[r].size() == actual[r].size();
+        for (int c = 0; same && c < expected[r].size(); ++c) {
+            const QVariant& e = expected[r][c];
+            const QVariant& v = actual[r][c];
+            same = e.typeId() == QMetaType::Double ? v.toDouble() == e.toDouble()
+                                                   : v.toString().trimmed() == e.toString();
+        }
+    }
+    if (same)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "expected " << text(expected) << ", stored " << text(actual);
+}
+
 int count(const char* table, const QString& numero) {
     return rows(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CDFILIAL = '0001' AND "
                                "NRORCAEVENTO = ?")
@@ -303,6 +334,31 @@ TEST_F(SavingTest, TypicalRoadFromANewBudgetToItsDeletion) {
                                          "NRORCAEVENTO = ? AND NRTURNO = '02'"),
                           {numero})
                        .toDouble());
+    // The typed values as stored, the same on every back end.
+    EXPECT_TRUE(
+        sameRows({{QStringLiteral("002"), QStringLiteral("007"), 120.0, QStringLiteral("01"), 4.5,
+                   QStringLiteral("00"), QStringLiteral("TESTE")}},
+                 rows(QStringLiteral("SELECT CDTIPOEVENTO, CDTPSERVEVEN, QTCONVORCEVE, "
+                                     "CDTPRECEOREV, QTHREVENTO, NRSEQORCAEVE, "
+                                     "CDOPEINCOREV FROM ORCAEVENTO WHERE CDFILIAL = "
+                                     "'0001' AND NRORCAEVENTO = ?"),
+                      {numero})));
+    EXPECT_TRUE(sameRows({{QStringLiteral("0000000001"), LiveServer::productCode(5),
+                           QStringLiteral("001"), 120.0, 3.5},
+                          {QStringLiteral("0000000002"), LiveServer::productCode(6),
+                           QStringLiteral("002"), 2.0, 40.0}},
+                         rows(QStringLiteral("SELECT NRITEMORCEVE, CDPRODUTO, CDGRTOTAPROD, "
+                                             "QTITEMORCEVE, VRITEMORCEVE FROM ITEMORCAEVENTO "
+                                             "WHERE NRORCAEVENTO = ? ORDER BY NRITEMORCEVE"),
+                              {numero})));
+    EXPECT_TRUE(sameRows({{LiveServer::labourCode(4), 90.0}},
+                         rows(QStringLiteral("SELECT CDPRODUTO, VRCOBRMOBRA FROM MAOOBRAORCAEVE "
+                                             "WHERE NRORCAEVENTO = ?"),
+                              {numero})));
+    EXPECT_TRUE(sameRows({{LiveServer::hallCode(3), 400.0}},
+                         rows(QStringLiteral("SELECT CDSALAOEVEN, VRCOBRSALAO FROM SALAOORCAEVE "
+                                             "WHERE NRORCAEVENTO = ?"),
+                              {numero})));
 
     // Reopened from the list: the lines come from the server.
     showPage(frm->items().tshItens);
@@ -342,6 +398,23 @@ TEST_F(SavingTest, TypicalRoadFromANewBudgetToItsDeletion) {
     for (const char* table :
          {"ORCAEVENTO", "ITEMORCAEVENTO", "MAOOBRAORCAEVE", "SALAOORCAEVE", "OBSORCAEVENTO"})
         EXPECT_EQ(0, count(table, numero)) << table;
+}
+
+// Each build of this suite runs on its own back end, the server and the screen
+// on the same database, the screen through a connection that cannot write.
+TEST_F(SavingTest, TheScreenReadsTheServersDatabaseThroughAReadOnlyConnection) {
+    const bool postgres = kLiveBackend == Backend::Postgres;
+    EXPECT_EQ(postgres ? Backend::Postgres : Backend::Sqlite, server_->backend());
+    EXPECT_TRUE(server_->databaseUrl().startsWith(postgres ? QStringLiteral("postgresql://")
+                                                           : QStringLiteral("sqlite:")))
+        << server_->databaseUrl().toStdString();
+    QSqlDatabase db =
+        QSqlDatabase::database(QString::fromLatin1(eventos::client::kLookupConnection));
+    EXPECT_EQ(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), db.driverName());
+    QSqlQuery q(db);
+    EXPECT_FALSE(q.exec(QStringLiteral("UPDATE ORCAEVENTO SET DSTITUORCEVE = 'Outro' WHERE "
+                                       "NRORCAEVENTO = '0000000001'")));
+    EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")));
 }
 
 // Lines and the observation typed before a new header had its number get it

@@ -53,11 +53,11 @@ PgCluster pgCluster() {
     return c;
 }
 
-TestDatabase::TestDatabase() {
+TestDatabase::TestDatabase(Backend backend) : backend_(backend) {
     ensureApp();
     const int n = counter.fetch_add(1);
     connection_ = QStringLiteral("servertest-%1-%2").arg(getpid()).arg(n);
-    if (testBackend() == Backend::Sqlite) {
+    if (backend_ == Backend::Sqlite) {
         dir_ = std::make_unique<QTemporaryDir>();
         if (!dir_->isValid())
             fail(QStringLiteral("sem diretório temporário"));
@@ -115,7 +115,7 @@ QSqlDatabase TestDatabase::sql() {
     if (QSqlDatabase::contains(connection_))
         return QSqlDatabase::database(connection_);
     QSqlDatabase db;
-    if (testBackend() == Backend::Sqlite) {
+    if (backend_ == Backend::Sqlite) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
         db.setDatabaseName(url_.mid(7));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));

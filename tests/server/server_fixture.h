@@ -29,16 +29,20 @@ Backend testBackend();
 const char* backendName();
 
 // A database for one test: created empty, dropped (or deleted) at the end.
+// PostgreSQL databases are named after the process and a counter, so the
+// programs that ctest runs side by side never share one.
 class TestDatabase {
   public:
-    TestDatabase();
+    explicit TestDatabase(Backend backend = testBackend());
     ~TestDatabase();
+    Backend backend() const { return backend_; }
     QString url() const { return url_; } // the --database argument
     // A direct QtSql connection to it, for checks and for setting up data the
     // demo does not have. The connection is opened on first use.
     QSqlDatabase sql();
 
   private:
+    Backend backend_;
     QString url_;
     QString name_; // PostgreSQL database name
     QString connection_;
