@@ -686,6 +686,13 @@ bool TDBGrid::handleKey(QKeyEvent* e) {
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab and Ctrl+Shift+Tab change the page, as they do from any other
+    // control: left to the page control above.
+    if ((event->modifiers() & Qt::ControlModifier) &&
+        (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        event->ignore();
+        return;
+    }
     if (!delegate_->forwardingKey && onKeyPress) {
         bool swallow = false;
         auto hook = onKeyPress;

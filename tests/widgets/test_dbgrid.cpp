@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -640,4 +641,39 @@ TEST_F(GridInWindow, FocusColumnGivesTheGridTheFocusInThatColumn) {
     EXPECT_EQ("VALOR", grid->selectedField());
     EXPECT_EQ(1, enters);
     EXPECT_FALSE(grid->focusColumn("NENHUM"));
+}
+
+// A keyboard user moves between the pages of a screen with Ctrl+Tab and
+// Ctrl+Shift+Tab, also with the focus in a grid.
+TEST(GridInPages, ControlTabMovesToTheNextPageAndControlShiftTabToThePrevious) {
+    app();
+    auto set = makeTypes();
+    DataSource src(set.get());
+    QTabWidget tabs;
+    auto* grid = new TDBGrid;
+    grid->setDataSource(&src);
+    grid->setColumns({ColumnDef::of("CODIGO", "Código", 60), ColumnDef::of("NOME", "Nome", 160)});
+    tabs.addTab(grid, QStringLiteral("Itens"));
+    tabs.addTab(new QLineEdit, QStringLiteral("Mão de Obra"));
+    tabs.addTab(new QLineEdit, QStringLiteral("Dados Adicionais"));
+    tabs.resize(420, 240);
+    showActive(&tabs);
+    struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int page;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+    };
+    for (const auto& c : cases) {
+        tabs.setCurrentIndex(0);
+        grid->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(grid, QApplication::focusWidget());
+        QTest::keyClick(grid, c.key, c.mods);
+        EXPECT_EQ(c.page, tabs.currentIndex()) << c.key;
+        // The grid's own row stays where it was.
+        EXPECT_EQ(0, set->recNo()) << c.key;
+    }
 }
