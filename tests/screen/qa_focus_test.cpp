@@ -199,4 +199,44 @@ TEST_F(MdiScreenTest, ANewScreenTakesTheWorkAreaAndItsGridsGrowWithIt) {
     EXPECT_GT(frm->dbgPadrao->width(), listWidth + 200);
 }
 
+// Inside the host's MDI area Ctrl+Tab belongs to the area; the pages are still
+// reached from the keyboard, each with the focus on a control of its own.
+TEST_F(MdiScreenTest, CtrlPageDownAndCtrlTabWalkThePagesWithTheFocusOnEach) {
+    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
+    answerFilter(/*confirm=*/true);
+    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
+    activate();
+    ASSERT_EQ(frm->dbgPadrao, QApplication::focusWidget());
+    struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* page;
+    } steps[] = {
+        {Qt::Key_PageDown, Qt::ControlModifier, "tshFormulario"},
+        {Qt::Key_Tab, Qt::ControlModifier, "tshItens"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "tshMaoObra"},
+        {Qt::Key_Tab, Qt::ControlModifier, "tshDadosAdic"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "tshObservacao"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "tshFolhaDados"}, // round to the list
+        {Qt::Key_PageUp, Qt::ControlModifier, "tshObservacao"},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "tshDadosAdic"},
+        {Qt::Key_PageUp, Qt::ControlModifier, "tshMaoObra"},
+    };
+    for (const auto& step : steps) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(nullptr, from) << step.page;
+        QTest::keyClick(from, step.key, step.modifiers);
+        QCoreApplication::processEvents();
+        QWidget* page = frm->pgcPadrao->currentWidget();
+        EXPECT_EQ(QString::fromLatin1(step.page), page->objectName());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && page->isAncestorOf(focus))
+            << step.page << " focus " << (focus ? focus->objectName().toStdString() : "none");
+    }
+    EXPECT_TRUE(ui_->shown().isEmpty());
+    EXPECT_EQ(eventos::dataset::State::Browse, frm->cdsOrcaFesta.state());
+}
+
 } // namespace
