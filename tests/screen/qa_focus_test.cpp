@@ -239,4 +239,38 @@ TEST_F(MdiScreenTest, CtrlPageDownAndCtrlTabWalkThePagesWithTheFocusOnEach) {
     EXPECT_EQ(eventos::dataset::State::Browse, frm->cdsOrcaFesta.state());
 }
 
+// A general cancel given from the keyboard on the Itens page brings the list
+// back with the keyboard still in it: Down moves through the budgets.
+TEST_F(MdiScreenTest, AGeneralCancelFromTheItensPageLeavesTheFocusInTheList) {
+    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
+    answerFilter(/*confirm=*/true);
+    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
+    activate();
+    ASSERT_EQ(frm->dbgPadrao, QApplication::focusWidget());
+    frm->SetActivePage(frm->items().tshItens);
+    QCoreApplication::processEvents();
+    auto* grid = frm->items().dbgItensOrca;
+    grid->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frm->items().cdsItemOrca.isEmpty());
+    // The budget goes into editing through a change of its header.
+    frm->cdsOrcaFesta.edit();
+    ASSERT_EQ(eventos::dataset::State::Edit, frm->cdsOrcaFesta.state());
+    ui_->expectQuestion("Deseja cancelar as alterações?", eventos::client::mrYes);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    activate();
+    ASSERT_EQ(frm->tshFolhaDados, frm->pgcPadrao->currentWidget());
+    EXPECT_EQ(eventos::dataset::State::Browse, frm->cdsOrcaFesta.state());
+    EXPECT_EQ(frm->dbgPadrao, QApplication::focusWidget())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "none");
+    const int row = frm->cdsOrcaFesta.recNo();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frm.data(),
+                    row > 0 ? Qt::Key_Up : Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_NE(row, frm->cdsOrcaFesta.recNo());
+}
+
 } // namespace
