@@ -207,6 +207,17 @@ TfrmPadrao::TfrmPadrao(const QString& screenCode, QWidget* parent)
     connectCommand(sbtImprimir, &TfrmPadrao::sbtImprimirClick);
     connectCommand(sbtAjuda, &TfrmPadrao::sbtAjudaClick);
     connectCommand(sbtFechar, &TfrmPadrao::sbtFecharClick);
+    // The host's MDI area takes Ctrl+Tab for its windows before a page
+    // control sees it; as shortcuts of the screen the keys reach the pages.
+    actProximaPagina = makeEntry(
+        this, "actProximaPagina", QStringLiteral("Próxima página"),
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    actPaginaAnterior = makeEntry(this, "actPaginaAnterior", QStringLiteral("Página anterior"),
+                                  {QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Backtab)});
+    connect(actProximaPagina, &QAction::triggered, this, [this] { showNeighbourPage(1); });
+    connect(actPaginaAnterior, &QAction::triggered, this, [this] { showNeighbourPage(-1); });
     connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] {
         if (created_)
             guard([this] { pgcPadraoChange(); });
@@ -308,6 +319,26 @@ void TfrmPadrao::SetActivePage(QWidget* page) {
         return;
     // A disabled tab cannot be chosen by the user, but code may show it.
     pgcPadrao->setCurrentWidget(page);
+}
+
+void TfrmPadrao::showNeighbourPage(int step) {
+    const int count = pgcPadrao->count();
+    int index = pgcPadrao->currentIndex();
+    for (int pass = 1; pass < count; ++pass) {
+        index = (index + step + count) % count;
+        if (!pgcPadrao->isTabEnabled(index))
+            continue;
+        QWidget* page = pgcPadrao->widget(index);
+        pgcPadrao->setCurrentIndex(index);
+        // A check that refused leaving the control brought its own page back
+        // and focused it; a page whose change handler placed the focus keeps it.
+        if (pgcPadrao->currentWidget() != page)
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !page->isAncestorOf(focus))
+            focusFirstControl(page);
+        return;
+    }
 }
 
 QWidget* TfrmPadrao::activePage() const {

@@ -89,6 +89,11 @@ class TfrmPadrao : public QWidget {
     // Shows a page (SetActivePage); pgcPadraoChange runs as for a user's change.
     void SetActivePage(QWidget* page);
     QWidget* activePage() const;
+    // Ctrl+PgDown or Ctrl+Tab, Ctrl+PgUp or Ctrl+Shift+Tab: the next or the
+    // previous enabled page, as a click on its tab, with the focus on its
+    // first control.
+    QAction* actProximaPagina;
+    QAction* actPaginaAnterior;
 
     // --- navigator panel --------------------------------------------------------
     QWidget* panNavegador;
@@ -159,6 +164,7 @@ class TfrmPadrao : public QWidget {
   private:
     void mirror(QAction* button, QAction* entry);
     void showNavigatorText();
+    void showNeighbourPage(int step);
     QString navigatorField_;
     eventos::dataset::DataSet* mainSet() const;
     QString screenCode_;

@@ -141,12 +141,20 @@ int PickDialog::selectedRow() const {
 bool PickDialog::incrementalSearch(const QString& text) {
     if (text.isEmpty())
         return true;
-    for (int r = 0; r < model_->rowCount(); ++r) {
-        const QString cell = model_->index(r, searchColumn_).data().toString().trimmed();
-        if (cell.startsWith(text, Qt::CaseInsensitive)) {
-            grid_->setCurrentIndex(model_->index(r, searchColumn_));
-            grid_->selectRow(r);
-            return true;
+    // The chosen column first; a text that starts none of its cells (a name
+    // typed while the codes are searched) is looked for in the other columns.
+    QList<int> columns{searchColumn_};
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (c != searchColumn_)
+            columns.append(c);
+    for (const int column : columns) {
+        for (int r = 0; r < model_->rowCount(); ++r) {
+            const QString cell = model_->index(r, column).data().toString().trimmed();
+            if (cell.startsWith(text, Qt::CaseInsensitive)) {
+                grid_->setCurrentIndex(model_->index(r, column));
+                grid_->selectRow(r);
+                return true;
+            }
         }
     }
     return false;

@@ -5,7 +5,9 @@
 #include "platform/client/abort.h"
 #include "platform/client/uiservices.h"
 #include "screen/saving/saving_part.h"
+
 #include "screen/shell/frm_lanc_padrao.h"
+#include <QApplication>
 
 #include <exception>
 #include <functional>
@@ -104,6 +106,19 @@ void SavingPart::sbtCancelarClick() {
     S.HabilitaBotoes();
 }
 
+// The control the user was typing in went away with its page: the keyboard
+// goes on in the list, unless the focus is already on the list page or in
+// the branch panel.
+void SavingPart::focusListAfterCancel() {
+    if (S.currentPage() != Page::List || !S.dbgPadrao->isVisible() || !S.dbgPadrao->isEnabled())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->isVisible() &&
+        (S.tshFolhaDados->isAncestorOf(focus) || S.header().medCdFilial == focus))
+        return;
+    S.dbgPadrao->setFocus(Qt::OtherFocusReason);
+}
+
 void SavingPart::cancelBudget(const QString& nrOrcamento, const QString& nrItem) {
     headerReopened_ = false;
     DataSet& itens = S.items().cdsItemOrca;
@@ -133,6 +148,8 @@ void SavingPart::cancelBudget(const QString& nrOrcamento, const QString& nrItem)
         });
         step([&] { S.SetActivePage(S.tshFolhaDados); });
     }
+    // Once the list page is enabled again.
+    step([&] { focusListAfterCancel(); });
     step.rethrowFirst();
 }
 

@@ -35,6 +35,7 @@ class SavingPart : public ScreenPart {
     // every step runs even when one before it fails. nrOrcamento and nrItem
     // name the product line found again when the Itens page is still shown.
     void cancelBudget(const QString& nrOrcamento = {}, const QString& nrItem = {});
+    void focusListAfterCancel();
     // Before something drops the budget on screen (another branch): with
     // unconfirmed changes asks the general cancel question; Yes cancels them
     // all and gives true, No gives false and changes nothing.

@@ -5,10 +5,10 @@
 // close button closes. Leaving for another control still checks.
 #include "tests/screen/loading_screen_support.h"
 
-#include <QHeaderView>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -200,6 +200,80 @@ TEST_F(MdiScreenTest, ANewScreenTakesTheWorkAreaAndItsGridsGrowWithIt) {
     sub->resize(area_->viewport()->size());
     QCoreApplication::processEvents();
     EXPECT_GT(frm->dbgPadrao->width(), listWidth + 200);
+}
+
+// Inside the host's MDI area Ctrl+Tab belongs to the area; the pages are still
+// reached from the keyboard, each with the focus on a control of its own.
+TEST_F(MdiScreenTest, CtrlPageDownAndCtrlTabWalkThePagesWithTheFocusOnEach) {
+    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
+    answerFilter(/*confirm=*/true);
+    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
+    activate();
+    ASSERT_EQ(frm->dbgPadrao, QApplication::focusWidget());
+    struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* page;
+    } steps[] = {
+        {Qt::Key_PageDown, Qt::ControlModifier, "tshFormulario"},
+        {Qt::Key_Tab, Qt::ControlModifier, "tshItens"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "tshMaoObra"},
+        {Qt::Key_Tab, Qt::ControlModifier, "tshDadosAdic"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "tshObservacao"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "tshFolhaDados"}, // round to the list
+        {Qt::Key_PageUp, Qt::ControlModifier, "tshObservacao"},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "tshDadosAdic"},
+        {Qt::Key_PageUp, Qt::ControlModifier, "tshMaoObra"},
+    };
+    for (const auto& step : steps) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(nullptr, from) << step.page;
+        QTest::keyClick(from, step.key, step.modifiers);
+        QCoreApplication::processEvents();
+        QWidget* page = frm->pgcPadrao->currentWidget();
+        EXPECT_EQ(QString::fromLatin1(step.page), page->objectName());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && page->isAncestorOf(focus))
+            << step.page << " focus " << (focus ? focus->objectName().toStdString() : "none");
+    }
+    EXPECT_TRUE(ui_->shown().isEmpty());
+    EXPECT_EQ(eventos::dataset::State::Browse, frm->cdsOrcaFesta.state());
+}
+
+// A general cancel given from the keyboard on the Itens page brings the list
+// back with the keyboard still in it: Down moves through the budgets.
+TEST_F(MdiScreenTest, AGeneralCancelFromTheItensPageLeavesTheFocusInTheList) {
+    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
+    answerFilter(/*confirm=*/true);
+    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
+    activate();
+    ASSERT_EQ(frm->dbgPadrao, QApplication::focusWidget());
+    frm->SetActivePage(frm->items().tshItens);
+    QCoreApplication::processEvents();
+    auto* grid = frm->items().dbgItensOrca;
+    grid->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frm->items().cdsItemOrca.isEmpty());
+    // The budget goes into editing through a change of its header.
+    frm->cdsOrcaFesta.edit();
+    ASSERT_EQ(eventos::dataset::State::Edit, frm->cdsOrcaFesta.state());
+    ui_->expectQuestion("Deseja cancelar as alterações?", eventos::client::mrYes);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    activate();
+    ASSERT_EQ(frm->tshFolhaDados, frm->pgcPadrao->currentWidget());
+    EXPECT_EQ(eventos::dataset::State::Browse, frm->cdsOrcaFesta.state());
+    EXPECT_EQ(frm->dbgPadrao, QApplication::focusWidget())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "none");
+    const int row = frm->cdsOrcaFesta.recNo();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frm.data(),
+                    row > 0 ? Qt::Key_Up : Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_NE(row, frm->cdsOrcaFesta.recNo());
 }
 
 TEST_F(MdiScreenTest, AtTheFirstStartSizeTheItemGridShowsEveryColumnWithoutScrolling) {

@@ -69,6 +69,30 @@ TEST_F(PickDialogs, IncrementalSearchFindsTheFirstRowStartingWithTheTypedText) {
     }
 }
 
+// Office staff type the start of a name straight away, without choosing the
+// column first: a text that starts no code is looked for in the other columns.
+TEST_F(PickDialogs, TypedTextThatStartsNoCodeFindsTheFirstNameStartingWithIt) {
+    struct {
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"bat", "004"}, {"Form", "005"}, {"00", "001"}, {"003", "003"}, {"xyz", "001"},
+    };
+    for (const auto& c : cases) {
+        auto set = makeTypes();
+        DataSource src(set.get());
+        onModal([&](QWidget* w) {
+            auto* d = qobject_cast<PickDialog*>(w);
+            ASSERT_NE(nullptr, d);
+            EXPECT_EQ(0, d->searchColumn());
+            QTest::keyClicks(d->grid(), QString::fromUtf8(c.typed));
+            QTest::keyClick(d->grid(), Qt::Key_Return);
+        });
+        EXPECT_TRUE(qtui.pesquisar(&src, "Tipo de Evento", false, true)) << c.typed;
+        EXPECT_EQ(QString::fromUtf8(c.expected), code(*set)) << c.typed;
+    }
+}
+
 TEST_F(PickDialogs, EscCancelsAndLeavesTheSetWhereItWas) {
     auto set = makeTypes();
     set->moveTo(2);
