@@ -625,6 +625,13 @@ bool TDBGrid::handleKey(QKeyEvent* e) {
     }
     if (!set || !set->active())
         return false;
+    // Typing into an empty grid starts its first record, as Down or Insert
+    // would; the key then goes on into that record's cell.
+    if (plain && !e->text().isEmpty() && e->text().at(0).isPrint() && !isGridReadOnly() &&
+        set->isEmpty() && !set->isEditing() && !isCellEditing()) {
+        appendRecord();
+        return false;
+    }
     switch (e->key()) {
     case Qt::Key_Insert:
         if (plain && !isGridReadOnly()) {

@@ -438,6 +438,21 @@ TEST_F(Grid, SetSelectedFieldSelectsOnlyAVisibleColumnOfTheGrid) {
     EXPECT_EQ("CODIGO", grid->selectedField());
 }
 
+TEST_F(Grid, TypingIntoAnEmptyGridStartsItsFirstRecordWithTheKey) {
+    set->emptyDataSet();
+    ASSERT_TRUE(grid->setSelectedField("CODIGO"));
+    type("7");
+    EXPECT_EQ(State::Insert, set->state());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ("7", value("CODIGO"));
+    // A read-only grid takes no record from a key.
+    set->cancel();
+    grid->setGridReadOnly(true);
+    QTest::keyClick(grid.get(), '8');
+    EXPECT_EQ(State::Browse, set->state());
+    EXPECT_TRUE(set->isEmpty());
+}
+
 namespace {
 
 // A grid in a window with a plain edit to leave it for and a window shortcut
