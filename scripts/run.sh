@@ -127,7 +127,16 @@ fi
 start_server "$db"
 echo "Servidor em 127.0.0.1:$port ($db)"
 
+# The demo's product codes read "1.01.0001": unless the user set a mask of
+# their own (settings file or --code-mask), the demo's lets "1010001" be typed.
+mask=()
+settings="${XDG_CONFIG_HOME:-$HOME/.config}/eventos/eventos.ini"
+if ! grep -qs '^[[:space:]]*code_mask[[:space:]]*=' "$settings" &&
+  ! printf '%s\n' "${extra[@]}" | grep -q -- '^--code-mask'; then
+  mask=(--code-mask "9.99.9999")
+fi
+
 rc=0
 "$host_bin" --server "127.0.0.1:$port" --database "sqlite:$db" --open ORE03300 \
-  "${extra[@]}" || rc=$?
+  "${mask[@]}" "${extra[@]}" || rc=$?
 exit "$rc"

@@ -5,8 +5,10 @@
 #include "contracts/lookup_queries.h"
 #include "contracts/message_catalogue.h"
 #include "platform/client/abort.h"
+#include "platform/client/editmask.h"
 #include "platform/client/helpers.h"
 #include "platform/client/netconnection.h"
+#include "platform/client/session.h"
 #include "screen/header/branch.h"
 #include "screen/header/duration.h"
 #include "screen/shell/frm_lanc_padrao.h"
@@ -43,6 +45,13 @@ bool ScreenPart::lookupCode(client::TADOIBQuery& query, const QString& param, co
     query.ParamByName(param).setAsString(Ajusta(code, width));
     query.Open();
     return !query.IsEmpty();
+}
+
+bool ScreenPart::locateTreeCode(DataSet& list, const QString& field, const QString& typed) {
+    if (list.locate(field, {typed}))
+        return true;
+    const QString masked = eventos::client::FormatMaskText(eventos::client::DBPict(0), typed);
+    return masked != typed && list.locate(field, {masked});
 }
 
 namespace {

@@ -126,8 +126,7 @@ void ItemsPart::cdsItemOrcaAfterScroll() {
 void ItemsPart::dbgItensOrcaColExit() {
     // A stored line put into edit and left untouched has nothing to check:
     // leaving the grid must not judge it against today's price base.
-    if (!cdsItemOrca.isEditing() ||
-        (cdsItemOrca.state() == State::Edit && !cdsItemOrca.modified()))
+    if (!cdsItemOrca.isEditing() || (cdsItemOrca.state() == State::Edit && !cdsItemOrca.modified()))
         return;
     const QString column = dbgItensOrca->selectedField();
     if (sameText(column, kCDARVPROD))
@@ -169,7 +168,7 @@ void ItemsPart::Vd_CdProduto() {
         focusColumn(kCDARVPROD);
         throw;
     }
-    if (!lista.locate(kCDARVPROD, {cdArvProd}))
+    if (!locateTreeCode(lista, kCDARVPROD, cdArvProd))
         failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("Prod_Nao_Cad")));
     const QString cdProduto = text(lista, "CDPRODUTO");
 

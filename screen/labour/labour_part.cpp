@@ -331,7 +331,7 @@ void LabourPart::Vd_MaoObra(bool required) {
             return;
         }
         loadLabourProducts();
-        if (!cdsPesqProdMao.locate(kCdArvProd, {code}))
+        if (!locateTreeCode(cdsPesqProdMao, kCdArvProd, code))
             MensErro(S.msgPadrao.Msg(QStringLiteral("MaoObra_N_Cad")));
         const DataSet& found = cdsPesqProdMao;
         const QString product = text(found, kCdArvProd);

@@ -5,6 +5,7 @@
 // a handler that acts on another subsystem goes through the screen's accessor
 // for that part (S.labour().cdsMaoObraAfterPost()), never through its members.
 #include "platform/client/lookupquery.h"
+#include "platform/dataset/dataset.h"
 
 #include <QString>
 
@@ -22,6 +23,10 @@ class ScreenPart {
     // a row was found (an empty code is not looked up: false).
     static bool lookupCode(client::TADOIBQuery& query, const QString& param, const QString& code,
                            int width);
+    // Finds a product-tree code in a search list, as typed or, typed without
+    // the literals of the product-code mask ("1010001"), as the mask shows it
+    // ("1.01.0001"); true when found, the list then on that product.
+    static bool locateTreeCode(dataset::DataSet& list, const QString& field, const QString& typed);
 
   protected:
     ~ScreenPart() = default;

@@ -322,6 +322,34 @@ TEST_F(ItemsTest, TheProductCheckFindsTheCodeInTheListOfTheMode) {
     }
 }
 
+TEST_F(ItemsTest, ACodeTypedWithoutTheMasksLiteralsIsFoundAsTheMaskShowsIt) {
+    struct Case {
+        const char* mask;
+        const char* typed;
+        const char* error;
+        const char* tree; // as the check leaves it
+    } cases[] = {
+        {"9.99.9999", "1010004", nullptr, "1.01.0004"},
+        {"9.99.9999", "1.01.0004", nullptr, "1.01.0004"},
+        {"9.99.9999", "1010099", "Produto não cadastrado.", "1010099"},
+        // Without a mask only the stored spelling is found.
+        {"", "1010004", "Produto não cadastrado.", "1010004"},
+    };
+    openItems("0000000002");
+    for (const Case& c : cases) {
+        eventos::client::setDBPict(0, QString::fromLatin1(c.mask));
+        frm->sbtIncluirClick();
+        setLine("CDARVPROD", QString::fromLatin1(c.typed));
+        if (c.error)
+            ui().expectError(c.error);
+        const bool ok = eventos::client::guard([&] { items().Vd_CdProduto(); });
+        EXPECT_EQ(c.error == nullptr, ok) << c.mask << " " << c.typed;
+        EXPECT_EQ(QString::fromLatin1(c.tree), line("CDARVPROD")) << c.mask << " " << c.typed;
+        lines().cancel();
+    }
+    eventos::client::setDBPict(0, QString());
+}
+
 TEST_F(ItemsTest, TheFirstLineOfAnEmptyBudgetIsCheckedAtPostToo) {
     openItems("0000000002");
     frm->sbtIncluirClick();
