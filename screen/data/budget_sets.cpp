@@ -385,6 +385,10 @@ QString fieldText(const DataSet& set, const QString& field) {
     return set.fieldByName(field).asString();
 }
 
+QString fieldText(const DataSet& set, const char* field) {
+    return fieldText(set, QString::fromLatin1(field));
+}
+
 double fieldNumber(const DataSet& set, const QString& field) {
     if (!set.active() || (set.isEmpty() && !set.isEditing()))
         return 0;

@@ -53,6 +53,7 @@ double valorTotal(double quantidade, double vrUnitario, double vrDesconto, doubl
 // The current record's field as text; "" when there is none (a closed set,
 // or an empty one that is not inserting a record).
 QString fieldText(const dataset::DataSet& set, const QString& field);
+QString fieldText(const dataset::DataSet& set, const char* field);
 // The same as a number; 0 when there is none or the field is null.
 double fieldNumber(const dataset::DataSet& set, const QString& field);
 

@@ -62,10 +62,6 @@ void editHeader(DataSet& header) {
         header.edit();
 }
 
-QString text(const DataSet& set, const char* field) {
-    return fieldText(set, QString::fromLatin1(field));
-}
-
 void setField(DataSet& set, const char* field, const QString& value) {
     set.fieldByName(QString::fromLatin1(field)).setAsString(value);
 }
@@ -325,16 +321,16 @@ void HeaderPart::wire() {
 
 void HeaderPart::btpTpEventoAfterPesq(DataSet& picked) {
     editHeader(S.cdsOrcaFesta);
-    setField(S.cdsOrcaFesta, "CDTIPOEVENTO", text(picked, "CDTIPOEVENTO"));
+    setField(S.cdsOrcaFesta, "CDTIPOEVENTO", fieldText(picked, "CDTIPOEVENTO"));
     dbeTpEvento->refresh();
-    edtTpEvento->setText(text(picked, "NMTIPOEVENTO"));
+    edtTpEvento->setText(fieldText(picked, "NMTIPOEVENTO"));
 }
 
 void HeaderPart::btpTpServAfterPesq(DataSet& picked) {
     editHeader(S.cdsOrcaFesta);
-    setField(S.cdsOrcaFesta, "CDTPSERVEVEN", text(picked, "CDTPSERVEVEN"));
+    setField(S.cdsOrcaFesta, "CDTPSERVEVEN", fieldText(picked, "CDTPSERVEVEN"));
     dbeTpServ->refresh();
-    edtTpServ->setText(text(picked, "NMTPSERVEVEN"));
+    edtTpServ->setText(fieldText(picked, "NMTPSERVEVEN"));
 }
 
 void HeaderPart::btpTipoBeforePesq() {
@@ -344,9 +340,9 @@ void HeaderPart::btpTipoBeforePesq() {
 
 void HeaderPart::btpTipoAfterPesq(DataSet& picked) {
     editHeader(S.cdsOrcaFesta);
-    setField(S.cdsOrcaFesta, "CDTPRECEOREV", text(picked, "CDTPRECEOREV"));
+    setField(S.cdsOrcaFesta, "CDTPRECEOREV", fieldText(picked, "CDTPRECEOREV"));
     dbeTipo->refresh();
-    edtTipo->setText(text(picked, "NMTPRECEOREV"));
+    edtTipo->setText(fieldText(picked, "NMTPRECEOREV"));
 }
 
 // --- showing a header --------------------------------------------------------------
@@ -361,13 +357,13 @@ void HeaderPart::showHeader() {
                                     : header.fieldByName(QStringLiteral("QTHREVENTO")).value();
         medDuracao->setValue(Ajusta_Hora(RealToStTime(stored)));
     }
-    edtTpEvento->setText(text(header, "NMTIPOEVENTO"));
-    edtTpServ->setText(text(header, "NMTPSERVEVEN"));
-    edtTipo->setText(text(header, "NMTPRECEOREV"));
-    edtPrecoBase->setText(text(header, "DSPRECOBASE"));
+    edtTpEvento->setText(fieldText(header, "NMTIPOEVENTO"));
+    edtTpServ->setText(fieldText(header, "NMTPSERVEVEN"));
+    edtTipo->setText(fieldText(header, "NMTPRECEOREV"));
+    edtPrecoBase->setText(fieldText(header, "DSPRECOBASE"));
 
     // The labour price base's description is not in the list: looked up.
-    const QString preBaMObra = text(header, "CDPREBAMOBRA");
+    const QString preBaMObra = fieldText(header, "CDPREBAMOBRA");
     QString description;
     if (!preBaMObra.isEmpty()) {
         qryPreBase->Close();
@@ -549,10 +545,10 @@ void HeaderPart::Vd_CdTipoRece() {
             fail(S, "TIPORECE_N_CAD");
         }
         cdsTipo.first();
-        setField(header, "CDTPRECEOREV", text(cdsTipo, "CDTPRECEOREV"));
-        setField(header, "NMTPRECEOREV", text(cdsTipo, "NMTPRECEOREV"));
+        setField(header, "CDTPRECEOREV", fieldText(cdsTipo, "CDTPRECEOREV"));
+        setField(header, "NMTPRECEOREV", fieldText(cdsTipo, "NMTPRECEOREV"));
         dbeTipo->refresh();
-        edtTipo->setText(text(cdsTipo, "NMTPRECEOREV"));
+        edtTipo->setText(fieldText(cdsTipo, "NMTPRECEOREV"));
     } catch (...) {
         S.SetActivePage(S.tshFormulario);
         retypeIn(dbeTipo);
@@ -730,9 +726,9 @@ void HeaderPart::dbePreBaseExit() {
 void HeaderPart::btnPrecoBaseAfterPesq(DataSet& picked) {
     const QString before = fieldText(S.cdsOrcaFesta, QStringLiteral("CDPRECOBASE"));
     editHeader(S.cdsOrcaFesta);
-    setField(S.cdsOrcaFesta, "CDPRECOBASE", text(picked, "CDPRECOBASE"));
+    setField(S.cdsOrcaFesta, "CDPRECOBASE", fieldText(picked, "CDPRECOBASE"));
     dbePrecoBase->refresh();
-    edtPrecoBase->setText(text(picked, "DSPRECOBASE"));
+    edtPrecoBase->setText(fieldText(picked, "DSPRECOBASE"));
     if (!focusIn(dbePrecoBase))
         repriceIfChanged(/*products=*/true, before);
 }
@@ -740,9 +736,9 @@ void HeaderPart::btnPrecoBaseAfterPesq(DataSet& picked) {
 void HeaderPart::sbtPreBaseAfterPesq(DataSet& picked) {
     const QString before = fieldText(S.cdsOrcaFesta, QStringLiteral("CDPREBAMOBRA"));
     editHeader(S.cdsOrcaFesta);
-    setField(S.cdsOrcaFesta, "CDPREBAMOBRA", text(picked, "CDPRECOBASE"));
+    setField(S.cdsOrcaFesta, "CDPREBAMOBRA", fieldText(picked, "CDPRECOBASE"));
     dbePreBase->refresh();
-    edtPreBase->setText(text(picked, "DSPRECOBASE"));
+    edtPreBase->setText(fieldText(picked, "DSPRECOBASE"));
     if (!focusIn(dbePreBase))
         repriceIfChanged(/*products=*/false, before);
 }

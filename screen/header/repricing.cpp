@@ -35,10 +35,6 @@ namespace {
 // Busy indicator kind of every request that reads prices.
 constexpr int kLoading = 6;
 
-QString text(const DataSet& set, const char* field) {
-    return fieldText(set, QString::fromLatin1(field));
-}
-
 // Products are matched as the server's key: whole value, any case.
 QString productKey(const QString& code) {
     return code.trimmed().toCaseFolded();
@@ -180,11 +176,11 @@ void reprice(TfrmLancPadrao& S, const Side& side) {
     DataSet& reply = side.reply;
     for (reply.first(); !reply.eof(); reply.next()) {
         const double value = reply.fieldByName(side.replyPrice).asFloat();
-        const QString key = productKey(text(reply, "CDPRODUTO"));
+        const QString key = productKey(fieldText(reply, "CDPRODUTO"));
         if (!price.contains(key))
             price.insert(key, value);
         if (value == 0)
-            appendZero(side.zero, text(reply, "CDARVPROD"), text(reply, "NMPRODUTO"));
+            appendZero(side.zero, fieldText(reply, "CDARVPROD"), fieldText(reply, "NMPRODUTO"));
     }
 
     const int fProduto = lines.fieldByName(QStringLiteral("CDPRODUTO")).index();
@@ -252,9 +248,9 @@ void HeaderPart::repriceProducts() {
     reprice(S, {items.cdsItemOrca, QStringLiteral("VRITEMORCEVE"), cdsItemPrecoBase,
                 QStringLiteral("VRITEPREBASE"), cdsPrecoZero, QStringLiteral("PRECO_ZERO"),
                 [&] {
-                    return S.server().GetPrecoBase(base, text(header, "NRSEQORCAEVE"),
-                                                   text(header, "NRORCAEVENTO"), unit().stFilial,
-                                                   QDate::currentDate(), guests);
+                    return S.server().GetPrecoBase(base, fieldText(header, "NRSEQORCAEVE"),
+                                                   fieldText(header, "NRORCAEVENTO"),
+                                                   unit().stFilial, QDate::currentDate(), guests);
                 },
                 [&](const QString& product, const QString& tree) -> std::optional<double> {
                     if (tree.trimmed().isEmpty())
@@ -279,27 +275,27 @@ void HeaderPart::repriceLabour() {
     // The labour the new base offers, asked for once and only when a labour
     // line is not stored yet.
     std::optional<DataSet> offered;
-    reprice(
-        S, {S.labour().cdsMaoObra, QStringLiteral("VRCOBRMOBRA"), cdsMaoObraPrecoBase,
-            QStringLiteral("VRCOBRMOBRA"), cdsMaoObraZero, QStringLiteral("M_OBRA_ZERO"),
-            [&] {
-                return S.server().GetMaoObraPrecoBase(unit().stFilial, text(header, "NRORCAEVENTO"),
-                                                      text(header, "NRSEQORCAEVE"), base,
-                                                      QDate::currentDate());
-            },
-            [&](const QString& product, const QString&) -> std::optional<double> {
-                if (!offered) {
-                    offered.emplace(QStringLiteral("cdsPesqProdMao"), fields::pesqProdMao());
-                    offered->setData(packetAt(S.server().GetProdMObra(base, QString(), guests), 0));
-                }
-                if (!offered->locate(QStringLiteral("CDPRODUTO"), {product}))
-                    return std::nullopt;
-                return offered->fieldByName(QStringLiteral("VRITEPREBASE")).asFloat();
-            },
-            [&] {
-                S.labour().cdsMaoObraAfterPost();
-                S.items().VrTotalMaoObra();
-            }});
+    reprice(S, {S.labour().cdsMaoObra, QStringLiteral("VRCOBRMOBRA"), cdsMaoObraPrecoBase,
+                QStringLiteral("VRCOBRMOBRA"), cdsMaoObraZero, QStringLiteral("M_OBRA_ZERO"),
+                [&] {
+                    return S.server().GetMaoObraPrecoBase(
+                        unit().stFilial, fieldText(header, "NRORCAEVENTO"),
+                        fieldText(header, "NRSEQORCAEVE"), base, QDate::currentDate());
+                },
+                [&](const QString& product, const QString&) -> std::optional<double> {
+                    if (!offered) {
+                        offered.emplace(QStringLiteral("cdsPesqProdMao"), fields::pesqProdMao());
+                        offered->setData(
+                            packetAt(S.server().GetProdMObra(base, QString(), guests), 0));
+                    }
+                    if (!offered->locate(QStringLiteral("CDPRODUTO"), {product}))
+                        return std::nullopt;
+                    return offered->fieldByName(QStringLiteral("VRITEPREBASE")).asFloat();
+                },
+                [&] {
+                    S.labour().cdsMaoObraAfterPost();
+                    S.items().VrTotalMaoObra();
+                }});
 }
 
 } // namespace eventos::screen

@@ -4,12 +4,15 @@
 #include "platform/client/helpers.h"
 #include "platform/client/session.h"
 #include "screen/items/decimal_comma.h"
+#include "screen/items/item_fields.h"
 #include "screen/items/items_part.h"
 #include "screen/shell/frm_lanc_padrao.h"
 
 #include <QKeyEvent>
 
 namespace eventos::screen {
+
+using namespace item_fields;
 
 using eventos::client::SilentAbort;
 using eventos::dataset::DataSet;
@@ -19,28 +22,12 @@ using eventos::widgets::ColumnDef;
 
 namespace {
 
-const QString kCDARVPROD = QStringLiteral("CDARVPROD");
-const QString kCDSUBGRPRODREL = QStringLiteral("CDSUBGRPRODREL");
-const QString kCDGRTOTAPROD = QStringLiteral("CDGRTOTAPROD");
-
-// Columns typed as numbers with a decimal comma.
-const QStringList& commaColumns() {
-    static const QStringList columns{QStringLiteral("QTITEMORCEVE"), QStringLiteral("QTADICORCEVE"),
-                                     QStringLiteral("VRITEMORCEVE"), QStringLiteral("VRDESCITOREV"),
-                                     QStringLiteral("VRACREITOREV")};
-    return columns;
-}
-
 // Columns whose numbers stand to the right of their cell.
 const QStringList& rightColumns() {
     static const QStringList columns{QStringLiteral("QTITEMORCEVE"), QStringLiteral("QTADICORCEVE"),
                                      QStringLiteral("VRITEMORCEVE"), QStringLiteral("VRDESCITOREV"),
                                      QStringLiteral("VRACREITOREV"), QStringLiteral("ValorTotal")};
     return columns;
-}
-
-bool sameText(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Service lines read green in every cell but the selected one.
@@ -97,7 +84,7 @@ bool ItemsPart::dbgItensOrcaKeyPress(QKeyEvent* event) {
     if (dbgItensOrcaKeyDown(event))
         return true;
     const QString column = dbgItensOrca->selectedField();
-    if (commaColumns().contains(column, Qt::CaseInsensitive)) {
+    if (numberColumns().contains(column, Qt::CaseInsensitive)) {
         try {
             if (Vd_Virgula(*dbgItensOrca, column, event))
                 return true;

@@ -5,6 +5,7 @@
 #include "platform/client/helpers.h"
 #include "platform/client/netconnection.h"
 #include "screen/items/decimal_comma.h"
+#include "screen/items/item_fields.h"
 #include "screen/items/items_part.h"
 #include "screen/items/totals.h"
 #include "screen/shell/frm_lanc_padrao.h"
@@ -15,6 +16,8 @@
 
 namespace eventos::screen {
 
+using namespace item_fields;
+
 using eventos::client::Ajusta;
 using eventos::client::EmptyString;
 using eventos::client::packetAt;
@@ -22,35 +25,6 @@ using eventos::client::SilentAbort;
 using eventos::dataset::DataSet;
 using eventos::dataset::Field;
 using eventos::dataset::State;
-
-namespace {
-
-const QString kCDARVPROD = QStringLiteral("CDARVPROD");
-const QString kCDSUBGRPRODREL = QStringLiteral("CDSUBGRPRODREL");
-const QString kCDGRTOTAPROD = QStringLiteral("CDGRTOTAPROD");
-const QString kQTITEMORCEVE = QStringLiteral("QTITEMORCEVE");
-
-// The number columns whose values the decimal-comma rule keeps in range.
-const QStringList& numberColumns() {
-    static const QStringList columns{QStringLiteral("QTITEMORCEVE"), QStringLiteral("QTADICORCEVE"),
-                                     QStringLiteral("VRITEMORCEVE"), QStringLiteral("VRDESCITOREV"),
-                                     QStringLiteral("VRACREITOREV")};
-    return columns;
-}
-
-Field& field(DataSet& set, const char* name) {
-    return set.fieldByName(QString::fromLatin1(name));
-}
-
-QString text(const DataSet& set, const char* name) {
-    return fieldText(set, QString::fromLatin1(name));
-}
-
-bool sameText(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 // --- helpers of the checks ---------------------------------------------------------
 
@@ -104,12 +78,12 @@ void ItemsPart::cdsItemOrcaAfterInsert() {
     DataSet& linha = cdsItemOrca;
     const DataSet& header = S.cdsOrcaFesta;
     field(linha, "CDFILIAL").setAsString(unit().stFilial);
-    field(linha, "NRSEQORCAEVE").setAsString(text(header, "NRSEQORCAEVE"));
+    field(linha, "NRSEQORCAEVE").setAsString(fieldText(header, "NRSEQORCAEVE"));
     field(linha, "NRITEMORCEVE").setAsString(unit().stNrItem);
     field(linha, "IDITOREVPROD").setAsString(QStringLiteral("N"));
     // A line of a stored budget belongs to it at once: the sums and the
     // duplicate check select the lines by the header's number.
-    const QString numero = text(header, "NRORCAEVENTO");
+    const QString numero = fieldText(header, "NRORCAEVENTO");
     if (!numero.isEmpty())
         field(linha, "NRORCAEVENTO").setAsString(numero);
     QWidget* focus = QApplication::focusWidget();
@@ -146,7 +120,7 @@ void ItemsPart::Vd_CdProduto() {
     DataSet& linha = cdsItemOrca;
     if (!linha.isEditing())
         return;
-    const QString cdArvProd = text(linha, "CDARVPROD");
+    const QString cdArvProd = fieldText(linha, "CDARVPROD");
     if (EmptyString(cdArvProd))
         failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("Prod_Inf")));
 
@@ -170,7 +144,7 @@ void ItemsPart::Vd_CdProduto() {
     }
     if (!locateTreeCode(lista, kCDARVPROD, cdArvProd))
         failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("Prod_Nao_Cad")));
-    const QString cdProduto = text(lista, "CDPRODUTO");
+    const QString cdProduto = fieldText(lista, "CDPRODUTO");
 
     // The discount follows a change of the line's own quantity: the reference
     // is what this line holds on the server (nothing for a new line), not the
@@ -184,9 +158,9 @@ void ItemsPart::Vd_CdProduto() {
         comparar =
             !sameText(valorAntesDaEdicao(QStringLiteral("CDPRODUTO")).toString(), cdProduto) ||
             !sameText(valorAntesDaEdicao(kCDSUBGRPRODREL).toString(),
-                      text(linha, "CDSUBGRPRODREL")) ||
+                      fieldText(linha, "CDSUBGRPRODREL")) ||
             !sameText(valorAntesDaEdicao(QStringLiteral("NROPCAITOREV")).toString(),
-                      text(linha, "NROPCAITOREV"));
+                      fieldText(linha, "NROPCAITOREV"));
     if (comparar) {
         DataSet& aux = cdsItemOrcaAux;
         aux.setFiltered(false);
@@ -198,9 +172,9 @@ void ItemsPart::Vd_CdProduto() {
         const int fGrupo = aux.fieldByName(kCDSUBGRPRODREL).index();
         const int fOpcao = aux.fieldByName(QStringLiteral("NROPCAITOREV")).index();
         const int fItem = aux.fieldByName(QStringLiteral("NRITEMORCEVE")).index();
-        const QString grupo = text(linha, "CDSUBGRPRODREL");
-        const QString opcao = text(linha, "NROPCAITOREV");
-        const QString item = text(linha, "NRITEMORCEVE");
+        const QString grupo = fieldText(linha, "CDSUBGRPRODREL");
+        const QString opcao = fieldText(linha, "NROPCAITOREV");
+        const QString item = fieldText(linha, "NRITEMORCEVE");
         for (int row = 0, n = aux.rowCount(); row < n; ++row) {
             if (sameText(aux.valueAt(row, fGrupo).toString(), grupo) &&
                 sameText(aux.valueAt(row, fOpcao).toString(), opcao) &&
@@ -229,7 +203,7 @@ void ItemsPart::Vd_CdProduto() {
 
 void ItemsPart::Vd_SubGrupo() {
     DataSet& linha = cdsItemOrca;
-    const QString typed = text(linha, "CDSUBGRPRODREL");
+    const QString typed = fieldText(linha, "CDSUBGRPRODREL");
     if (typed.isEmpty())
         return; // a missing group is the post's to report
     const QString codigo = Ajusta(typed, 10);
@@ -255,7 +229,7 @@ void ItemsPart::Vd_Quantidade() {
 
 void ItemsPart::Vd_GrTotaItem() {
     DataSet& linha = cdsItemOrca;
-    const QString typed = text(linha, "CDGRTOTAPROD");
+    const QString typed = fieldText(linha, "CDGRTOTAPROD");
     if (typed.isEmpty())
         return; // a line may belong to no totalisation group
     const QString codigo = Ajusta(typed, 3);
@@ -284,11 +258,11 @@ void ItemsPart::cdsItemOrcaBeforePost() {
     Vd_CdProduto();
     UnitState& u = unit();
     u.boReposiciona = true;
-    u.stReposArvProd = text(linha, "CDARVPROD");
+    u.stReposArvProd = fieldText(linha, "CDARVPROD");
 
     if (!field(linha, "CDARVPROD").isNull()) {
         Vd_SubGrupo();
-        if (text(linha, "CDSUBGRPRODREL").isEmpty())
+        if (fieldText(linha, "CDSUBGRPRODREL").isEmpty())
             failAt(kCDSUBGRPRODREL, S.msgPadrao.Msg(QStringLiteral("SUBGR_N_INF")));
     }
     if (!field(linha, "CDARVPROD").isNull())

@@ -5,10 +5,13 @@
 #include "platform/client/netconnection.h"
 #include "platform/client/uiservices.h"
 #include "platform/widgets/btnpesquisa.h"
+#include "screen/items/item_fields.h"
 #include "screen/items/items_part.h"
 #include "screen/shell/frm_lanc_padrao.h"
 
 namespace eventos::screen {
+
+using namespace item_fields;
 
 using eventos::client::packetAt;
 using eventos::dataset::DataSet;
@@ -16,18 +19,6 @@ using eventos::dataset::Field;
 using eventos::dataset::State;
 
 namespace {
-
-const QString kCDARVPROD = QStringLiteral("CDARVPROD");
-const QString kCDSUBGRPRODREL = QStringLiteral("CDSUBGRPRODREL");
-const QString kCDGRTOTAPROD = QStringLiteral("CDGRTOTAPROD");
-
-Field& field(DataSet& set, const char* name) {
-    return set.fieldByName(QString::fromLatin1(name));
-}
-
-QString text(const DataSet& set, const char* name) {
-    return fieldText(set, QString::fromLatin1(name));
-}
 
 void copy(DataSet& from, const char* source, DataSet& to, const char* target) {
     field(to, target).setValue(field(from, source).value());
@@ -107,16 +98,17 @@ void ItemsPart::PesquisaProduto() {
 
     // A product without a cost of its own is priced by its composition.
     const DataSet& param = S.cdsParamOrca;
-    cdsValorTot.setData(
-        packetAt(S.server().GetCompCusto(text(S.cdsOrcaFesta, "CDFILIAL"), text(linha, "CDPRODUTO"),
-                                         text(param, "CDTIPOCUSTO"), text(param, "IDTPPRODPEDOREV"),
-                                         text(param, "IDORIGPRUNITORE")),
-                 0));
+    cdsValorTot.setData(packetAt(S.server().GetCompCusto(fieldText(S.cdsOrcaFesta, "CDFILIAL"),
+                                                         fieldText(linha, "CDPRODUTO"),
+                                                         fieldText(param, "CDTIPOCUSTO"),
+                                                         fieldText(param, "IDTPPRODPEDOREV"),
+                                                         fieldText(param, "IDORIGPRUNITORE")),
+                                 0));
     if (linha.isEditing() && field(linha, "VRITEMORCEVE").asFloat() == 0.0)
         field(linha, "VRITEMORCEVE")
             .setAsFloat(fieldNumber(cdsValorTot, QStringLiteral("VRCUSTO")));
     if (linha.isEditing() && field(linha, "VRITEMORCEVE").asFloat() == 0.0 &&
-        !text(linha, "CDARVPROD").isEmpty()) {
+        !fieldText(linha, "CDARVPROD").isEmpty()) {
         // A notice only: the line keeps the product at no cost.
         S.SetActivePage(tshItens);
         focusColumn(kCDARVPROD);
@@ -128,7 +120,7 @@ void ItemsPart::PesquisaProduto() {
 void ItemsPart::PreencheGrupoRelatorio() {
     DataSet& linha = cdsItemOrca;
     cdsPesqGrupProd.setData(packetAt(
-        S.server().GetProdPreco(QStringLiteral("G"), QString(), text(linha, "CDARVPROD"),
+        S.server().GetProdPreco(QStringLiteral("G"), QString(), fieldText(linha, "CDARVPROD"),
                                 fieldNumber(S.cdsOrcaFesta, QStringLiteral("QTCONVORCEVE"))),
         0));
     if (cdsPesqGrupProd.isEmpty())

@@ -26,10 +26,6 @@ namespace {
 // Busy indicator kind of every load.
 constexpr int kLoading = 6;
 
-QString text(const DataSet& set, const char* field) {
-    return fieldText(set, QString::fromLatin1(field));
-}
-
 // Lines being typed, or posted and not yet confirmed.
 bool hasPendingWork(const DataSet& set) {
     return set.active() && (set.isEditing() || set.changeCount() > 0);
@@ -42,10 +38,10 @@ const QString kRelocateKeys = QStringLiteral("NRORCAEVENTO;CDTPSERVEVEN;CDTIPOEV
 
 void TfrmLancPadrao::DadosOrcamento() {
     DataSet& header = cdsOrcaFesta;
-    const QString nrOrcamento = text(header, "NRORCAEVENTO");
-    const QString cdTpServ = text(header, "CDTPSERVEVEN");
-    const QString cdTipoEvento = text(header, "CDTIPOEVENTO");
-    const QString qtConv = text(header, "QTCONVORCEVE");
+    const QString nrOrcamento = fieldText(header, "NRORCAEVENTO");
+    const QString cdTpServ = fieldText(header, "CDTPSERVEVEN");
+    const QString cdTipoEvento = fieldText(header, "CDTIPOEVENTO");
+    const QString qtConv = fieldText(header, "QTCONVORCEVE");
 
     const UnitState& u = unit();
     const TFiltro& f = u.Filtro;
@@ -100,9 +96,9 @@ void TfrmLancPadrao::cdsOrcaFestaAfterInsert() {
     set("CDOPEJUSTORC", eventos::client::Operador());
     // The defaults of the branch's parameters (none before the first fetch).
     const DataSet& param = cdsParamOrca;
-    set("CDPREBAMOBRA", text(param, "CDPREBAMOBRA"));
-    set("CDPRECOBASE", text(param, "CDPBASEITEM"));
-    header_.showParameterBases(text(param, "DSPRECOBASE"), text(param, "DSPRECOBASEIT"));
+    set("CDPREBAMOBRA", fieldText(param, "CDPREBAMOBRA"));
+    set("CDPRECOBASE", fieldText(param, "CDPBASEITEM"));
+    header_.showParameterBases(fieldText(param, "DSPRECOBASE"), fieldText(param, "DSPRECOBASEIT"));
 }
 
 void TfrmLancPadrao::cdsOrcaFestaAfterCancel() {
@@ -118,7 +114,8 @@ void TfrmLancPadrao::pgcPadraoChange() {
 
     if (shown == Page::Itens) {
         // With unit prices from the product cost there is no price base to show.
-        header_.showItemsPriceBase(text(cdsParamOrca, "IDORIGPRUNITORE") != QLatin1String("C"));
+        header_.showItemsPriceBase(fieldText(cdsParamOrca, "IDORIGPRUNITORE") !=
+                                   QLatin1String("C"));
         items_.dbgItensOrca->setFocus(Qt::OtherFocusReason);
     }
 
@@ -180,8 +177,8 @@ void TfrmLancPadrao::loadWholeBudget() {
     DataPacket itens, totalizacao, opcao, maoObra, salao;
     {
         BusyScope busy(kLoading);
-        const QJsonValue reply = server().GetItemProd(unit().stFilial, text(header, "NRORCAEVENTO"),
-                                                      text(header, "NRSEQORCAEVE"));
+        const QJsonValue reply = server().GetItemProd(
+            unit().stFilial, fieldText(header, "NRORCAEVENTO"), fieldText(header, "NRSEQORCAEVE"));
         itens = packetAt(reply, 0);
         totalizacao = packetAt(reply, 1);
         opcao = packetAt(reply, 2);
@@ -207,8 +204,8 @@ void TfrmLancPadrao::loadLabour() {
     const DataSet& header = cdsOrcaFesta;
     BusyScope busy(kLoading);
     const DataPacket maoObra =
-        packetAt(server().GetGeral(unit().stFilial, text(header, "NRORCAEVENTO"),
-                                   text(header, "NRSEQORCAEVE")),
+        packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
+                                   fieldText(header, "NRSEQORCAEVE")),
                  0);
     labour_.cdsMaoObra.setData(maoObra);
     labour_.cdsMaoObraAfterPost();
@@ -218,8 +215,8 @@ void TfrmLancPadrao::loadHalls() {
     const DataSet& header = cdsOrcaFesta;
     BusyScope busy(kLoading);
     const DataPacket salao =
-        packetAt(server().GetGeral(unit().stFilial, text(header, "NRORCAEVENTO"),
-                                   text(header, "NRSEQORCAEVE")),
+        packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
+                                   fieldText(header, "NRSEQORCAEVE")),
                  4);
     halls_.cdsSalao.setData(salao);
     halls_.cdsSalaoAux.copyFrom(halls_.cdsSalao);
@@ -228,9 +225,10 @@ void TfrmLancPadrao::loadHalls() {
 void TfrmLancPadrao::loadObservation() {
     const DataSet& header = cdsOrcaFesta;
     BusyScope busy(kLoading);
-    const DataPacket obs = packetAt(server().GetGeral(unit().stFilial, text(header, "NRORCAEVENTO"),
-                                                      text(header, "NRSEQORCAEVE")),
-                                    3);
+    const DataPacket obs =
+        packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
+                                   fieldText(header, "NRSEQORCAEVE")),
+                 3);
     cdsObsExt.setData(obs);
 }
 
