@@ -5,10 +5,10 @@
 // close button closes. Leaving for another control still checks.
 #include "tests/screen/loading_screen_support.h"
 
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -64,6 +64,15 @@ class MdiScreenTest : public ::testing::Test {
         QApplication::setActiveWindow(window_.get());
         window_->activateWindow();
         QCoreApplication::processEvents();
+    }
+    // Branch 0001 typed as "1", Tab, the filter confirmed: the list of the branch.
+    void typeBranchAndConfirmTheFilter() {
+        frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
+        answerFilter(/*confirm=*/true);
+        QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
+        activate();
     }
     QToolButton* toolButton(QAction* action) {
         return qobject_cast<QToolButton*>(frm->tlbPadrao->widgetForAction(action));
@@ -150,12 +159,7 @@ TEST_F(MdiScreenTest, LeavingTheEmptyBranchForAnotherControlStillSaysSo) {
 }
 
 TEST_F(MdiScreenTest, AfterAnEditCancelledFromTheToolbarEnteringTheBranchStillClosesTheList) {
-    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
-    answerFilter(/*confirm=*/true);
-    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
-    activate();
+    typeBranchAndConfirmTheFilter();
     ASSERT_TRUE(frm->cdsOrcaFesta.active());
     ASSERT_EQ(4, frm->cdsOrcaFesta.recordCount());
     QTest::mouseClick(frm->pgcPadrao->tabBar(), Qt::LeftButton, {},
@@ -177,12 +181,7 @@ TEST_F(MdiScreenTest, AfterAnEditCancelledFromTheToolbarEnteringTheBranchStillCl
 }
 
 TEST_F(MdiScreenTest, AfterTheFilterIsConfirmedTheListHasTheFocusAndDownMovesInIt) {
-    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
-    answerFilter(/*confirm=*/true);
-    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
-    activate();
+    typeBranchAndConfirmTheFilter();
     ASSERT_EQ(4, frm->cdsOrcaFesta.recordCount());
     EXPECT_EQ(frm->dbgPadrao, QApplication::focusWidget());
     ASSERT_EQ(0, frm->cdsOrcaFesta.recNo());
@@ -205,12 +204,7 @@ TEST_F(MdiScreenTest, ANewScreenTakesTheWorkAreaAndItsGridsGrowWithIt) {
 // Inside the host's MDI area Ctrl+Tab belongs to the area; the pages are still
 // reached from the keyboard, each with the focus on a control of its own.
 TEST_F(MdiScreenTest, CtrlPageDownAndCtrlTabWalkThePagesWithTheFocusOnEach) {
-    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
-    answerFilter(/*confirm=*/true);
-    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
-    activate();
+    typeBranchAndConfirmTheFilter();
     ASSERT_EQ(frm->dbgPadrao, QApplication::focusWidget());
     struct {
         Qt::Key key;
@@ -245,12 +239,7 @@ TEST_F(MdiScreenTest, CtrlPageDownAndCtrlTabWalkThePagesWithTheFocusOnEach) {
 // A general cancel given from the keyboard on the Itens page brings the list
 // back with the keyboard still in it: Down moves through the budgets.
 TEST_F(MdiScreenTest, AGeneralCancelFromTheItensPageLeavesTheFocusInTheList) {
-    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
-    answerFilter(/*confirm=*/true);
-    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
-    activate();
+    typeBranchAndConfirmTheFilter();
     ASSERT_EQ(frm->dbgPadrao, QApplication::focusWidget());
     frm->SetActivePage(frm->items().tshItens);
     QCoreApplication::processEvents();
@@ -280,12 +269,7 @@ TEST_F(MdiScreenTest, AtTheFirstStartSizeTheItemGridShowsEveryColumnWithoutScrol
     window_->resize(1280, 800);
     QCoreApplication::processEvents();
     sub->resize(area_->viewport()->size());
-    frm->header().medCdFilial->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    QTest::keyClicks(frm->header().medCdFilial, QStringLiteral("1"));
-    answerFilter(/*confirm=*/true);
-    QTest::keyClick(frm->header().medCdFilial, Qt::Key_Tab);
-    activate();
+    typeBranchAndConfirmTheFilter();
     ASSERT_TRUE(frm->cdsOrcaFesta.active());
     frm->SetActivePage(frm->items().tshItens);
     QCoreApplication::processEvents();
