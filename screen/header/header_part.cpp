@@ -36,24 +36,6 @@ using namespace eventos::screen::layout;
 namespace lk = eventos::contracts::lookup;
 namespace lk_width = eventos::contracts::lookup_width;
 
-bool ScreenPart::lookupCode(client::TADOIBQuery& query, const QString& param, const QString& code,
-                            int width) {
-    if (EmptyString(code))
-        return false;
-    query.Close();
-    // Codes are stored zero-padded: "1" is looked up as "001".
-    query.ParamByName(param).setAsString(Ajusta(code, width));
-    query.Open();
-    return !query.IsEmpty();
-}
-
-bool ScreenPart::locateTreeCode(DataSet& list, const QString& field, const QString& typed) {
-    if (list.locate(field, {typed}))
-        return true;
-    const QString masked = eventos::client::FormatMaskText(eventos::client::DBPict(0), typed);
-    return masked != typed && list.locate(field, {masked});
-}
-
 namespace {
 
 // A pick from a search button edits the header it lands in.
