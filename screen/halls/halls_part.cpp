@@ -83,16 +83,14 @@ void HallsPart::wire() {
     cdsSalao.beforeInsert = [this](DataSet&) { cdsSalaoBeforeInsert(); };
     cdsSalao.afterInsert = [this](DataSet&) { cdsSalaoAfterInsert(); };
     cdsSalao.beforePost = [this](DataSet&) { cdsSalaoBeforePost(); };
-    // The totals panel follows every posted or removed hall.
-    cdsSalao.afterPost = [this](DataSet&) {
+    // The copy and the totals panel follow every posted hall; a hall removed in
+    // the grid may be added again and no longer counts in the total.
+    const auto followHalls = [this](DataSet&) {
         cdsSalaoAfterPost();
         S.items().MostraTotais();
     };
-    // A hall removed in the grid may be added again, and no longer counts in the total.
-    cdsSalao.afterDelete = [this](DataSet&) {
-        cdsSalaoAfterPost();
-        S.items().MostraTotais();
-    };
+    cdsSalao.afterPost = followHalls;
+    cdsSalao.afterDelete = followHalls;
     QObject::connect(dbgSalao, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgSalaoEditButtonClick(field); });
     });

@@ -101,17 +101,14 @@ void LabourPart::wire() {
                      [this] { guard([this] { dtsMaoObraStateChange(); }); });
     cdsMaoObra.afterInsert = [this](DataSet&) { cdsMaoObraAfterInsert(); };
     cdsMaoObra.beforePost = [this](DataSet&) { cdsMaoObraBeforePost(); };
-    // The totals panel follows every posted or removed labour line.
-    cdsMaoObra.afterPost = [this](DataSet&) {
+    // The work copy and the totals panel follow every posted line, and a line
+    // removed in the grid no longer counts for the duplicate check nor the total.
+    const auto followLines = [this](DataSet&) {
         cdsMaoObraAfterPost();
         S.items().MostraTotais();
     };
-    // A line removed in the grid no longer counts for the duplicate check nor
-    // for the labour total.
-    cdsMaoObra.afterDelete = [this](DataSet&) {
-        cdsMaoObraAfterPost();
-        S.items().MostraTotais();
-    };
+    cdsMaoObra.afterPost = followLines;
+    cdsMaoObra.afterDelete = followLines;
     QObject::connect(dbgMaoObra, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgMaoObraEditButtonClick(field); });
     });
