@@ -163,6 +163,7 @@ void ItemsPart::wire() {
 }
 
 void ItemsPart::dtsItemOrcaStateChange() {
+    produtoConferido_.clear();
     S.detailStateChange(cdsItemOrca);
 }
 
