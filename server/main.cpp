@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace eventos::server;
@@ -73,13 +74,19 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                     QStringLiteral("ARQUIVO.ini"));
     const QCommandLineOption threads(
         QStringLiteral("threads"),
-        QStringLiteral("Conexões atendidas ao mesmo tempo, de 1 a 1024. Padrão: 32."),
+        QStringLiteral("Chamadas atendidas ao mesmo tempo, cada uma com sua conexão ao banco, "
+                       "de 1 a 1024. Padrão: 32."),
         QStringLiteral("N"), QStringLiteral("32"));
     const QCommandLineOption maxBody(
         QStringLiteral("max-body-bytes"),
         QStringLiteral("Tamanho máximo de uma requisição, pelo menos 1024. Padrão: 16777216."),
         QStringLiteral("N"), QStringLiteral("16777216"));
-    parser.addOptions({help, listen, database, demo, config, threads, maxBody});
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Conexões abertas ao mesmo tempo, de 1 a 100000; além disso a conexão "
+                       "ociosa há mais tempo é fechada. Padrão: 2048."),
+        QStringLiteral("N"), QStringLiteral("2048"));
+    parser.addOptions({help, listen, database, demo, config, threads, maxBody, maxConnections});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -121,6 +128,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (!ok || o.threads < 1 || o.threads > 1024)
         badUsage(QStringLiteral("--threads deve ser um número inteiro de 1 a 1024, não \"%1\"")
                      .arg(parser.value(threads)));
+    o.maxConnections = parser.value(maxConnections).toInt(&ok);
+    if (!ok || o.maxConnections < 1 || o.maxConnections > 100000)
+        badUsage(QStringLiteral("--max-connections deve ser um número inteiro de 1 a 100000, "
+                                "não \"%1\"")
+                     .arg(parser.value(maxConnections)));
     const qulonglong bytes = parser.value(maxBody).toULongLong(&ok);
     if (!ok || bytes < 1024)
         badUsage(QStringLiteral("--max-body-bytes deve ser um número inteiro de pelo menos 1024, "
@@ -135,6 +147,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return c;
 }
 
+// Every open connection is a descriptor; the usual soft limit of 1024 would
+// refuse clients long before the server's own bound on connections.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +168,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
 
     QCoreApplication app(argc, argv);
     const CommandLine commandLine = parseCommandLine(app.arguments());
@@ -167,6 +190,18 @@ int main(int argc, char** argv) {
             options.accessToken = settings.value(QStringLiteral("servidor/token")).toString();
     }
 
+    // The address is checked and taken before the database is touched: a
+    // refused listen must not leave a created, migrated file behind.
+    MethodRegistry registry;
+    registerAllMethods(registry);
+    HttpServer server(registry, options);
+    int port = 0;
+    try {
+        port = server.bind();
+    } catch (const std::exception& e) {
+        die(QString::fromUtf8(e.what()));
+    }
+
     try {
         Db db(options.database);
         migrate(db);
@@ -181,16 +216,6 @@ int main(int argc, char** argv) {
         }
     } catch (const DbError& e) {
         die(QStringLiteral("banco de dados: %1").arg(e.text()));
-    }
-
-    MethodRegistry registry;
-    registerAllMethods(registry);
-    HttpServer server(registry, options);
-    int port = 0;
-    try {
-        port = server.bind();
-    } catch (const std::exception& e) {
-        die(QString::fromUtf8(e.what()));
     }
 
     std::atomic<bool> finished{false};
