@@ -147,6 +147,7 @@ void ItemsPart::wire() {
         MostraTotais();
     };
     cdsItemOrca.afterScroll = [this](DataSet&) { cdsItemOrcaAfterScroll(); };
+    cdsItemOrca.afterDelete = [this](DataSet&) { S.detailDeleted(); };
     QObject::connect(dbgItensOrca, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgItensOrcaEditButtonClick(field); });
     });

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
@@ -157,7 +158,8 @@ struct Request {
 
 struct Response {
     int status = 200;
-    std::string body; // JSON
+    std::string contentType = "application/json; charset=utf-8";
+    std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     bool close = false; // close the connection after this reply
 };
@@ -182,6 +184,7 @@ enum class State {
 struct Connection {
     int fd = -1;
     std::uint64_t id = 0;
+    QString peer; // "ADDRESS:PORT", for the log
     State state = State::Idle;
     Clock::time_point deadline;
     Clock::time_point idleSince;
@@ -205,7 +208,23 @@ struct Job {
     std::uint64_t connection;
     Request request;
     bool keepAlive;
+    QString peer;
 };
+
+QString peerText(const sockaddr_storage& addr) {
+    char host[INET6_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (addr.ss_family == AF_INET) {
+        const auto* a = reinterpret_cast<const sockaddr_in*>(&addr);
+        ::inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+        port = ntohs(a->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&addr);
+        ::inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+        port = ntohs(a->sin6_port);
+    }
+    return QStringLiteral("%1:%2").arg(QLatin1String(host)).arg(port);
+}
 
 struct Done {
     std::uint64_t connection;
@@ -218,11 +237,13 @@ struct Done {
 struct HttpServer::Impl {
     Impl(const MethodRegistry& registry, ServerOptions o)
         : options(std::move(o)), service(registry, options.database),
+          ops(options.ops, registry.names(), options.database, std::max(1, options.threads)),
           token(options.accessToken.toStdString()) {}
     ~Impl();
 
     ServerOptions options;
     RpcService service;
+    Ops ops;
     std::string token;
 
     int listenFd = -1;
@@ -248,7 +269,8 @@ struct HttpServer::Impl {
 
     void serve();
     void worker();
-    Response route(const Request& req) const;
+    Response route(const Request& req, const QString& peer);
+    bool authorized(const Request& req) const;
     std::string serialise(const Request& req, Response res) const;
 
     void accept();
@@ -437,7 +459,10 @@ void HttpServer::Impl::serve() {
 
 void HttpServer::Impl::accept() {
     while (true) {
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_storage addr{};
+        socklen_t addrLen = sizeof addr;
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &addrLen,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             // Out of descriptors: an idle connection makes room for the next try.
             if ((errno == EMFILE || errno == ENFILE) && evictIdle())
@@ -462,6 +487,8 @@ void HttpServer::Impl::accept() {
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->id = ++nextId;
+        c->peer = peerText(addr);
+        ops.metrics().connectionOpened();
         Connection& ref = *c;
         connections.emplace(c->id, std::move(c));
         epoll_event ev{};
@@ -503,6 +530,7 @@ void HttpServer::Impl::close(Connection& c) {
     if (c.watched)
         ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
     ::close(c.fd);
+    ops.metrics().connectionClosed();
     connections.erase(c.id); // c is gone from here on
 }
 
@@ -635,27 +663,24 @@ bool HttpServer::Impl::parseHead(Connection& c) {
 
 std::optional<Response> HttpServer::Impl::refuseFromHead(const Connection& c) const {
     const Request& r = c.request;
-    if (r.path != kRpcPath)
+    const bool opsRoute = r.method == "GET" && Ops::routes(r.path);
+    if (r.path != kRpcPath && !opsRoute)
         return jsonError(
             404, rpc_code::InvalidRequest,
             QStringLiteral("Endereço desconhecido: use POST %1.").arg(QLatin1String(kRpcPath)));
-    if (r.method != "POST") {
+    if (!opsRoute && r.method != "POST") {
         Response res =
             jsonError(405, rpc_code::InvalidRequest, QStringLiteral("Use o método HTTP POST."));
         res.headers.emplace_back("Allow", "POST");
         return res;
     }
-    if (!token.empty()) {
-        const std::string& auth = r.header("authorization");
-        const std::string prefix = "Bearer ";
-        if (auth.compare(0, prefix.size(), prefix) != 0 ||
-            !sameToken(auth.substr(prefix.size()), token)) {
-            Response res = jsonError(401, rpc_code::Unauthorized,
-                                     QStringLiteral("Acesso negado: chave de acesso ao servidor "
-                                                    "ausente ou inválida."));
-            res.headers.emplace_back("WWW-Authenticate", "Bearer");
-            return res;
-        }
+    // The operators' routes check the token themselves (/health needs none).
+    if (!opsRoute && !authorized(r)) {
+        Response res = jsonError(401, rpc_code::Unauthorized,
+                                 QStringLiteral("Acesso negado: chave de acesso ao servidor "
+                                                "ausente ou inválida."));
+        res.headers.emplace_back("WWW-Authenticate", "Bearer");
+        return res;
     }
     // A compressed body would inflate far past the size limit; the client
     // never sends one.
@@ -771,7 +796,7 @@ void HttpServer::Impl::dispatch(Connection& c) {
     watch(c, 0);
     {
         std::lock_guard lock(mutex);
-        jobs.push_back(Job{c.id, std::move(c.request), c.keepAlive});
+        jobs.push_back(Job{c.id, std::move(c.request), c.keepAlive, c.peer});
     }
     c.request = Request{};
     jobReady.notify_one();
@@ -780,6 +805,11 @@ void HttpServer::Impl::dispatch(Connection& c) {
 // An error reply found by the I/O thread; the connection is not read further.
 void HttpServer::Impl::reply(Connection& c, Response res) {
     res.close = true;
+    if (res.status == 401 && c.request.path == kRpcPath)
+        ops.recordCalls(c.peer,
+                        {CallRecord{{}, rpc_code::Unauthorized, 0, qsizetype(res.body.size())}});
+    else
+        ops.logRequest(c.peer, c.request.method, c.request.path, res.status);
     std::string bytes = serialise(c.request, std::move(res));
     startWrite(c, std::move(bytes), /*close=*/true);
 }
@@ -872,7 +902,7 @@ void HttpServer::Impl::worker() {
             job = std::move(jobs.front());
             jobs.pop_front();
         }
-        Response res = route(job.request);
+        Response res = route(job.request, job.peer);
         res.close = res.close || !job.keepAlive || stopping.load();
         const bool close = res.close;
         std::string bytes = serialise(job.request, std::move(res));
@@ -886,10 +916,31 @@ void HttpServer::Impl::worker() {
     Db::closeForThread();
 }
 
-Response HttpServer::Impl::route(const Request& req) const {
-    const RpcReply reply =
-        service.handle(QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())));
+bool HttpServer::Impl::authorized(const Request& req) const {
+    if (token.empty())
+        return true;
+    const std::string& auth = req.header("authorization");
+    const std::string prefix = "Bearer ";
+    return auth.compare(0, prefix.size(), prefix) == 0 &&
+           sameToken(auth.substr(prefix.size()), token);
+}
+
+Response HttpServer::Impl::route(const Request& req, const QString& peer) {
     Response res;
+    if (req.path != kRpcPath) {
+        OpsReply r = ops.get(req.path, authorized(req), peer);
+        res.status = r.status;
+        res.contentType = std::move(r.contentType);
+        res.body = std::move(r.body);
+        res.headers = std::move(r.headers);
+        return res;
+    }
+    QList<CallRecord> calls;
+    ops.callStarted();
+    const RpcReply reply = service.handle(
+        QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())), &calls);
+    ops.callFinished();
+    ops.recordCalls(peer, calls);
     res.status = reply.httpStatus;
     res.headers.emplace_back("Vary", "Accept-Encoding");
     if (reply.body.isEmpty())
@@ -912,7 +963,7 @@ std::string HttpServer::Impl::serialise(const Request& req, Response res) const 
     out.reserve(res.body.size() + 256);
     out += "HTTP/1.1 " + std::to_string(res.status) + ' ' + reason(res.status) + "\r\n";
     if (res.status != 204) {
-        out += "Content-Type: application/json; charset=utf-8\r\n";
+        out += "Content-Type: " + res.contentType + "\r\n";
         out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
     }
     for (const auto& [k, v] : res.headers)

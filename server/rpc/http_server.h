@@ -1,5 +1,6 @@
 #pragma once
-// The HTTP side of the server: POST /rpc/ORE03300.rdmLancPadrao.
+// The HTTP side of the server: POST /rpc/ORE03300.rdmLancPadrao, and GET
+// /health and GET /metrics for the people who run it (server/rpc/ops.h).
 //
 // One thread reads and writes every connection without blocking (epoll) and
 // hands only complete requests to a fixed pool of workers, each with its own
@@ -10,6 +11,7 @@
 // request is refused from its headers (token, size, coding) before any byte
 // of its body is read.
 #include "server/rpc/jsonrpc.h"
+#include "server/rpc/ops.h"
 
 #include <QString>
 
@@ -41,6 +43,7 @@ struct ServerOptions {
     // after this; the client library opens a new one by itself.
     std::chrono::milliseconds idleTimeout{5000};
     std::chrono::milliseconds writeTimeout{60000};
+    OpsOptions ops; // log level, slow-call threshold
 };
 
 bool isLoopbackAddress(const QString& host);

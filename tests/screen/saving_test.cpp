@@ -945,3 +945,224 @@ TEST_F(SavingTest, EnteringTheBranchWhileEditingAsksTheCancelQuestionFirst) {
     EXPECT_TRUE(unit().boFiltro);
     EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")));
 }
+
+// --- nothing typed is lost ------------------------------------------------------------
+
+namespace {
+
+using eventos::widgets::TDBNavigator;
+const QString kGridDelete = QStringLiteral("Excluir o registro?");
+
+class KeepingTest : public SavingTest {
+  protected:
+    void press(TDBNavigator::Button b) {
+        frm->dbnPadrao->button(b)->click();
+        QCoreApplication::processEvents();
+    }
+    qlonglong lastNumber() {
+        return stored(QStringLiteral("SELECT NRULTORCAEVENTO FROM NUMORCAFILIAL WHERE CDFILIAL = "
+                                     "'0001'"),
+                      {})
+            .toLongLong();
+    }
+    // A new budget with its header typed and a product line on Itens.
+    void typeNewBudget() {
+        frm->sbtIncluir->trigger();
+        type(frm->header().dbeTpEvento, QStringLiteral("002"));
+        type(frm->header().dbeTpServ, QStringLiteral("007"));
+        type(frm->header().dbeQtConv, QStringLiteral("120"));
+        type(frm->header().dbeTipo, QStringLiteral("01"));
+        type(frm->header().dbeTitulo, QStringLiteral("Festa nova"));
+        showPage(frm->items().tshItens);
+        write(items(), productLine("0000000001", 5, 120, 3.5, "001"));
+    }
+};
+
+} // namespace
+
+// The navigator moves the list's cursor: while a budget is being typed it asks
+// the general cancel question first. "Não" keeps the user where they were with
+// everything typed and nothing posted; "Sim" drops the budget, then moves.
+TEST_F(KeepingTest, TheNavigatorAsksBeforeLeavingABudgetBeingInsertedOrEdited) {
+    const QStringList before = listNumbers();
+    const qlonglong number = lastNumber();
+    typeNewBudget();
+    ASSERT_EQ(State::Insert, list().state());
+
+    ui().expectQuestion(kCanc, mrNo);
+    press(TDBNavigator::Button::First);
+    ui().verify();
+    EXPECT_EQ(State::Insert, list().state());
+    EXPECT_EQ(QStringLiteral("Festa nova"), current("DSTITUORCEVE"));
+    EXPECT_EQ(frm->items().tshItens, frm->activePage());
+    EXPECT_EQ(State::Insert, items().state());
+    EXPECT_EQ(LiveServer::productTree(5), items().fieldByName("CDARVPROD").asString());
+    EXPECT_EQ(before.size(), list().recordCount());
+    EXPECT_EQ(number, lastNumber());
+
+    ui().expectQuestion(kCanc, mrYes);
+    press(TDBNavigator::Button::First);
+    ui().verify();
+    expectNoErrors();
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(before, listNumbers());
+    EXPECT_EQ(0, pendingChanges());
+    EXPECT_EQ(number, lastNumber());
+
+    // An existing budget: the list never shows a title the database does not hold.
+    goTo("0000000007");
+    showPage(frm->tshFormulario);
+    frm->sbtAlterar->trigger();
+    type(frm->header().dbeTitulo, QStringLiteral("Formatura de gala"));
+    ASSERT_EQ(State::Edit, list().state());
+    ui().expectQuestion(kCanc, mrNo);
+    press(TDBNavigator::Button::Prior);
+    ui().verify();
+    EXPECT_EQ(State::Edit, list().state());
+    EXPECT_EQ(QStringLiteral("0000000007"), current("NRORCAEVENTO"));
+    EXPECT_EQ(QStringLiteral("Formatura de gala"), frm->header().dbeTitulo->text());
+    EXPECT_EQ(QStringLiteral("Formatura"), title(QStringLiteral("0000000007")));
+
+    ui().expectQuestion(kCanc, mrYes);
+    press(TDBNavigator::Button::Prior);
+    ui().verify();
+    EXPECT_EQ(State::Browse, list().state());
+    ASSERT_TRUE(list().locate(QStringLiteral("NRORCAEVENTO"), {"0000000007"}));
+    EXPECT_EQ(QStringLiteral("Formatura"), current("DSTITUORCEVE"));
+    EXPECT_EQ(QStringLiteral("Formatura"), title(QStringLiteral("0000000007")));
+}
+
+// Every other way of moving the list's cursor is out of reach or asks first
+// while a budget is being edited: the list grid, refresh, search, filter and
+// parameters are unavailable, and a sort asks like the navigator.
+TEST_F(KeepingTest, NoOtherMoveOfTheListDropsAnEditedBudget) {
+    goTo("0000000001");
+    showPage(frm->tshFormulario);
+    type(frm->header().dbeTitulo, QStringLiteral("Casamento adiado"));
+    ASSERT_EQ(State::Edit, list().state());
+    EXPECT_FALSE(frm->isPageEnabled(frm->tshFolhaDados));
+    EXPECT_FALSE(frm->dbgPadrao->isEnabled());
+    for (QAction* a : {frm->sbtVerificar, frm->sbtProcurar, frm->sbtFiltro, frm->sbtParamOrcPadrao,
+                       frm->mnuVerificar, frm->mnuProcurar, frm->mnuFiltrar})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    frm->mnuVerificar->trigger();
+    frm->sbtVerificar->trigger();
+
+    ui().expectQuestion(kCanc, mrNo);
+    emit frm->dbgPadrao->titleClicked(0, QStringLiteral("DSTITUORCEVE"));
+    ui().verify();
+    EXPECT_EQ(State::Edit, list().state());
+    EXPECT_EQ(QStringLiteral("Casamento adiado"), frm->header().dbeTitulo->text());
+    EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
+    EXPECT_TRUE(list().indexFieldNames().isEmpty());
+
+    // The refresh, called with a budget being edited, asks too.
+    ui().expectQuestion(kCanc, mrNo);
+    eventos::client::guard([this] { frm->sbtVerificarClick(); });
+    ui().verify();
+    EXPECT_EQ(State::Edit, list().state());
+    EXPECT_EQ(QStringLiteral("Casamento adiado"), frm->header().dbeTitulo->text());
+
+    ui().expectQuestion(kCanc, mrYes);
+    emit frm->dbgPadrao->titleClicked(0, QStringLiteral("DSTITUORCEVE"));
+    ui().verify();
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(QStringLiteral("DSTITUORCEVE"), list().indexFieldNames());
+    EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")));
+}
+
+// A line deleted in the labour or hall grid of a browsed budget puts the
+// budget into editing: Confirmar stores the deletion, Cancelar brings the
+// line back.
+TEST_F(KeepingTest, AGridDeleteWhileBrowsingIsConfirmedOrCancelledLikeAnyChange) {
+    struct {
+        const char* name;
+        std::function<QWidget*(TfrmLancPadrao&)> page;
+        std::function<eventos::widgets::TDBGrid*(TfrmLancPadrao&)> grid;
+        std::function<DataSet&(TfrmLancPadrao&)> set;
+        const char* table;
+    } cases[] = {
+        {"labour", [](auto& f) { return f.labour().tshMaoObra; },
+         [](auto& f) { return f.labour().dbgMaoObra; },
+         [](auto& f) -> DataSet& { return f.labour().cdsMaoObra; }, "MAOOBRAORCAEVE"},
+        {"halls", [](auto& f) { return f.halls().tshDadosAdic; },
+         [](auto& f) { return f.halls().dbgSalao; },
+         [](auto& f) -> DataSet& { return f.halls().cdsSalao; }, "SALAOORCAEVE"},
+    };
+    const QString nr = QStringLiteral("0000000001");
+    for (const auto& c : cases) {
+        for (const bool keep : {false, true}) {
+            showPage(frm->tshFolhaDados);
+            goTo("0000000001");
+            showPage(c.page(*frm));
+            ASSERT_EQ(2, c.set(*frm).recordCount()) << c.name;
+            ui().expectQuestion(kGridDelete, eventos::client::mrOk);
+            QTest::keyClick(c.grid(*frm), Qt::Key_Delete, Qt::ControlModifier);
+            ui().verify();
+            ASSERT_EQ(1, c.set(*frm).recordCount()) << c.name;
+            EXPECT_EQ(State::Edit, list().state()) << c.name;
+            EXPECT_TRUE(frm->sbtConfirmar->isEnabled()) << c.name;
+            EXPECT_TRUE(frm->sbtCancelar->isEnabled()) << c.name;
+            // Other pages shown meanwhile do not bring it back.
+            showPage(frm->items().tshItens);
+            showPage(c.page(*frm));
+            EXPECT_EQ(1, c.set(*frm).recordCount()) << c.name;
+            if (keep) {
+                confirm();
+                expectNoErrors();
+                EXPECT_EQ(1, count(c.table, nr)) << c.name;
+            } else {
+                ui().expectQuestion(kCanc, mrYes);
+                showPage(frm->tshFormulario);
+                cancel();
+                ui().verify();
+                EXPECT_EQ(2, count(c.table, nr)) << c.name;
+                showPage(c.page(*frm));
+                EXPECT_EQ(2, c.set(*frm).recordCount()) << c.name;
+            }
+            EXPECT_EQ(State::Browse, list().state()) << c.name;
+            EXPECT_EQ(0, pendingChanges()) << c.name;
+        }
+    }
+}
+
+// Every line of a set deleted while the budget is edited stays deleted when
+// other pages are shown, and Confirmar stores the deletions.
+TEST_F(KeepingTest, DeletingEveryLineSurvivesPageChanges) {
+    const QString nr = QStringLiteral("0000000001");
+    goTo("0000000001");
+    showPage(frm->tshFormulario);
+    frm->sbtAlterar->trigger();
+    ASSERT_EQ(State::Edit, list().state());
+    showPage(frm->labour().tshMaoObra);
+    ASSERT_EQ(2, labour().recordCount());
+    for (int i = 0; i < 2; ++i) {
+        ui().expectQuestion(kGridDelete, eventos::client::mrOk);
+        QTest::keyClick(frm->labour().dbgMaoObra, Qt::Key_Delete, Qt::ControlModifier);
+        ui().verify();
+    }
+    ASSERT_TRUE(labour().isEmpty());
+    showPage(frm->items().tshItens);
+    while (items().isEditing())
+        items().cancel();
+    ASSERT_EQ(3, items().recordCount());
+    while (!items().isEmpty())
+        items().remove(); // every product line
+    // An observation posted and not confirmed is kept the same way.
+    showPage(frm->tshObservacao);
+    type(frm->memObsExt, QStringLiteral("Sem cardapio"));
+    obs().post();
+    showPage(frm->halls().tshDadosAdic);
+    showPage(frm->tshObservacao);
+    EXPECT_TRUE(frm->memObsExt->hasText());
+    showPage(frm->labour().tshMaoObra);
+    EXPECT_TRUE(labour().isEmpty());
+    showPage(frm->items().tshItens);
+    EXPECT_EQ(0, items().recordCount());
+    confirm();
+    expectNoErrors();
+    EXPECT_EQ(0, count("MAOOBRAORCAEVE", nr));
+    EXPECT_EQ(0, count("ITEMORCAEVENTO", nr));
+    EXPECT_EQ(2, count("SALAOORCAEVE", nr));
+    EXPECT_EQ(1, count("OBSORCAEVENTO", nr));
+}
