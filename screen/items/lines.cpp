@@ -183,6 +183,8 @@ void ItemsPart::Vd_CdProduto() {
         }
     }
 
+    // A product new to the line (typed by hand, or typed over another one).
+    const bool outroProduto = !sameText(fieldText(linha, "CDPRODUTO"), cdProduto);
     // The list's spelling of the code wins over what was typed.
     for (const char* f : {"CDARVPROD", "NMPRODUTO", "CDPRODUTO", "SGUNIDADE", "IDTIPOPRODOREV"})
         field(linha, f).setValue(field(lista, f).value());
@@ -197,6 +199,15 @@ void ItemsPart::Vd_CdProduto() {
     if (quantidade != referencia && percentual != 0)
         field(linha, "VRDESCITOREV").setAsFloat(DescontoProduto(percentual, quantidade, preco));
     field(linha, "CDOPLIBPRORE").clear();
+    // A code typed by hand fills the line as a pick does, where the line has
+    // no group yet: the product's totalisation group and its report group. A
+    // group the user emptied on a line keeping its product stays empty.
+    if (!outroProduto)
+        return;
+    if (EmptyString(fieldText(linha, "CDGRTOTAPROD")))
+        field(linha, "CDGRTOTAPROD").setValue(field(lista, "CDGRTOTAPROD").value());
+    if (EmptyString(fieldText(linha, "CDSUBGRPRODREL")))
+        PreencheGrupoRelatorio();
 }
 
 // --- report group, quantity, totalisation group --------------------------------------------
