@@ -64,8 +64,10 @@ class ItemsPart : public ScreenPart, public ItemSets {
     // Report groups of the parameters' product group (GRREL_N_PARAM without one).
     void PesquisaGrupoRelatorio();
     void PesquisaTotalizacao();
-    // The report group of the line's product, from the server; kept when it has none.
+    // The report group of the line's product (or of the product-tree code
+    // given), from the server; kept when it has none.
     void PreencheGrupoRelatorio();
+    void PreencheGrupoRelatorio(const QString& cdArvProd);
     // Unit prices from the product cost rather than from a price base.
     bool custoComoPreco() const;
     /// @}
@@ -139,6 +141,16 @@ class ItemsPart : public ScreenPart, public ItemSets {
     // The line's value as last read from the server or saved (null for a line
     // not stored yet).
     QVariant valorGravado(const QString& fieldName) const;
+    // What the product check reads of the line and the screen, and that
+    // signature as the last check that passed left it (empty: none since the
+    // line's state last changed).
+    QString assinaturaProduto() const;
+    QString produtoConferido_;
+    // A report-group code as it will be stored (padded; empty stays empty).
+    static QString grupoComoGravado(const QString& grupo);
+    // Another line of the budget on screen holds the product in the line's
+    // report group and option.
+    bool produtoRepetido(const QString& cdProduto) const;
     // Cell palettes of ordinary and service lines, for the grid's palette of key paletteKey_.
     QPalette paletteLinha_, paletteServico_;
     qint64 paletteKey_ = 0;
