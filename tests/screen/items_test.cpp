@@ -945,6 +945,9 @@ TEST_F(ItemsTest, AnAbandonedProductCheckLeavesTheTotalsOfEveryLine) {
 }
 
 TEST_F(ItemsTest, ADuplicateWithItsGroupStillInTheOpenCellIsRefusedAtConfirmation) {
+    // Product 2 without a report group of its own: the typed code brings none.
+    S().exec("UPDATE PRODUTO SET CDGRUPPROD = NULL, CDSUBGRPROD = NULL "
+             "WHERE CDPRODUTO = '0000000002'");
     openItems("0000000001");
     // Budget 1 holds product 2 in group 0000000001 without option.
     frm->sbtIncluirClick();
