@@ -151,6 +151,7 @@ void ItemsPart::wire() {
     // The sums per group and option and the totals panel follow every posted line.
     cdsItemOrca.afterPost = [this](DataSet&) { linePosted(); };
     cdsItemOrca.afterScroll = [this](DataSet&) { cdsItemOrcaAfterScroll(); };
+    cdsItemOrca.afterDelete = [this](DataSet&) { S.detailDeleted(); };
     QObject::connect(dbgItensOrca, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgItensOrcaEditButtonClick(field); });
     });
@@ -158,6 +159,8 @@ void ItemsPart::wire() {
         [this](const dataset::Field& f) { return cdsItemOrcaCDSUBGRPRODRELGetText(f); };
     dbgItensOrca->onColExit = [this](TDBGrid&) { dbgItensOrcaColExit(); };
     dbgItensOrca->onKeyPress = [this](TDBGrid&, QKeyEvent* e) { return dbgItensOrcaKeyPress(e); };
+    // Ctrl+Delete on the line is the toolbar's Excluir, question and all.
+    dbgItensOrca->setDeleteByCommand(true);
     fTipo_ = cdsItemOrca.fieldByName(QStringLiteral("IDTIPOPRODOREV")).index();
     fNomeGrupo_ = cdsItemOrca.fieldByName(QStringLiteral("NMSUBGRPROD")).index();
     dbgItensOrca->onDrawCell = [this](TDBGrid&, int row, const ColumnDef& column,
