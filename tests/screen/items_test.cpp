@@ -641,20 +641,28 @@ TEST_F(ItemsTest, SumsKeptPostByPostEqualARebuildAfterEveryKindOfChange) {
         const char* what;
         std::function<void()> run;
     } steps[] = {
+        // The deletion goes to the server at once, before anything else is pending.
+        {"linha excluída",
+         [&] {
+             ASSERT_TRUE(lines().locate("NRITEMORCEVE", {QStringLiteral("0000000003")}));
+             ui().expectQuestion(QStringLiteral("Confirma a exclusão do registro?"), mrYes);
+             frm->sbtExcluirClick();
+         }},
         {"quantidade", [&] { edit("0000000001", "QTITEMORCEVE", 7.0); }},
         {"preço com meio centavo", [&] { edit("0000000002", "VRITEMORCEVE", 1.115); }},
         {"desconto e acréscimo",
          [&] {
-             edit("0000000003", "VRDESCITOREV", 0.335);
-             edit("0000000003", "VRACREITOREV", 2.0);
+             edit("0000000002", "VRDESCITOREV", 0.335);
+             edit("0000000002", "VRACREITOREV", 2.0);
          }},
         {"opção nova", [&] { edit("0000000001", "NROPCAITOREV", QStringLiteral("3")); }},
-        {"opção de volta ao vazio", [&] { edit("0000000003", "NROPCAITOREV", QString()); }},
+        {"opção de volta ao vazio", [&] { edit("0000000001", "NROPCAITOREV", QString()); }},
+        {"opção outra vez", [&] { edit("0000000002", "NROPCAITOREV", QStringLiteral("2")); }},
         {"outro grupo de totalização",
          [&] { edit("0000000002", "CDGRTOTAPROD", QStringLiteral("001")); }},
         {"linha nova com opção", [&] { newLine("1.01.0004", "0000000001", "3"); }},
         {"linha nova sem opção", [&] { newLine("1.01.0005", "0000000001", ""); }},
-        {"quantidade da linha nova", [&] { edit("0000000005", "QTITEMORCEVE", 2.5); }},
+        {"quantidade da linha nova", [&] { edit("0000000004", "QTITEMORCEVE", 2.5); }},
         {"edição cancelada",
          [&] {
              lines().first();
@@ -669,17 +677,11 @@ TEST_F(ItemsTest, SumsKeptPostByPostEqualARebuildAfterEveryKindOfChange) {
              lines().cancel();
          }},
         {"de volta ao valor lido", [&] { edit("0000000001", "QTITEMORCEVE", 10.0); }},
-        {"linha excluída",
-         [&] {
-             ASSERT_TRUE(lines().locate("NRITEMORCEVE", {QStringLiteral("0000000004")}));
-             ui().expectQuestion(QStringLiteral("Confirma a exclusão do registro?"), mrYes);
-             frm->sbtExcluirClick();
-         }},
-        {"depois da exclusão", [&] { edit("0000000002", "QTITEMORCEVE", 4.0); }},
     };
     for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
         step.run();
-        ASSERT_EQ(State::Browse, lines().state()) << step.what;
+        ASSERT_EQ(State::Browse, lines().state());
         BudgetSets fresh;
         fresh.createEmptyAtCreation();
         fresh.cdsItemOrcaAux.copyFrom(lines());
