@@ -170,6 +170,7 @@ void ItemsPart::wire() {
 }
 
 void ItemsPart::dtsItemOrcaStateChange() {
+    produtoConferido_.clear();
     S.detailStateChange(cdsItemOrca);
 }
 
