@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QHostAddress>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace eventos::host {
 
 namespace {
@@ -63,9 +66,18 @@ bool parseBudget(const QString& text, QString* branch, QString* number, QString*
 }
 
 QString loginName(const QProcessEnvironment& env) {
-    QString name = env.value(QStringLiteral("USER"));
+    QString name = env.value(QStringLiteral("USER")).trimmed();
     if (name.isEmpty())
-        name = env.value(QStringLiteral("LOGNAME"));
+        name = env.value(QStringLiteral("LOGNAME")).trimmed();
+    if (name.isEmpty()) {
+        // Started without a login (a service, "env -i"): the account the
+        // program runs as, and its number when the system has no name for it.
+        const uid_t uid = geteuid();
+        if (const passwd* pw = getpwuid(uid); pw && pw->pw_name && *pw->pw_name)
+            name = QString::fromLocal8Bit(pw->pw_name);
+        else
+            name = QString::number(uid);
+    }
     // The operator code of a budget holds at most 12 characters.
     return name.left(12);
 }
@@ -158,6 +170,8 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("Salva a imagem da janela principal e termina."),
                                   QStringLiteral("ARQUIVO"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Mostra a versão."));
     const QCommandLineOption pdf(
         QStringLiteral("pdf"),
         QStringLiteral("Grava o orçamento de --budget em PDF e termina, sem janela."),
@@ -165,7 +179,7 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     const QCommandLineOption budget(QStringLiteral("budget"),
                                     QStringLiteral("O orçamento do --pdf (ex.: 0001/0000000001)."),
                                     QStringLiteral("FILIAL/NUMERO"));
-    parser.addOptions({help, server, oper, mask, db, open, shot, pdf, budget});
+    parser.addOptions({help, version, server, oper, mask, db, open, shot, pdf, budget});
     // The parser writes its own headings in English; the office reads Portuguese.
     r.helpText = parser.helpText();
     r.helpText.replace(QStringLiteral("Usage:"), QStringLiteral("Uso:"));
@@ -186,11 +200,15 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
         return r;
     }
     o.showHelp = parser.isSet(help);
+    o.showVersion = parser.isSet(version);
     if (parser.isSet(server) &&
         !parseServer(parser.value(server), &o.serverHost, &o.serverPort, &r.error))
         return r;
     if (parser.isSet(oper))
         o.operatorCode = parser.value(oper).trimmed();
+    // Every stored budget names its operator: an empty one is the login's.
+    if (o.operatorCode.isEmpty())
+        o.operatorCode = loginName(env);
     if (parser.isSet(mask))
         o.codeMask = parser.value(mask);
     if (parser.isSet(db)) {

@@ -27,6 +27,7 @@ struct HostOptions {
     QString pdfBranch;
     QString pdfNumber;
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 struct OptionsResult {

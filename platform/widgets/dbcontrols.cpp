@@ -618,6 +618,10 @@ void TDBNavigator::press(Button b) {
         DataSet* set = source_ ? source_->dataSet() : nullptr;
         if (!set || !set->active())
             return;
+        if (beforeAction) {
+            auto hook = beforeAction;
+            hook(b);
+        }
         switch (b) {
         case Button::First:
             set->first();

@@ -193,6 +193,9 @@ class TDBNavigator : public QWidget {
     QToolButton* button(Button b) const;
     // Moves the set as the button says, then emits clicked (under the guard).
     void press(Button b);
+    // Runs before the set moves; a failure (a refused question) keeps it
+    // where it is and nothing is emitted.
+    std::function<void(Button)> beforeAction;
 
   signals:
     // The set has already moved when this is emitted.

@@ -3,6 +3,8 @@
 #include "platform/client/abort.h"
 #include "platform/widgets/dbgrid.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -33,9 +37,10 @@ std::pair<QString, QString> splitPickTitle(const QString& title) {
 
 namespace {
 
-QTableView* makeGrid(QWidget* parent, DataSetModel* model) {
+// A grid over shown, with the columns (and their widths) of columns.
+QTableView* makeGrid(QWidget* parent, DataSetModel* columns, QAbstractItemModel* shown) {
     auto* grid = new QTableView(parent);
-    grid->setModel(model);
+    grid->setModel(shown);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -43,10 +48,13 @@ QTableView* makeGrid(QWidget* parent, DataSetModel* model) {
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->setTabKeyNavigation(false);
-    const auto& cols = model->columns();
-    for (int i = 0; i < cols.size(); ++i)
-        grid->setColumnWidth(i, fittedColumnWidth(*grid, *model, i));
+    for (int i = 0; i < columns->columns().size(); ++i)
+        grid->setColumnWidth(i, fittedColumnWidth(*grid, *columns, i));
     return grid;
+}
+
+QTableView* makeGrid(QWidget* parent, DataSetModel* model) {
+    return makeGrid(parent, model, model);
 }
 
 bool isPrintable(const QKeyEvent* e) {
@@ -56,7 +64,157 @@ bool isPrintable(const QKeyEvent* e) {
     return !t.isEmpty() && t.at(0).isPrint();
 }
 
+// Text as the office types it: no accents ("salao" is "Salão"), no case.
+QString folded(const QString& text) {
+    const QString d = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(d.size());
+    for (const QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    return out.toCaseFolded();
+}
+
+// Letters and digits only: "1.01.0001" typed as "1010001".
+QString compact(const QString& text) {
+    QString out;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            out.append(c);
+    return out;
+}
+
+bool allDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(),
+                                          [](QChar c) { return c.isDigit(); });
+}
+
+// A code without its padding: "007" is typed "7".
+QString unpadded(const QString& digits) {
+    int i = 0;
+    while (i < digits.size() - 1 && digits.at(i) == QLatin1Char('0'))
+        ++i;
+    return digits.mid(i);
+}
+
+QStringList wordsOf(const QString& foldedText) {
+    // A dot joins the parts of a code, not words.
+    static const QRegularExpression gaps(QStringLiteral("[\\s\\-/(),;:|]+"));
+    return foldedText.split(gaps, Qt::SkipEmptyParts);
+}
+
 } // namespace
+
+// The rows of a pick list that the typed text finds (see PickDialog). The
+// texts of every row are folded once, not per key.
+class PickFilter : public QSortFilterProxyModel {
+  public:
+    explicit PickFilter(DataSetModel* model, QObject* parent)
+        : QSortFilterProxyModel(parent), model_(model) {
+        setSourceModel(model);
+        const auto forget = [this] { rows_.clear(); };
+        connect(model, &QAbstractItemModel::modelReset, this, forget);
+        connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model, &QAbstractItemModel::dataChanged, this, forget);
+    }
+
+    void setText(const QString& text) {
+        text_ = folded(text.trimmed());
+        typed_ = wordsOf(text_);
+        invalidateFilter();
+    }
+    const QString& text() const { return text_; }
+
+    // Whether the cell of a source row in column starts with the whole text.
+    bool startsColumn(int sourceRow, int column) const {
+        if (text_.isEmpty())
+            return false;
+        prepare();
+        const Row& r = rows_.at(sourceRow);
+        if (column < 0 || column >= r.cells.size())
+            return false;
+        const QString& cell = r.cells.at(column);
+        const QString c = compact(text_);
+        return cell.startsWith(text_) || (!c.isEmpty() && compact(cell).startsWith(c));
+    }
+
+  protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override {
+        if (typed_.isEmpty())
+            return true;
+        prepare();
+        const Row& r = rows_.at(sourceRow);
+        return std::all_of(typed_.begin(), typed_.end(),
+                           [&](const QString& w) { return findsWord(r, w); });
+    }
+
+  private:
+    struct Row {
+        QStringList cells;    // folded, per column ("" for a column not searched)
+        QStringList words;    // every word of the searched cells
+        QStringList compacts; // each searched cell in letters and digits only
+        QStringList numbers;  // each all-digit word without its leading zeros
+    };
+
+    static bool findsWord(const Row& r, const QString& w) {
+        for (const QString& word : r.words)
+            if (word.startsWith(w))
+                return true;
+        if (const QString c = compact(w); !c.isEmpty())
+            for (const QString& cell : r.compacts)
+                if (cell.startsWith(c))
+                    return true;
+        if (allDigits(w))
+            for (const QString& n : r.numbers)
+                if (n.startsWith(unpadded(w)))
+                    return true;
+        return false;
+    }
+
+    void prepare() const {
+        const int n = model_->rowCount();
+        if (rows_.size() == n)
+            return;
+        rows_.clear();
+        rows_.reserve(n);
+        const int columns = model_->columnCount();
+        // Numbers and dates are shown, not searched: "12" finding every price
+        // that starts with it would hide the codes and names asked for.
+        QList<bool> searched;
+        for (int c = 0; c < columns; ++c) {
+            const auto* f = model_->fieldAt(c);
+            searched << (!f || (f->type() != eventos::dataset::FieldType::Float &&
+                                f->type() != eventos::dataset::FieldType::DateTime &&
+                                f->type() != eventos::dataset::FieldType::Blob));
+        }
+        for (int row = 0; row < n; ++row) {
+            Row r;
+            for (int c = 0; c < columns; ++c) {
+                if (!searched.at(c)) {
+                    r.cells << QString();
+                    continue;
+                }
+                const QString cell = folded(model_->index(row, c).data().toString().trimmed());
+                r.cells << cell;
+                if (cell.isEmpty())
+                    continue;
+                r.compacts << compact(cell);
+                for (const QString& w : wordsOf(cell)) {
+                    r.words << w;
+                    if (allDigits(w))
+                        r.numbers << unpadded(w);
+                }
+            }
+            rows_.append(std::move(r));
+        }
+    }
+
+    DataSetModel* model_;
+    QString text_;
+    QStringList typed_;
+    mutable QList<Row> rows_;
+};
 
 // --- PickDialog --------------------------------------------------------------------
 
@@ -68,26 +226,34 @@ PickDialog::PickDialog(DataSource* source, const QString& title, QWidget* parent
     model_ = new DataSetModel(this);
     model_->setReadOnly(true);
     model_->setDataSource(source);
+    filter_ = new PickFilter(model_, this);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* lbl = new QLabel(QStringLiteral("&Procurar:"), this);
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("edtProcura"));
+    search_->setPlaceholderText(QStringLiteral("código ou parte do nome"));
     lbl->setBuddy(search_);
     top->addWidget(lbl);
     top->addWidget(search_, 1);
     layout->addLayout(top);
 
     stack_ = new QStackedWidget(this);
-    grid_ = makeGrid(stack_, model_);
+    grid_ = makeGrid(stack_, model_, filter_);
     grid_->setObjectName(QStringLiteral("dbgPesquisa"));
     empty_ = new QLabel(emptyText, stack_);
     empty_->setObjectName(QStringLiteral("lblVazio"));
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setWordWrap(true);
+    noMatch_ = new QLabel(stack_);
+    noMatch_->setObjectName(QStringLiteral("lblNenhum"));
+    noMatch_->setAlignment(Qt::AlignCenter);
+    noMatch_->setWordWrap(true);
+    noMatch_->setTextFormat(Qt::PlainText);
     stack_->addWidget(grid_);
     stack_->addWidget(empty_);
+    stack_->addWidget(noMatch_);
     layout->addWidget(stack_, 1);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -104,12 +270,11 @@ PickDialog::PickDialog(DataSource* source, const QString& title, QWidget* parent
     ok->setEnabled(!empty);
     if (!empty) {
         // Start on the set's current record.
-        const int row = std::max(0, set->recNo());
-        grid_->setCurrentIndex(model_->index(row, 0));
+        const int row = filter_->mapFromSource(model_->index(std::max(0, set->recNo()), 0)).row();
+        grid_->setCurrentIndex(filter_->index(row, 0));
         grid_->selectRow(row);
     }
-    connect(search_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { incrementalSearch(t); });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { search(t); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { setSearchColumn(section); });
     connect(grid_, &QTableView::doubleClicked, this, [this] { accept(); });
@@ -122,8 +287,14 @@ PickDialog::PickDialog(DataSource* source, const QString& title, QWidget* parent
     (empty ? static_cast<QWidget*>(buttons) : grid_)->setFocus();
 }
 
+PickDialog::~PickDialog() = default;
+
 bool PickDialog::isShowingEmpty() const {
     return stack_->currentWidget() == empty_;
+}
+
+bool PickDialog::isShowingNoMatch() const {
+    return stack_->currentWidget() == noMatch_;
 }
 
 void PickDialog::setSearchColumn(int column) {
@@ -135,36 +306,45 @@ void PickDialog::setSearchColumn(int column) {
 
 int PickDialog::selectedRow() const {
     const QModelIndex i = grid_->currentIndex();
-    return i.isValid() ? i.row() : -1;
+    if (!i.isValid() || isShowingNoMatch() || isShowingEmpty())
+        return -1;
+    return filter_->mapToSource(i).row();
 }
 
-bool PickDialog::incrementalSearch(const QString& text) {
-    if (text.isEmpty())
-        return true;
-    // The chosen column first; a text that starts none of its cells (a name
-    // typed while the codes are searched) is looked for in the other columns.
-    QList<int> columns{searchColumn_};
-    for (int c = 0; c < model_->columnCount(); ++c)
-        if (c != searchColumn_)
-            columns.append(c);
-    for (const int column : columns) {
-        for (int r = 0; r < model_->rowCount(); ++r) {
-            const QString cell = model_->index(r, column).data().toString().trimmed();
-            if (cell.startsWith(text, Qt::CaseInsensitive)) {
-                grid_->setCurrentIndex(model_->index(r, column));
-                grid_->selectRow(r);
-                return true;
-            }
-        }
+bool PickDialog::search(const QString& text) {
+    if (isShowingEmpty())
+        return false;
+    const int before = selectedRow();
+    filter_->setText(text);
+    const int rows = filter_->rowCount();
+    if (rows == 0) {
+        noMatch_->setText(
+            QStringLiteral("Nenhum registro encontrado para \"%1\".").arg(text.trimmed()));
+        stack_->setCurrentWidget(noMatch_);
+        return false;
     }
-    return false;
+    stack_->setCurrentWidget(grid_);
+    // The row whose search column starts with the text, else the first kept;
+    // with no text, the row the cursor was on.
+    int target = -1;
+    if (filter_->text().isEmpty() && before >= 0)
+        target = filter_->mapFromSource(model_->index(before, 0)).row();
+    for (int r = 0; target < 0 && r < rows; ++r)
+        if (filter_->startsColumn(filter_->mapToSource(filter_->index(r, 0)).row(), searchColumn_))
+            target = r;
+    if (target < 0)
+        target = 0;
+    const int column = std::clamp(searchColumn_, 0, std::max(0, filter_->columnCount() - 1));
+    grid_->setCurrentIndex(filter_->index(target, column));
+    grid_->selectRow(target);
+    return true;
 }
 
 void PickDialog::accept() {
     DataSet* set = model_->dataSet();
     const int row = selectedRow();
-    if (isShowingEmpty() || !set || row < 0)
-        return;
+    if (!set || row < 0)
+        return; // nothing under the cursor: nothing is picked, the dialog stays
     pickedRow_ = row;
     QDialog::accept();
 }

@@ -15,26 +15,37 @@ namespace eventos::widgets {
 // "TITLE|EMPTY TEXT" split in two; the empty text defaults to "Não há registros.".
 std::pair<QString, QString> splitPickTitle(const QString& title);
 
-// Pick one row of a set. Typing searches incrementally in the search column
-// (the first column; a click on a title chooses another), Enter picks, Esc
-// cancels. With no rows the empty text is shown instead of the grid. The set
-// moves only when a row is picked (by the caller, after the dialog closed).
+class PickFilter;
+
+// Pick one row of a set. Typing keeps the rows the text finds: by code (also
+// typed without its dots or leading zeros) or by the start of any word of the
+// other texts, accents and case aside; each typed word must start a word of
+// the row. The cursor goes to the first row whose search column (the first;
+// a click on a title chooses another) starts with the text, else the first row
+// kept. When nothing matches the dialog says so and Enter picks nothing. Enter
+// picks, Esc cancels. With no rows the empty text is shown instead of the
+// grid. The set moves only when a row is picked (by the caller, after the
+// dialog closed).
 class PickDialog : public QDialog {
     Q_OBJECT
   public:
     PickDialog(eventos::dataset::DataSource* source, const QString& title,
                QWidget* parent = nullptr);
+    ~PickDialog() override;
     QTableView* grid() const { return grid_; }
     QLineEdit* searchEdit() const { return search_; }
     QLabel* emptyLabel() const { return empty_; }
+    QLabel* noMatchLabel() const { return noMatch_; }
     bool isShowingEmpty() const;
+    // The typed text finds no row.
+    bool isShowingNoMatch() const;
     int searchColumn() const { return searchColumn_; }
     void setSearchColumn(int column);
-    // The row under the cursor, -1 when none.
+    // The set's row under the cursor, -1 when none.
     int selectedRow() const;
-    // Moves to the first row whose search-column text starts with text
-    // (case-insensitive); false when none does.
-    bool incrementalSearch(const QString& text);
+    // Keeps the rows the text finds and puts the cursor on the best of them;
+    // false when none.
+    bool search(const QString& text);
     // Closes picking the row under the cursor; the caller moves the set to it.
     void accept() override;
     int pickedRow() const { return pickedRow_; }
@@ -45,10 +56,12 @@ class PickDialog : public QDialog {
   private:
     int pickedRow_ = -1;
     DataSetModel* model_;
+    PickFilter* filter_;
     eventos::dataset::DataSource* source_;
     QTableView* grid_;
     QLineEdit* search_;
     QLabel* empty_;
+    QLabel* noMatch_;
     QStackedWidget* stack_;
     int searchColumn_ = 0;
 };

@@ -277,7 +277,8 @@ QList<FieldDef> pesqProd() {
         str("NMPRODUTO", 50, QStringLiteral("Nome")),
         hid(str("SGUNIDADE", 5, QStringLiteral("UN"))),
         hid(str("CDNVPRODUTO", 1)),
-        hid(num("VRITEPREBASE", QStringLiteral("Preço Unitário"), kMoney)),
+        // The price the line gets, shown in the search.
+        num("VRITEPREBASE", QStringLiteral("Preço Unitário"), kMoney),
         hid(str("CDGRTOTAPROD", 3)),
         hid(str("CDSALAOEVEN", 3)),
         hid(num("VRPEDESCPRODORC")),
@@ -290,7 +291,7 @@ QList<FieldDef> custoPesqProd() {
         str("CDARVPROD", 20, QStringLiteral("Código")),
         str("NMPRODUTO", 50, QStringLiteral("Nome")),
         str("SGUNIDADE", 10, QStringLiteral("Un.")),
-        hid(num("VRCUSTO", QStringLiteral("Preço"))),
+        num("VRCUSTO", QStringLiteral("Preço"), kMoney),
         hid(str("CDPRODESTO", 10)),
         hid(str("CDPRODUTO", 10)),
         hid(str("CDNVPRODUTO", 1)),
@@ -327,7 +328,8 @@ QList<FieldDef> pesqSalao() {
     return {
         str("CDSALAOEVEN", 3, QStringLiteral("Código")),
         str("NMSALAOEVEN", 50, QStringLiteral("Salão")),
-        hid(num("VRITEPREBASE")),
+        // The value the hall line gets, shown in the search.
+        num("VRITEPREBASE", QStringLiteral("Valor"), kMoney),
     };
 }
 

@@ -90,7 +90,10 @@ void HallsPart::wire() {
         S.items().MostraTotais();
     };
     cdsSalao.afterPost = followHalls;
-    cdsSalao.afterDelete = followHalls;
+    cdsSalao.afterDelete = [this, followHalls](DataSet& set) {
+        followHalls(set);
+        S.detailDeleted();
+    };
     QObject::connect(dbgSalao, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgSalaoEditButtonClick(field); });
     });

@@ -147,6 +147,7 @@ void ItemsPart::wire() {
         MostraTotais();
     };
     cdsItemOrca.afterScroll = [this](DataSet&) { cdsItemOrcaAfterScroll(); };
+    cdsItemOrca.afterDelete = [this](DataSet&) { S.detailDeleted(); };
     QObject::connect(dbgItensOrca, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgItensOrcaEditButtonClick(field); });
     });
@@ -154,6 +155,8 @@ void ItemsPart::wire() {
         [this](const dataset::Field& f) { return cdsItemOrcaCDSUBGRPRODRELGetText(f); };
     dbgItensOrca->onColExit = [this](TDBGrid&) { dbgItensOrcaColExit(); };
     dbgItensOrca->onKeyPress = [this](TDBGrid&, QKeyEvent* e) { return dbgItensOrcaKeyPress(e); };
+    // Ctrl+Delete on the line is the toolbar's Excluir, question and all.
+    dbgItensOrca->setDeleteByCommand(true);
     fTipo_ = cdsItemOrca.fieldByName(QStringLiteral("IDTIPOPRODOREV")).index();
     fNomeGrupo_ = cdsItemOrca.fieldByName(QStringLiteral("NMSUBGRPROD")).index();
     dbgItensOrca->onDrawCell = [this](TDBGrid&, int row, const ColumnDef& column,

@@ -108,7 +108,10 @@ void LabourPart::wire() {
         S.items().MostraTotais();
     };
     cdsMaoObra.afterPost = followLines;
-    cdsMaoObra.afterDelete = followLines;
+    cdsMaoObra.afterDelete = [this, followLines](DataSet& set) {
+        followLines(set);
+        S.detailDeleted();
+    };
     QObject::connect(dbgMaoObra, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {
         guard([this, field] { dbgMaoObraEditButtonClick(field); });
     });

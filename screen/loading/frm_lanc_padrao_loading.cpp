@@ -120,8 +120,10 @@ void TfrmLancPadrao::pgcPadraoChange() {
     }
 
     // Browsing, every page shows the server's state of the budget; editing,
-    // only what holds nothing yet is fetched.
-    if (state == State::Browse || (state == State::Edit && items_.cdsItemOrca.isEmpty()))
+    // only what holds nothing yet is fetched: a set emptied by deletions
+    // still to be confirmed holds them.
+    auto nothingYet = [](const DataSet& set) { return set.isEmpty() && !hasPendingWork(set); };
+    if (state == State::Browse || (state == State::Edit && nothingYet(items_.cdsItemOrca)))
         loadWholeBudget();
     if (state == State::Edit)
         items_.cdsItemOrca.edit();
@@ -132,7 +134,7 @@ void TfrmLancPadrao::pgcPadraoChange() {
     switch (shown) {
     case Page::MaoObra:
         labour_.pageShown();
-        if (state == State::Browse || (state == State::Edit && labour_.cdsMaoObra.isEmpty())) {
+        if (state == State::Browse || (state == State::Edit && nothingYet(labour_.cdsMaoObra))) {
             loadLabour();
             if (state == State::Edit)
                 labour_.cdsMaoObra.edit();
@@ -147,8 +149,9 @@ void TfrmLancPadrao::pgcPadraoChange() {
             loadHalls();
         break;
     case Page::Observacao:
-        // A pending observation edit survives the page change.
-        if (!cdsObsExt.isEditing()) {
+        // A pending observation edit, or one posted and not confirmed,
+        // survives the page change.
+        if (!(state != State::Browse && hasPendingWork(cdsObsExt)) && !cdsObsExt.isEditing()) {
             loadObservation();
             memObsExt->setDataSource(&dtsObsExt);
             if (currentPage() == Page::Observacao && memObsExt->isEnabled())
@@ -184,12 +187,14 @@ void TfrmLancPadrao::loadWholeBudget() {
         opcao = packetAt(reply, 2);
         maoObra = packetAt(reply, 3);
         salao = packetAt(reply, 5);
-        items_.cdsItemOrca.setData(itens);
-        items_.cdsTotalizacao.setData(totalizacao);
-        items_.cdsOpcao.setData(opcao);
-        // While the budget is being edited, labour and halls posted but not
+        // While the budget is being edited, lines posted or deleted but not
         // confirmed exist only here: the stored ones do not replace them.
         const bool editing = header.isEditing();
+        if (!(editing && hasPendingWork(items_.cdsItemOrca))) {
+            items_.cdsItemOrca.setData(itens);
+            items_.cdsTotalizacao.setData(totalizacao);
+            items_.cdsOpcao.setData(opcao);
+        }
         if (!(editing && hasPendingWork(labour_.cdsMaoObra)))
             labour_.cdsMaoObra.setData(maoObra);
         if (!(editing && hasPendingWork(halls_.cdsSalao)))

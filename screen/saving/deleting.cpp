@@ -7,6 +7,8 @@
 #include "screen/saving/saving_part.h"
 #include "screen/shell/frm_lanc_padrao.h"
 
+#include <QScopedValueRollback>
+
 #include <optional>
 
 namespace eventos::screen {
@@ -61,7 +63,10 @@ void SavingPart::sbtExcluirClick() {
     if (answer == mrYes) {
         DataSet& set = *target.set;
         try {
-            set.remove();
+            {
+                const QScopedValueRollback sending(sendingDeletion_, true);
+                set.remove();
+            }
             {
                 BusyScope busy(kDeleting);
                 if (set.changeCount() > 0) {

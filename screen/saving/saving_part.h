@@ -45,6 +45,8 @@ class SavingPart : public ScreenPart {
     /// \name Deleting (saving/deleting.cpp)
     /// @{
     void sbtExcluirClick();
+    // The delete command is removing the record it sends at once.
+    bool sendingDeletion() const { return sendingDeletion_; }
     /// @}
 
     // The five sets stored together, in the order they are saved.
@@ -62,6 +64,7 @@ class SavingPart : public ScreenPart {
     // duration text it showed then: untouched, it is not posted (and its
     // checks do not ask again) on the next confirmation.
     bool headerReopened_ = false;
+    bool sendingDeletion_ = false;
     QString reopenedDuration_;
 };
 

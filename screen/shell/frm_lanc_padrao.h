@@ -98,6 +98,8 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao, public FormSets {
     void dtsPadraoDataChange(const QString& fieldName) override;
     // A detail set going into edit or insert puts the header into editing.
     void detailStateChange(dataset::DataSet& detail);
+    // A detail line deleted puts the header into editing too.
+    void detailDeleted();
     /// @}
 
     /// \name 4. List commands: filter, refresh, navigator, sort, search, parameters
@@ -107,6 +109,10 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao, public FormSets {
     void dbgPadraoEnter();
     void dbgPadraoTitleClick(const QString& fieldName);
     void dbnPadraoClick();
+    // Before anything moves the list's cursor or fetches it again: a budget
+    // with unconfirmed changes is dropped only after the general cancel
+    // question; "Não" ends the command silently with everything kept.
+    void leaveBudgetForList();
     void sbtProcurarClick() override;
     void sbtParamOrcPadraoClick();
     /// @}

@@ -11,7 +11,13 @@ namespace eventos::screen {
 
 using eventos::dataset::State;
 
+void TfrmLancPadrao::leaveBudgetForList() {
+    if (!saving_.askToDropBudget())
+        throw eventos::client::SilentAbort{};
+}
+
 void TfrmLancPadrao::sbtFiltroClick() {
+    leaveBudgetForList();
     // The list fetched here can give the list grid the focus (the page
     // handling of the list page) while the dialog's outcome is still to be
     // recorded: that focus must not open the dialog a second time.
@@ -28,6 +34,7 @@ void TfrmLancPadrao::sbtFiltroClick() {
 }
 
 void TfrmLancPadrao::sbtVerificarClick() {
+    leaveBudgetForList();
     DadosOrcamento();
 }
 
@@ -39,6 +46,7 @@ void TfrmLancPadrao::dbgPadraoEnter() {
 }
 
 void TfrmLancPadrao::dbgPadraoTitleClick(const QString& fieldName) {
+    leaveBudgetForList();
     cdsOrcaFesta.setIndexFieldNames(fieldName);
 }
 
@@ -81,6 +89,7 @@ void TfrmLancPadrao::sbtProcurarClick() {
         break;
     case Page::List:
     case Page::Header:
+        leaveBudgetForList();
         TfrmPadrao::sbtProcurarClick();
         return;
     case Page::Observacao:

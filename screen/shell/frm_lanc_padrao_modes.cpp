@@ -137,6 +137,14 @@ void TfrmLancPadrao::detailStateChange(DataSet& detail) {
         cdsOrcaFesta.edit();
 }
 
+void TfrmLancPadrao::detailDeleted() {
+    // A line removed in its grid is a change like any other: Confirmar stores
+    // it, Cancelar brings it back. The delete command sends its own at once.
+    if (cdsOrcaFesta.state() == State::Browse && !cdsOrcaFesta.isEmpty() &&
+        !saving_.sendingDeletion())
+        cdsOrcaFesta.edit();
+}
+
 void TfrmLancPadrao::wireDataSets() {
     using eventos::client::guard;
     auto on = [this](DataSource& source, void (TfrmLancPadrao::*handler)()) {
@@ -160,6 +168,10 @@ void TfrmLancPadrao::wireDataSets() {
     connect(dbgPadrao, &TDBGrid::titleClicked, this, [this](int, const QString& field) {
         guard([this, field] { dbgPadraoTitleClick(field); });
     });
+    // A move of the navigator would post the budget being typed.
+    dbnPadrao->beforeAction = [this](eventos::widgets::TDBNavigator::Button) {
+        leaveBudgetForList();
+    };
     connect(dbnPadrao, &eventos::widgets::TDBNavigator::clicked, this,
             [this] { guard([this] { dbnPadraoClick(); }); });
     // The observation's text decides what insert, edit and delete offer there.

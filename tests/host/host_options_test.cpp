@@ -4,6 +4,7 @@
 #include "platform/host/hostoptions.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,40 @@ TEST(HostOptions, OperatorDefaultsToTheLoginNameCutToTheCodeWidth) {
                                   Env{{QStringLiteral("USER=maria_aparecida_souza")}}.get());
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(QStringLiteral("maria_aparec"), r.options.operatorCode);
+}
+
+// Stored budgets carry the operator: without USER and LOGNAME (a service, a
+// cron job, "env -i") it is the system account's name, never empty; so is an
+// operator left empty in the settings or on the command line.
+TEST(HostOptions, OperatorWithoutLoginVariablesIsTheSystemAccount) {
+    QProcess id;
+    id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+    ASSERT_TRUE(id.waitForFinished(5000));
+    const QString account = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed().left(12);
+    ASSERT_FALSE(account.isEmpty());
+    struct {
+        const char* name;
+        const char* ini;
+        QStringList args;
+    } cases[] = {
+        {"no variables", "", {}},
+        {"empty in the settings", "[session]\noperator=\n", {}},
+        {"empty on the command line", "", {QStringLiteral("--operator"), QStringLiteral(" ")}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("eventos.ini"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.ini);
+        f.close();
+        QSettings settings(ini, QSettings::IniFormat);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), QStringLiteral("/home/ana"));
+        const auto r = resolveOptions(settings, QStringList{QStringLiteral("eventos")} + c.args, env);
+        ASSERT_TRUE(r.ok()) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(account, r.options.operatorCode) << c.name;
+    }
 }
 
 TEST(HostOptions, AppliedToTheClientSession) {

@@ -100,7 +100,11 @@ TEST(BudgetSets, FieldAttributes) {
         {&s.cdsPesqProd, "SGUNIDADE", FieldType::String, 5, "UN", true, "", ""},
         {&s.cdsCustoPesqProd, "IDTIPOPRODOREV", FieldType::String, 1, "", false, "", ""},
         {&s.cdsItemPrecoBase, "CDFORNECED", FieldType::String, 21, "", false, "", ""},
-        {&s.cdsPesqSalao, "VRITEPREBASE", FieldType::Float, 20, "", true, "", ""},
+        // The searches show the price the line gets.
+        {&s.cdsPesqSalao, "VRITEPREBASE", FieldType::Float, 20, "Valor", false, "#,##0.00", ""},
+        {&s.cdsPesqProd, "VRITEPREBASE", FieldType::Float, 20, "Preço Unitário", false,
+         "#,##0.00", ""},
+        {&s.cdsCustoPesqProd, "VRCUSTO", FieldType::Float, 20, "Preço", false, "#,##0.00", ""},
     };
     for (const auto& c : cases) {
         const auto& def = c.set->fieldByName(QString::fromLatin1(c.field)).def();

@@ -10,11 +10,16 @@
 #include "contracts/server_interface.h"
 #include "platform/client/abort.h"
 #include "platform/client/netconnection.h"
+#include "platform/widgets/formatpanel.h"
 #include "screen/data/budget_sets.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include <map>
 
@@ -802,6 +807,97 @@ TEST_F(SavingTest, DeletingRemovesWhatThePageShowsAfterAQuestionThatDefaultsToNo
     EXPECT_EQ(0, count("ITEMORCAEVENTO", nr));
 }
 
+// Ctrl+Del, typed where the focus normally stands on each page, is the
+// toolbar's Excluir: the same question (No leaves everything), the same
+// deletion stored at once.
+TEST_F(SavingTest, CtrlDeleteWhereTheFocusStandsIsTheDeleteCommandOnEveryPage) {
+    server_->exec(QStringLiteral("INSERT INTO OBSORCAEVENTO (CDFILIAL, NRORCAEVENTO, "
+                                 "NRSEQORCAEVE, TXOBSEXTOREV) VALUES ('0001', '0000000001', "
+                                 "'00', ?)"),
+                  {QStringLiteral("Flores.").toUtf8()});
+    const QString nr = QStringLiteral("0000000001");
+    struct {
+        const char* name;
+        std::function<QWidget*(TfrmLancPadrao&)> page;
+        std::function<QWidget*(TfrmLancPadrao&)> focus;
+        const char* table;
+        int storedBefore;
+    } cases[] = {
+        {"product line", [](auto& f) { return f.items().tshItens; },
+         [](auto& f) { return f.items().dbgItensOrca; }, "ITEMORCAEVENTO", 3},
+        {"observation", [](auto& f) { return f.tshObservacao; },
+         [](auto& f) { return f.memObsExt; }, "OBSORCAEVENTO", 1},
+        {"budget from the list", [](auto& f) { return f.tshFolhaDados; },
+         [](auto& f) { return f.dbgPadrao; }, "ORCAEVENTO", 1},
+    };
+    for (const auto& c : cases) {
+        goTo("0000000001");
+        showPage(c.page(*frm));
+        QWidget* where = c.focus(*frm);
+        moveFocusTo(where);
+        activate();
+        ASSERT_TRUE(where->hasFocus()) << c.name;
+        ASSERT_EQ(c.storedBefore, count(c.table, nr)) << c.name;
+
+        ui().expectQuestion(kExcl, mrNo);
+        QTest::keyClick(where, Qt::Key_Delete, Qt::ControlModifier);
+        ui().verify();
+        EXPECT_EQ(c.storedBefore, count(c.table, nr)) << c.name;
+        EXPECT_EQ(0, pendingChanges()) << c.name;
+
+        ui().expectQuestion(kExcl, mrYes);
+        QTest::keyClick(where, Qt::Key_Delete, Qt::ControlModifier);
+        ui().verify();
+        expectNoErrors();
+        EXPECT_EQ(c.storedBefore - 1, count(c.table, nr)) << c.name;
+        EXPECT_EQ(0, pendingChanges()) << c.name;
+    }
+}
+
+// Ctrl+B, Ctrl+I and Ctrl+U in the observation format the text as the bar's
+// buttons do (Ctrl+I there is not Incluir), each again undoes its format,
+// and what Confirmar stores is the formatted text.
+TEST_F(SavingTest, FormattingKeysInTheObservationFormatLikeTheirButtons) {
+    goTo("0000000002");
+    showPage(frm->tshObservacao);
+    type(frm->memObsExt, QStringLiteral("Mesas no jardim."));
+    auto* memo = frm->memObsExt;
+    const auto* bar = frm->fmpObsExt;
+    memo->selectAll();
+    struct {
+        Qt::Key key;
+        const QToolButton* button;
+        std::function<bool(const QTextCharFormat&)> on;
+    } keys[] = {
+        {Qt::Key_B, bar->btnNegrito, [](const auto& f) { return f.fontWeight() >= QFont::Bold; }},
+        {Qt::Key_I, bar->btnItalico, [](const auto& f) { return f.fontItalic(); }},
+        {Qt::Key_U, bar->btnSublinhado, [](const auto& f) { return f.fontUnderline(); }},
+    };
+    for (const auto& k : keys) {
+        QTest::keyClick(memo, k.key, Qt::ControlModifier);
+        EXPECT_TRUE(k.on(memo->textCursor().charFormat())) << k.key;
+        EXPECT_TRUE(k.button->isChecked()) << k.key;
+        QTest::keyClick(memo, k.key, Qt::ControlModifier);
+        EXPECT_FALSE(k.on(memo->textCursor().charFormat())) << k.key;
+        QTest::keyClick(memo, k.key, Qt::ControlModifier);
+    }
+    EXPECT_EQ(QStringLiteral("Mesas no jardim."), memo->toPlainText());
+    EXPECT_EQ(State::Edit, list().state()); // not a new budget
+    EXPECT_EQ(QStringLiteral("0000000002"), current("NRORCAEVENTO"));
+    expectNoErrors();
+
+    confirm();
+    expectNoErrors();
+    const QString html = QString::fromUtf8(
+        stored(QStringLiteral("SELECT TXOBSEXTOREV FROM OBSORCAEVENTO WHERE CDFILIAL = "
+                              "'0001' AND NRORCAEVENTO = ?"),
+               {QStringLiteral("0000000002")})
+            .toByteArray());
+    EXPECT_TRUE(html.contains(QStringLiteral("font-weight:700"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("font-style:italic"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("text-decoration: underline"))) << html.toStdString();
+}
+
 // After a product line is deleted the sums and totals under the lines no
 // longer count it.
 TEST_F(SavingTest, DeletingAProductLineUpdatesTheTotals) {
@@ -944,4 +1040,225 @@ TEST_F(SavingTest, EnteringTheBranchWhileEditingAsksTheCancelQuestionFirst) {
     EXPECT_FALSE(list().active());
     EXPECT_TRUE(unit().boFiltro);
     EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")));
+}
+
+// --- nothing typed is lost ------------------------------------------------------------
+
+namespace {
+
+using eventos::widgets::TDBNavigator;
+const QString kGridDelete = QStringLiteral("Excluir o registro?");
+
+class KeepingTest : public SavingTest {
+  protected:
+    void press(TDBNavigator::Button b) {
+        frm->dbnPadrao->button(b)->click();
+        QCoreApplication::processEvents();
+    }
+    qlonglong lastNumber() {
+        return stored(QStringLiteral("SELECT NRULTORCAEVENTO FROM NUMORCAFILIAL WHERE CDFILIAL = "
+                                     "'0001'"),
+                      {})
+            .toLongLong();
+    }
+    // A new budget with its header typed and a product line on Itens.
+    void typeNewBudget() {
+        frm->sbtIncluir->trigger();
+        type(frm->header().dbeTpEvento, QStringLiteral("002"));
+        type(frm->header().dbeTpServ, QStringLiteral("007"));
+        type(frm->header().dbeQtConv, QStringLiteral("120"));
+        type(frm->header().dbeTipo, QStringLiteral("01"));
+        type(frm->header().dbeTitulo, QStringLiteral("Festa nova"));
+        showPage(frm->items().tshItens);
+        write(items(), productLine("0000000001", 5, 120, 3.5, "001"));
+    }
+};
+
+} // namespace
+
+// The navigator moves the list's cursor: while a budget is being typed it asks
+// the general cancel question first. "Não" keeps the user where they were with
+// everything typed and nothing posted; "Sim" drops the budget, then moves.
+TEST_F(KeepingTest, TheNavigatorAsksBeforeLeavingABudgetBeingInsertedOrEdited) {
+    const QStringList before = listNumbers();
+    const qlonglong number = lastNumber();
+    typeNewBudget();
+    ASSERT_EQ(State::Insert, list().state());
+
+    ui().expectQuestion(kCanc, mrNo);
+    press(TDBNavigator::Button::First);
+    ui().verify();
+    EXPECT_EQ(State::Insert, list().state());
+    EXPECT_EQ(QStringLiteral("Festa nova"), current("DSTITUORCEVE"));
+    EXPECT_EQ(frm->items().tshItens, frm->activePage());
+    EXPECT_EQ(State::Insert, items().state());
+    EXPECT_EQ(LiveServer::productTree(5), items().fieldByName("CDARVPROD").asString());
+    EXPECT_EQ(before.size(), list().recordCount());
+    EXPECT_EQ(number, lastNumber());
+
+    ui().expectQuestion(kCanc, mrYes);
+    press(TDBNavigator::Button::First);
+    ui().verify();
+    expectNoErrors();
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(before, listNumbers());
+    EXPECT_EQ(0, pendingChanges());
+    EXPECT_EQ(number, lastNumber());
+
+    // An existing budget: the list never shows a title the database does not hold.
+    goTo("0000000007");
+    showPage(frm->tshFormulario);
+    frm->sbtAlterar->trigger();
+    type(frm->header().dbeTitulo, QStringLiteral("Formatura de gala"));
+    ASSERT_EQ(State::Edit, list().state());
+    ui().expectQuestion(kCanc, mrNo);
+    press(TDBNavigator::Button::Prior);
+    ui().verify();
+    EXPECT_EQ(State::Edit, list().state());
+    EXPECT_EQ(QStringLiteral("0000000007"), current("NRORCAEVENTO"));
+    EXPECT_EQ(QStringLiteral("Formatura de gala"), frm->header().dbeTitulo->text());
+    EXPECT_EQ(QStringLiteral("Formatura"), title(QStringLiteral("0000000007")));
+
+    ui().expectQuestion(kCanc, mrYes);
+    press(TDBNavigator::Button::Prior);
+    ui().verify();
+    EXPECT_EQ(State::Browse, list().state());
+    ASSERT_TRUE(list().locate(QStringLiteral("NRORCAEVENTO"), {"0000000007"}));
+    EXPECT_EQ(QStringLiteral("Formatura"), current("DSTITUORCEVE"));
+    EXPECT_EQ(QStringLiteral("Formatura"), title(QStringLiteral("0000000007")));
+}
+
+// Every other way of moving the list's cursor is out of reach or asks first
+// while a budget is being edited: the list grid, refresh, search, filter and
+// parameters are unavailable, and a sort asks like the navigator.
+TEST_F(KeepingTest, NoOtherMoveOfTheListDropsAnEditedBudget) {
+    goTo("0000000001");
+    showPage(frm->tshFormulario);
+    type(frm->header().dbeTitulo, QStringLiteral("Casamento adiado"));
+    ASSERT_EQ(State::Edit, list().state());
+    EXPECT_FALSE(frm->isPageEnabled(frm->tshFolhaDados));
+    EXPECT_FALSE(frm->dbgPadrao->isEnabled());
+    for (QAction* a : {frm->sbtVerificar, frm->sbtProcurar, frm->sbtFiltro, frm->sbtParamOrcPadrao,
+                       frm->mnuVerificar, frm->mnuProcurar, frm->mnuFiltrar})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    frm->mnuVerificar->trigger();
+    frm->sbtVerificar->trigger();
+
+    ui().expectQuestion(kCanc, mrNo);
+    emit frm->dbgPadrao->titleClicked(0, QStringLiteral("DSTITUORCEVE"));
+    ui().verify();
+    EXPECT_EQ(State::Edit, list().state());
+    EXPECT_EQ(QStringLiteral("Casamento adiado"), frm->header().dbeTitulo->text());
+    EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
+    EXPECT_TRUE(list().indexFieldNames().isEmpty());
+
+    // The refresh, called with a budget being edited, asks too.
+    ui().expectQuestion(kCanc, mrNo);
+    eventos::client::guard([this] { frm->sbtVerificarClick(); });
+    ui().verify();
+    EXPECT_EQ(State::Edit, list().state());
+    EXPECT_EQ(QStringLiteral("Casamento adiado"), frm->header().dbeTitulo->text());
+
+    ui().expectQuestion(kCanc, mrYes);
+    emit frm->dbgPadrao->titleClicked(0, QStringLiteral("DSTITUORCEVE"));
+    ui().verify();
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(QStringLiteral("DSTITUORCEVE"), list().indexFieldNames());
+    EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")));
+}
+
+// A line deleted in the labour or hall grid of a browsed budget puts the
+// budget into editing: Confirmar stores the deletion, Cancelar brings the
+// line back.
+TEST_F(KeepingTest, AGridDeleteWhileBrowsingIsConfirmedOrCancelledLikeAnyChange) {
+    struct {
+        const char* name;
+        std::function<QWidget*(TfrmLancPadrao&)> page;
+        std::function<eventos::widgets::TDBGrid*(TfrmLancPadrao&)> grid;
+        std::function<DataSet&(TfrmLancPadrao&)> set;
+        const char* table;
+    } cases[] = {
+        {"labour", [](auto& f) { return f.labour().tshMaoObra; },
+         [](auto& f) { return f.labour().dbgMaoObra; },
+         [](auto& f) -> DataSet& { return f.labour().cdsMaoObra; }, "MAOOBRAORCAEVE"},
+        {"halls", [](auto& f) { return f.halls().tshDadosAdic; },
+         [](auto& f) { return f.halls().dbgSalao; },
+         [](auto& f) -> DataSet& { return f.halls().cdsSalao; }, "SALAOORCAEVE"},
+    };
+    const QString nr = QStringLiteral("0000000001");
+    for (const auto& c : cases) {
+        for (const bool keep : {false, true}) {
+            showPage(frm->tshFolhaDados);
+            goTo("0000000001");
+            showPage(c.page(*frm));
+            ASSERT_EQ(2, c.set(*frm).recordCount()) << c.name;
+            ui().expectQuestion(kGridDelete, eventos::client::mrOk);
+            QTest::keyClick(c.grid(*frm), Qt::Key_Delete, Qt::ControlModifier);
+            ui().verify();
+            ASSERT_EQ(1, c.set(*frm).recordCount()) << c.name;
+            EXPECT_EQ(State::Edit, list().state()) << c.name;
+            EXPECT_TRUE(frm->sbtConfirmar->isEnabled()) << c.name;
+            EXPECT_TRUE(frm->sbtCancelar->isEnabled()) << c.name;
+            // Other pages shown meanwhile do not bring it back.
+            showPage(frm->items().tshItens);
+            showPage(c.page(*frm));
+            EXPECT_EQ(1, c.set(*frm).recordCount()) << c.name;
+            if (keep) {
+                confirm();
+                expectNoErrors();
+                EXPECT_EQ(1, count(c.table, nr)) << c.name;
+            } else {
+                ui().expectQuestion(kCanc, mrYes);
+                showPage(frm->tshFormulario);
+                cancel();
+                ui().verify();
+                EXPECT_EQ(2, count(c.table, nr)) << c.name;
+                showPage(c.page(*frm));
+                EXPECT_EQ(2, c.set(*frm).recordCount()) << c.name;
+            }
+            EXPECT_EQ(State::Browse, list().state()) << c.name;
+            EXPECT_EQ(0, pendingChanges()) << c.name;
+        }
+    }
+}
+
+// Every line of a set deleted while the budget is edited stays deleted when
+// other pages are shown, and Confirmar stores the deletions.
+TEST_F(KeepingTest, DeletingEveryLineSurvivesPageChanges) {
+    const QString nr = QStringLiteral("0000000001");
+    goTo("0000000001");
+    showPage(frm->tshFormulario);
+    frm->sbtAlterar->trigger();
+    ASSERT_EQ(State::Edit, list().state());
+    showPage(frm->labour().tshMaoObra);
+    ASSERT_EQ(2, labour().recordCount());
+    for (int i = 0; i < 2; ++i) {
+        ui().expectQuestion(kGridDelete, eventos::client::mrOk);
+        QTest::keyClick(frm->labour().dbgMaoObra, Qt::Key_Delete, Qt::ControlModifier);
+        ui().verify();
+    }
+    ASSERT_TRUE(labour().isEmpty());
+    showPage(frm->items().tshItens);
+    while (items().isEditing())
+        items().cancel();
+    ASSERT_EQ(3, items().recordCount());
+    while (!items().isEmpty())
+        items().remove(); // every product line
+    // An observation posted and not confirmed is kept the same way.
+    showPage(frm->tshObservacao);
+    type(frm->memObsExt, QStringLiteral("Sem cardapio"));
+    obs().post();
+    showPage(frm->halls().tshDadosAdic);
+    showPage(frm->tshObservacao);
+    EXPECT_TRUE(frm->memObsExt->hasText());
+    showPage(frm->labour().tshMaoObra);
+    EXPECT_TRUE(labour().isEmpty());
+    showPage(frm->items().tshItens);
+    EXPECT_EQ(0, items().recordCount());
+    confirm();
+    expectNoErrors();
+    EXPECT_EQ(0, count("MAOOBRAORCAEVE", nr));
+    EXPECT_EQ(0, count("ITEMORCAEVENTO", nr));
+    EXPECT_EQ(2, count("SALAOORCAEVE", nr));
+    EXPECT_EQ(1, count("OBSORCAEVENTO", nr));
 }

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,6 +38,40 @@ QString code(eventos::dataset::DataSet& set) {
     return set.fieldByName("CODIGO").asString();
 }
 
+// Types text as the keyboard would, accented letters too (which QTest's own
+// typing knows no key for).
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Codes and names as a search lists them; codes up to the product tree's width.
+std::unique_ptr<eventos::dataset::DataSet> makeList(const QList<std::pair<QString, QString>>& rows) {
+    using eventos::dataset::FieldDef;
+    auto set = std::make_unique<eventos::dataset::DataSet>(
+        "cdsPesquisa", QList<FieldDef>{FieldDef::string("CODIGO", 20, "Código"),
+                                       FieldDef::string("NOME", 50, "Nome"),
+                                       FieldDef::number("VALOR", "Valor", "#,##0.00", "0.00")});
+    set->createDataSet();
+    for (const auto& [c, name] : rows) {
+        set->append();
+        set->fieldByName("CODIGO").setAsString(c);
+        set->fieldByName("NOME").setAsString(name);
+        set->fieldByName("VALOR").setAsFloat(1234.5);
+        set->post();
+    }
+    set->first();
+    return set;
+}
+
 } // namespace
 
 TEST_F(PickDialogs, IncrementalSearchFindsTheFirstRowStartingWithTheTypedText) {
@@ -45,9 +80,8 @@ TEST_F(PickDialogs, IncrementalSearchFindsTheFirstRowStartingWithTheTypedText) {
         const char* typed;
         const char* expected;
     } cases[] = {
-        {1, "b", "003"},     {1, "bat", "004"}, {1, "A", "002"},
-        {1, "FORMA", "005"}, {1, "xyz", "001"}, // no match: the cursor stays where it was
-        {0, "004", "004"},   {0, "00", "001"},
+        {1, "b", "003"}, {1, "bat", "004"}, {1, "A", "002"},
+        {1, "FORMA", "005"}, {0, "004", "004"}, {0, "00", "001"},
     };
     for (const auto& c : cases) {
         auto set = makeTypes();
@@ -76,7 +110,7 @@ TEST_F(PickDialogs, TypedTextThatStartsNoCodeFindsTheFirstNameStartingWithIt) {
         const char* typed;
         const char* expected;
     } cases[] = {
-        {"bat", "004"}, {"Form", "005"}, {"00", "001"}, {"003", "003"}, {"xyz", "001"},
+        {"bat", "004"}, {"Form", "005"}, {"00", "001"}, {"003", "003"},
     };
     for (const auto& c : cases) {
         auto set = makeTypes();
@@ -91,6 +125,96 @@ TEST_F(PickDialogs, TypedTextThatStartsNoCodeFindsTheFirstNameStartingWithIt) {
         EXPECT_TRUE(qtui.pesquisar(&src, "Tipo de Evento", false, true)) << c.typed;
         EXPECT_EQ(QString::fromUtf8(c.expected), code(*set)) << c.typed;
     }
+}
+
+// What office staff type into a search, and the row Enter then picks: a code
+// (also without its dots or leading zeros), or the start of any word of the
+// name, accents and case aside; several words must each start a word.
+// nullptr: nothing matches, which the dialog says, and Enter picks nothing.
+TEST_F(PickDialogs, TypedTextFindsByCodeOrAnyWordOfTheName) {
+    const QList<std::pair<QString, QString>> halls{
+        {"001", "Salão Cristal"}, {"002", "Salão Varanda Azul"}, {"010", "Espaço Jardim"}};
+    const QList<std::pair<QString, QString>> products{
+        {"1.01.0001", "Bolo de Chocolate"}, {"1.01.0002", "Salgados Fritos"},
+        {"1.02.0001", "Refrigerante Lata"}};
+    struct {
+        const QList<std::pair<QString, QString>>* rows;
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {&halls, "Varanda", "002"},      {&halls, "var", "002"},
+        {&halls, "AZUL", "002"},         {&halls, "cristal", "001"},
+        {&halls, "salao", "001"},        {&halls, "salão var", "002"},
+        {&halls, "jard", "010"},         {&halls, "espaco j", "010"},
+        {&halls, "10", "010"},           {&halls, "2", "002"},
+        {&halls, "010", "010"},          {&halls, "Varandas", nullptr},
+        {&halls, "Salão Jardim", nullptr}, {&halls, "xyz", nullptr},
+        {&halls, "1234", nullptr}, // prices are shown, not searched
+        {&products, "1.01.0002", "1.01.0002"}, {&products, "1010002", "1.01.0002"},
+        {&products, "1.02", "1.02.0001"},      {&products, "choc", "1.01.0001"},
+        {&products, "fritos", "1.01.0002"},    {&products, "lata", "1.02.0001"},
+        {&products, "de", "1.01.0001"},        {&products, "9.99", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto set = makeList(*c.rows);
+        set->moveTo(1);
+        DataSource src(set.get());
+        bool noMatch = false, stillOpen = false;
+        QString said;
+        onModal([&](QWidget* w) {
+            auto* d = qobject_cast<PickDialog*>(w);
+            ASSERT_NE(nullptr, d);
+            typeText(d->grid(), QString::fromUtf8(c.typed));
+            noMatch = d->isShowingNoMatch();
+            said = d->noMatchLabel()->text();
+            QTest::keyClick(d->searchEdit(), Qt::Key_Return);
+            stillOpen = d->isVisible();
+            if (stillOpen)
+                QTest::keyClick(d->searchEdit(), Qt::Key_Escape);
+        });
+        const bool picked = qtui.pesquisar(&src, "Salão|Não há salão cadastrado.", false, true);
+        if (!c.expected) {
+            EXPECT_FALSE(picked) << c.typed;
+            EXPECT_TRUE(noMatch) << c.typed;
+            EXPECT_TRUE(stillOpen) << c.typed; // to type again, or Esc
+            EXPECT_EQ(QStringLiteral("Nenhum registro encontrado para \"%1\".")
+                          .arg(QString::fromUtf8(c.typed)),
+                      said)
+                << c.typed;
+            EXPECT_EQ((*c.rows)[1].first, code(*set)) << c.typed; // the set did not move
+            continue;
+        }
+        EXPECT_TRUE(picked) << c.typed;
+        EXPECT_FALSE(noMatch) << c.typed;
+        EXPECT_EQ(QString::fromUtf8(c.expected), code(*set)) << c.typed;
+    }
+}
+
+// The grid keeps only the rows that match, so the arrows move among them; a
+// backspace that makes the text match again brings the grid back.
+TEST_F(PickDialogs, TheListShowsOnlyTheRowsThatMatch) {
+    auto set = makeList({{"001", "Salão Cristal"},
+                         {"002", "Salão Varanda Azul"},
+                         {"003", "Espaço Jardim"},
+                         {"004", "Salão Jardim de Inverno"}});
+    DataSource src(set.get());
+    int shown = -1, shownAfterBackspace = -1;
+    onModal([&](QWidget* w) {
+        auto* d = qobject_cast<PickDialog*>(w);
+        QTest::keyClicks(d->grid(), "jardim");
+        shown = d->grid()->model()->rowCount();
+        QTest::keyClicks(d->searchEdit(), "x");
+        EXPECT_TRUE(d->isShowingNoMatch());
+        QTest::keyClick(d->searchEdit(), Qt::Key_Backspace);
+        EXPECT_FALSE(d->isShowingNoMatch());
+        shownAfterBackspace = d->grid()->model()->rowCount();
+        QTest::keyClick(d->searchEdit(), Qt::Key_Down);
+        QTest::keyClick(d->searchEdit(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(qtui.pesquisar(&src, "Salão", false, true));
+    EXPECT_EQ(2, shown);
+    EXPECT_EQ(2, shownAfterBackspace);
+    EXPECT_EQ("004", code(*set));
 }
 
 TEST_F(PickDialogs, EscCancelsAndLeavesTheSetWhereItWas) {
