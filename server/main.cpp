@@ -2,11 +2,14 @@
 //
 //   eventos-server --listen 127.0.0.1:PORT --database sqlite:PATH [--demo]
 //   eventos-server --listen HOST:PORT --database postgresql://USER@HOST:PORT/DB
-//   eventos-server --help
+//   eventos-server --config /etc/eventos/server.ini
+//   eventos-server --help | --version
 //
-// The access token comes from EVENTOS_SERVER_TOKEN or the "token" key of the
-// file given with --config, never from the command line (which every user of
-// the machine can read), and it is never printed.
+// Every option can also be given in the [servidor] group of the --config file
+// (listen, database, demo, threads, max_body_bytes, log_level, slow_call_ms);
+// the command line wins. The access token comes from EVENTOS_SERVER_TOKEN or
+// the "token" key of that file, never from the command line (which every user
+// of the machine can read), and it is never printed.
 #include "server/rpc/http_server.h"
 #include "server/rpc/registry.h"
 #include "server/storage/demo.h"
@@ -14,6 +17,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -21,6 +25,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 
@@ -42,6 +48,7 @@ struct CommandLine {
     ServerOptions options;
     QString databaseUrl;
     QString configFile;
+    QString configToken;
     bool demo = false;
 };
 
@@ -79,7 +86,21 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("max-body-bytes"),
         QStringLiteral("Tamanho máximo de uma requisição, pelo menos 1024. Padrão: 16777216."),
         QStringLiteral("N"), QStringLiteral("16777216"));
-    parser.addOptions({help, listen, database, demo, config, threads, maxBody});
+    const QCommandLineOption logLevel(
+        QStringLiteral("log-level"),
+        QStringLiteral("Registro em stderr: quiet (só falhas do servidor), info (uma linha por "
+                       "chamada) ou debug (também /health, /metrics e requisições recusadas). "
+                       "Padrão: info."),
+        QStringLiteral("NIVEL"), QStringLiteral("info"));
+    const QCommandLineOption slowCall(
+        QStringLiteral("slow-call-ms"),
+        QStringLiteral("Chamadas que levam pelo menos N ms são marcadas \"slow\" no registro "
+                       "(0: nenhuma). Padrão: 1000."),
+        QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Mostra a versão."));
+    parser.addOptions(
+        {help, version, listen, database, demo, config, threads, maxBody, logLevel, slowCall});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -100,38 +121,80 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         std::fputs(qPrintable(text), stdout);
         std::exit(0);
     }
+    if (parser.isSet(version)) {
+        std::printf("eventos-server %s\n", EVENTOS_VERSION);
+        std::exit(0);
+    }
     if (!parser.positionalArguments().isEmpty())
         badUsage(QStringLiteral("argumento não reconhecido: %1")
                      .arg(parser.positionalArguments().constFirst()));
 
     CommandLine c;
+    c.configFile = parser.value(config);
+    std::unique_ptr<QSettings> file;
+    if (!c.configFile.isEmpty()) {
+        if (!QFileInfo(c.configFile).isReadable())
+            die(QStringLiteral("não foi possível ler %1").arg(c.configFile));
+        file = std::make_unique<QSettings>(c.configFile, QSettings::IniFormat);
+        if (file->status() != QSettings::NoError)
+            die(QStringLiteral("não foi possível ler %1").arg(c.configFile));
+        c.configToken = file->value(QStringLiteral("servidor/token")).toString();
+    }
+    // The command line, else the [servidor] group of the file, else the default.
+    const auto setting = [&](const QCommandLineOption& option, const char* key) {
+        if (!parser.isSet(option) && file &&
+            file->contains(QStringLiteral("servidor/") + QLatin1String(key)))
+            return file->value(QStringLiteral("servidor/") + QLatin1String(key))
+                .toString()
+                .trimmed();
+        return parser.value(option);
+    };
+    // Where a bad value came from, for its message.
+    const auto from = [&](const QCommandLineOption& option, const char* key) {
+        if (!parser.isSet(option) && file &&
+            file->contains(QStringLiteral("servidor/") + QLatin1String(key)))
+            return QStringLiteral("%1 em %2").arg(QLatin1String(key), c.configFile);
+        return QStringLiteral("--") + option.names().constLast();
+    };
+
     ServerOptions& o = c.options;
-    const QString address = parser.value(listen);
+    const QString address = setting(listen, "listen");
     const int colon = address.lastIndexOf(QLatin1Char(':'));
     bool portOk = false;
     o.host = colon > 0 ? address.left(colon) : QString();
     o.port = colon > 0 ? address.mid(colon + 1).toInt(&portOk) : 0;
     if (o.host.isEmpty() || o.host.contains(QLatin1Char(' ')) || !portOk || o.port < 0 ||
         o.port > 65535)
-        badUsage(QStringLiteral("endereço inválido em --listen: \"%1\" (use MAQUINA:PORTA, com a "
+        badUsage(QStringLiteral("endereço inválido em %1: \"%2\" (use MAQUINA:PORTA, com a "
                                 "porta de 0 a 65535)")
-                     .arg(address));
+                     .arg(from(listen, "listen"), address));
     bool ok = false;
-    o.threads = parser.value(threads).toInt(&ok);
+    o.threads = setting(threads, "threads").toInt(&ok);
     if (!ok || o.threads < 1 || o.threads > 1024)
-        badUsage(QStringLiteral("--threads deve ser um número inteiro de 1 a 1024, não \"%1\"")
-                     .arg(parser.value(threads)));
-    const qulonglong bytes = parser.value(maxBody).toULongLong(&ok);
+        badUsage(QStringLiteral("%1 deve ser um número inteiro de 1 a 1024, não \"%2\"")
+                     .arg(from(threads, "threads"), setting(threads, "threads")));
+    const qulonglong bytes = setting(maxBody, "max_body_bytes").toULongLong(&ok);
     if (!ok || bytes < 1024)
-        badUsage(QStringLiteral("--max-body-bytes deve ser um número inteiro de pelo menos 1024, "
-                                "não \"%1\"")
-                     .arg(parser.value(maxBody)));
+        badUsage(QStringLiteral("%1 deve ser um número inteiro de pelo menos 1024, não \"%2\"")
+                     .arg(from(maxBody, "max_body_bytes"), setting(maxBody, "max_body_bytes")));
     o.maxBodyBytes = static_cast<std::size_t>(bytes);
-    c.databaseUrl = parser.value(database);
-    if (!parser.isSet(database))
+    const std::optional<LogLevel> level = parseLogLevel(setting(logLevel, "log_level"));
+    if (!level)
+        badUsage(QStringLiteral("%1 deve ser quiet, info ou debug, não \"%2\"")
+                     .arg(from(logLevel, "log_level"), setting(logLevel, "log_level")));
+    o.ops.logLevel = *level;
+    o.ops.slowCallMs = setting(slowCall, "slow_call_ms").toInt(&ok);
+    if (!ok || o.ops.slowCallMs < 0)
+        badUsage(QStringLiteral("%1 deve ser um número inteiro de milissegundos, não \"%2\"")
+                     .arg(from(slowCall, "slow_call_ms"), setting(slowCall, "slow_call_ms")));
+    c.databaseUrl = setting(database, "database");
+    if (c.databaseUrl.isEmpty())
         badUsage(QStringLiteral("informe o banco de dados com --database"));
-    c.configFile = parser.value(config);
-    c.demo = parser.isSet(demo);
+    const QString demoInFile =
+        file ? file->value(QStringLiteral("servidor/demo")).toString().trimmed().toLower()
+             : QString();
+    c.demo = parser.isSet(demo) || demoInFile == QLatin1String("true") ||
+             demoInFile == QLatin1String("1") || demoInFile == QLatin1String("sim");
     return c;
 }
 
@@ -150,7 +213,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const CommandLine commandLine = parseCommandLine(app.arguments());
     ServerOptions options = commandLine.options;
-    const QString& configFile = commandLine.configFile;
     const bool demo = commandLine.demo;
 
     QString error;
@@ -159,13 +221,8 @@ int main(int argc, char** argv) {
         die(error);
 
     options.accessToken = qEnvironmentVariable("EVENTOS_SERVER_TOKEN");
-    if (!configFile.isEmpty()) {
-        QSettings settings(configFile, QSettings::IniFormat);
-        if (settings.status() != QSettings::NoError)
-            die(QStringLiteral("não foi possível ler %1").arg(configFile));
-        if (options.accessToken.isEmpty())
-            options.accessToken = settings.value(QStringLiteral("servidor/token")).toString();
-    }
+    if (options.accessToken.isEmpty())
+        options.accessToken = commandLine.configToken;
 
     try {
         Db db(options.database);

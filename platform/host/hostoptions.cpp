@@ -145,7 +145,9 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("Salva a imagem da janela principal e termina."),
                                   QStringLiteral("ARQUIVO"));
-    parser.addOptions({help, server, oper, mask, db, open, shot});
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Mostra a versão."));
+    parser.addOptions({help, version, server, oper, mask, db, open, shot});
     // The parser writes its own headings in English; the office reads Portuguese.
     r.helpText = parser.helpText();
     r.helpText.replace(QStringLiteral("Usage:"), QStringLiteral("Uso:"));
@@ -166,6 +168,7 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
         return r;
     }
     o.showHelp = parser.isSet(help);
+    o.showVersion = parser.isSet(version);
     if (parser.isSet(server) &&
         !parseServer(parser.value(server), &o.serverHost, &o.serverPort, &r.error))
         return r;

@@ -23,6 +23,7 @@ struct HostOptions {
     QStringList openCodes; // screens opened at start, in order
     QString screenshotFile;
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 struct OptionsResult {

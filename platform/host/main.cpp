@@ -56,7 +56,8 @@ void takeScreenshotWhenSettled(eventos::host::MainWindow* window, const QString&
 
 bool asksForHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0)
             return true;
     return false;
 }
@@ -71,8 +72,8 @@ eventos::host::OptionsResult resolve(const QStringList& arguments) {
                                          QProcessEnvironment::systemEnvironment());
 }
 
-// The help is read in a terminal, often one without a display, where the
-// graphical application cannot even start.
+// The help and the version are read in a terminal, often one without a
+// display, where the graphical application cannot even start.
 int printHelp(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     const auto resolved = resolve(core.arguments());
@@ -80,7 +81,10 @@ int printHelp(int argc, char** argv) {
         printErr(resolved.error);
         return 2;
     }
-    std::fputs(resolved.helpText.toLocal8Bit().constData(), stdout);
+    if (resolved.options.showVersion && !resolved.options.showHelp)
+        std::printf("eventos %s\n", EVENTOS_VERSION);
+    else
+        std::fputs(resolved.helpText.toLocal8Bit().constData(), stdout);
     return 0;
 }
 

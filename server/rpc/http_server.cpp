@@ -111,13 +111,45 @@ void endIdleConnections(int port) {
     });
 }
 
+// Counts the client connections: httplib hands each accepted connection to
+// its task queue as one task that serves it until it closes.
+class CountingTaskQueue : public httplib::TaskQueue {
+  public:
+    CountingTaskQueue(httplib::TaskQueue* inner, Metrics& metrics)
+        : inner_(inner), metrics_(metrics) {}
+    void enqueue(std::function<void()> fn) override {
+        metrics_.connectionOpened();
+        inner_->enqueue([this, fn = std::move(fn)] {
+            fn();
+            metrics_.connectionClosed();
+        });
+    }
+    void shutdown() override { inner_->shutdown(); }
+    void on_idle() override { inner_->on_idle(); }
+
+  private:
+    std::unique_ptr<httplib::TaskQueue> inner_;
+    Metrics& metrics_;
+};
+
+bool bearerAccepted(const httplib::Request& req, const std::string& token) {
+    if (token.empty())
+        return true;
+    const std::string auth = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    return auth.compare(0, prefix.size(), prefix) == 0 &&
+           sameToken(auth.substr(prefix.size()), token);
+}
+
 } // namespace
 
 struct HttpServer::Impl {
     Impl(const MethodRegistry& registry, ServerOptions o)
-        : options(std::move(o)), service(registry, options.database) {}
+        : options(std::move(o)), service(registry, options.database),
+          ops(options.ops, registry.names(), options.database, std::max(1, options.threads)) {}
     ServerOptions options;
     RpcService service;
+    Ops ops;
     httplib::Server server;
     int port = 0; // once bound
 };
@@ -126,7 +158,9 @@ HttpServer::HttpServer(const MethodRegistry& registry, ServerOptions options)
     : d(std::make_unique<Impl>(registry, std::move(options))) {
     auto& svr = d->server;
     const int threads = std::max(1, d->options.threads);
-    svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    svr.new_task_queue = [this, threads] {
+        return new CountingTaskQueue(new httplib::ThreadPool(threads), d->ops.metrics());
+    };
     svr.set_payload_max_length(d->options.maxBodyBytes);
     svr.set_keep_alive_max_count(1000);
     // A reply goes out as two writes (headers, then body). With Nagle's
@@ -138,26 +172,29 @@ HttpServer::HttpServer(const MethodRegistry& registry, ServerOptions options)
 
     const std::string token = d->options.accessToken.toStdString();
     svr.Post(kRpcPath, [this, token](const httplib::Request& req, httplib::Response& res) {
-        if (!token.empty()) {
-            const std::string auth = req.get_header_value("Authorization");
-            const std::string prefix = "Bearer ";
-            if (auth.compare(0, prefix.size(), prefix) != 0 ||
-                !sameToken(auth.substr(prefix.size()), token)) {
-                res.set_header("WWW-Authenticate", "Bearer");
-                setJson(res, 401,
-                        RpcService::errorBody(rpc_code::Unauthorized,
-                                              QStringLiteral("Acesso negado: chave de acesso ao "
-                                                             "servidor ausente ou inválida.")));
-                return;
-            }
+        if (!bearerAccepted(req, token)) {
+            res.set_header("WWW-Authenticate", "Bearer");
+            const QByteArray body = RpcService::errorBody(
+                rpc_code::Unauthorized,
+                QStringLiteral("Acesso negado: chave de acesso ao servidor ausente ou inválida."));
+            setJson(res, 401, body);
+            d->ops.recordCalls(peerOf(req),
+                               {CallRecord{{}, rpc_code::Unauthorized, 0, body.size()}});
+            return;
         }
-        const RpcReply reply =
-            d->service.handle(QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())));
+        QList<CallRecord> calls;
+        d->ops.callStarted();
+        const RpcReply reply = d->service.handle(
+            QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())), &calls);
+        d->ops.callFinished();
         if (reply.body.isEmpty())
             res.status = reply.httpStatus;
         else
             setJson(req, res, reply.httpStatus, reply.body);
+        d->ops.recordCalls(peerOf(req), calls);
     });
+    d->ops.installRoutes(
+        svr, [token](const httplib::Request& req) { return bearerAccepted(req, token); });
     // httplib would inflate a compressed request body past the size limit,
     // which it checks on the compressed bytes only; the client never sends
     // one. Refused before the body is read, so the connection cannot be
@@ -177,8 +214,9 @@ HttpServer::HttpServer(const MethodRegistry& registry, ServerOptions options)
     });
     // Failures httplib finds itself (body over the limit, unknown path) get a
     // JSON-RPC error body too, so a client always has a message to show.
-    svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                  httplib::Response& res) {
+    svr.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+        d->ops.logRequest(peerOf(req), req.method, req.path, res.status);
         if (!res.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
         int code = rpc_code::InvalidRequest;

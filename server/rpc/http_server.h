@@ -1,7 +1,9 @@
 #pragma once
 // The HTTP side of the server: POST /rpc/ORE03300.rdmLancPadrao on a pool of
-// threads, each with its own database connection.
+// threads, each with its own database connection; GET /health and GET
+// /metrics for the people who run it (server/rpc/ops.h).
 #include "server/rpc/jsonrpc.h"
+#include "server/rpc/ops.h"
 
 #include <QString>
 
@@ -21,6 +23,7 @@ struct ServerOptions {
     std::size_t maxBodyBytes = 16 * 1024 * 1024;
     // One keep-alive client holds one thread while connected.
     int threads = 32;
+    OpsOptions ops; // log level, slow-call threshold
 };
 
 bool isLoopbackAddress(const QString& host);

@@ -1,5 +1,6 @@
 #include "server/rpc/jsonrpc.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -53,10 +54,32 @@ QByteArray RpcService::errorBody(int code, const QString& message) {
     return toBody(errorObject(QJsonValue::Null, code, message));
 }
 
-RpcReply RpcService::handle(const QByteArray& body) const {
+RpcReply RpcService::handle(const QByteArray& body, QList<CallRecord>* calls) const {
+    QElapsedTimer timer;
+    timer.start();
+    // A body refused as a whole counts as one call that named no method.
+    const auto refused = [&](int code, const QString& message) {
+        RpcReply r{200, errorBody(code, message)};
+        if (calls)
+            calls->append(CallRecord{{}, code, timer.nsecsElapsed() / 1e9, r.body.size()});
+        return r;
+    };
+    // One call of the body, timed and recorded.
+    const auto one = [&](const QJsonValue& request, bool* notification) {
+        QElapsedTimer callTimer;
+        callTimer.start();
+        CallRecord record;
+        QByteArray reply = handleOne(request, notification, &record);
+        if (calls) {
+            record.seconds = callTimer.nsecsElapsed() / 1e9;
+            record.replyBytes = *notification ? 0 : reply.size();
+            calls->append(std::move(record));
+        }
+        return reply;
+    };
     if (!isValidUtf8(body))
-        return {200, errorBody(rpc_code::ParseError,
-                               QStringLiteral("A requisição não está em UTF-8 válido."))};
+        return refused(rpc_code::ParseError,
+                       QStringLiteral("A requisição não está em UTF-8 válido."));
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -64,24 +87,22 @@ RpcReply RpcService::handle(const QByteArray& body) const {
         QJsonParseError wrapped;
         QJsonDocument::fromJson("[" + body + "]", &wrapped);
         if (wrapped.error == QJsonParseError::NoError)
-            return {200,
-                    errorBody(rpc_code::InvalidRequest,
-                              QStringLiteral("A requisição deve ser um objeto JSON-RPC 2.0."))};
+            return refused(rpc_code::InvalidRequest,
+                           QStringLiteral("A requisição deve ser um objeto JSON-RPC 2.0."));
     }
     if (parseError.error != QJsonParseError::NoError)
-        return {200, errorBody(rpc_code::ParseError,
-                               QStringLiteral("A requisição não é um JSON válido (posição %1).")
-                                   .arg(parseError.offset))};
+        return refused(rpc_code::ParseError,
+                       QStringLiteral("A requisição não é um JSON válido (posição %1).")
+                           .arg(parseError.offset));
     if (doc.isArray()) {
         // JSON-RPC 2.0 batch: one reply per request that is not a notification.
         const QJsonArray batch = doc.array();
         if (batch.isEmpty())
-            return {200,
-                    errorBody(rpc_code::InvalidRequest, QStringLiteral("Lote de chamadas vazio."))};
+            return refused(rpc_code::InvalidRequest, QStringLiteral("Lote de chamadas vazio."));
         QList<QByteArray> replies;
         for (const QJsonValue& r : batch) {
             bool notification = false;
-            QByteArray reply = handleOne(r, &notification);
+            QByteArray reply = one(r, &notification);
             if (!notification)
                 replies.append(std::move(reply));
         }
@@ -90,44 +111,50 @@ RpcReply RpcService::handle(const QByteArray& body) const {
         return {200, '[' + replies.join(',') + ']'};
     }
     bool notification = false;
-    QByteArray reply = handleOne(doc.object(), &notification);
+    QByteArray reply = one(doc.object(), &notification);
     if (notification)
         return {204, {}};
     return {200, std::move(reply)};
 }
 
-QByteArray RpcService::handleOne(const QJsonValue& request, bool* notification) const {
+QByteArray RpcService::handleOne(const QJsonValue& request, bool* notification,
+                                 CallRecord* call) const {
     *notification = false;
+    const auto fail = [call](const QJsonValue& id, int code, const QString& message) {
+        call->errorCode = code;
+        return errorText(id, code, message);
+    };
     if (!request.isObject())
-        return errorText(QJsonValue::Null, rpc_code::InvalidRequest,
-                         QStringLiteral("A requisição deve ser um objeto JSON-RPC 2.0."));
+        return fail(QJsonValue::Null, rpc_code::InvalidRequest,
+                    QStringLiteral("A requisição deve ser um objeto JSON-RPC 2.0."));
     const QJsonObject req = request.toObject();
     const QJsonValue id = req.value(QLatin1String("id"));
     const bool hasId = req.contains(QLatin1String("id"));
     // An id must be a string, a number or null (JSON-RPC 2.0, section 4).
     if (hasId && !id.isString() && !id.isDouble() && !id.isNull())
-        return errorText(QJsonValue::Null, rpc_code::InvalidRequest,
-                         QStringLiteral("O campo \"id\" deve ser texto, número ou null."));
+        return fail(QJsonValue::Null, rpc_code::InvalidRequest,
+                    QStringLiteral("O campo \"id\" deve ser texto, número ou null."));
     const QJsonValue replyId = hasId ? id : QJsonValue(QJsonValue::Null);
     if (req.value(QLatin1String("jsonrpc")) != QJsonValue(QStringLiteral("2.0")))
-        return errorText(replyId, rpc_code::InvalidRequest,
-                         QStringLiteral("O campo \"jsonrpc\" deve ser \"2.0\"."));
+        return fail(replyId, rpc_code::InvalidRequest,
+                    QStringLiteral("O campo \"jsonrpc\" deve ser \"2.0\"."));
     const QJsonValue methodValue = req.value(QLatin1String("method"));
     if (!methodValue.isString())
-        return errorText(replyId, rpc_code::InvalidRequest,
-                         QStringLiteral("O campo \"method\" deve ser um texto."));
+        return fail(replyId, rpc_code::InvalidRequest,
+                    QStringLiteral("O campo \"method\" deve ser um texto."));
     const QJsonValue paramsValue = req.value(QLatin1String("params"));
     if (!paramsValue.isUndefined() && !paramsValue.isArray())
-        return errorText(replyId, rpc_code::InvalidParams,
-                         QStringLiteral("Os argumentos (\"params\") devem vir em uma lista, na "
-                                        "ordem do método."));
+        return fail(replyId, rpc_code::InvalidParams,
+                    QStringLiteral("Os argumentos (\"params\") devem vir em uma lista, na "
+                                   "ordem do método."));
     *notification = !hasId;
 
     const QString name = methodValue.toString();
     const Method* method = registry_.find(name);
     if (!method)
-        return errorText(replyId, rpc_code::MethodNotFound,
-                         QStringLiteral("Método desconhecido: %1.").arg(name.left(100)));
+        return fail(replyId, rpc_code::MethodNotFound,
+                    QStringLiteral("Método desconhecido: %1.").arg(name.left(100)));
+    call->method = method->name;
     try {
         // Arguments first: a malformed call never costs a database connection.
         const Args args(paramsValue.toArray(), method->params);
@@ -138,17 +165,17 @@ QByteArray RpcService::handleOne(const QJsonValue& request, bool* notification) 
             return successText(replyId, resultJson);
         return toBody(QJsonObject{{"jsonrpc", "2.0"}, {"id", replyId}, {"result", result}});
     } catch (const RpcError& e) {
-        return errorText(replyId, e.code(), e.message());
+        return fail(replyId, e.code(), e.message());
     } catch (const DbError& e) {
         // Connection failures happen before a method runs.
         std::fprintf(stderr, "eventos-server: %s: %s\n", qPrintable(name), e.what());
         Db::closeForThread();
-        return errorText(replyId, rpc_code::DatabaseError,
-                         QStringLiteral("O servidor não conseguiu acessar o banco de dados."));
+        return fail(replyId, rpc_code::DatabaseError,
+                    QStringLiteral("O servidor não conseguiu acessar o banco de dados."));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "eventos-server: %s: erro interno: %s\n", qPrintable(name), e.what());
-        return errorText(replyId, rpc_code::InternalError,
-                         QStringLiteral("Erro interno do servidor ao executar %1.").arg(name));
+        return fail(replyId, rpc_code::InternalError,
+                    QStringLiteral("Erro interno do servidor ao executar %1.").arg(name));
     }
 }
 

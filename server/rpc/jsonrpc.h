@@ -6,6 +6,8 @@
 #include "server/storage/database.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 namespace eventos::server {
 
@@ -14,13 +16,22 @@ struct RpcReply {
     QByteArray body; // empty for a notification (no reply is due)
 };
 
+// One call as the server's log and counters see it: never its arguments.
+struct CallRecord {
+    QString method;     // the registered name; empty when the request named none
+    int errorCode = 0;  // 0: answered with a result
+    double seconds = 0; // time spent on it in the server
+    qsizetype replyBytes = 0;
+};
+
 class RpcService {
   public:
     RpcService(const MethodRegistry& registry, DatabaseConfig database)
         : registry_(registry), database_(std::move(database)) {}
 
-    // One request body (a request object or a batch array).
-    RpcReply handle(const QByteArray& body) const;
+    // One request body (a request object or a batch array). With calls given,
+    // one record per call of the body is appended there.
+    RpcReply handle(const QByteArray& body, QList<CallRecord>* calls = nullptr) const;
 
     // An error reply with a null id, for failures found before the body is read
     // (size limit, access token).
@@ -28,7 +39,7 @@ class RpcService {
 
   private:
     // The reply object of one request as JSON text.
-    QByteArray handleOne(const QJsonValue& request, bool* notification) const;
+    QByteArray handleOne(const QJsonValue& request, bool* notification, CallRecord* call) const;
 
     const MethodRegistry& registry_;
     DatabaseConfig database_;

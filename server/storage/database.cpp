@@ -44,6 +44,7 @@ QString DatabaseConfig::describe() const {
 namespace {
 
 QAtomicInteger<int> connectionCounter;
+QAtomicInteger<qint64> openConnections;
 
 struct ThreadConnection {
     std::unique_ptr<Db> db;
@@ -82,6 +83,10 @@ void Db::closeForThread() {
     threadConnection.db.reset();
 }
 
+long long Db::openCount() {
+    return openConnections.loadRelaxed();
+}
+
 Db::Db(const DatabaseConfig& config)
     : config_(config),
       connectionName_(
@@ -115,9 +120,12 @@ Db::Db(const DatabaseConfig& config)
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }
+    // Last: a constructor that threw leaves no object whose destructor counts down.
+    openConnections.fetchAndAddRelaxed(1);
 }
 
 Db::~Db() {
+    openConnections.fetchAndSubRelaxed(1);
     statements_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);

@@ -58,6 +58,8 @@ class Db {
     static Db& forThread(const DatabaseConfig& config);
     // Closes and forgets the calling thread's connection (tests, shutdown).
     static void closeForThread();
+    // Connections of this process that are open now.
+    static long long openCount();
 
     explicit Db(const DatabaseConfig& config);
     ~Db();

@@ -137,6 +137,14 @@ TEST_F(EventosProgram, HelpIsShownInPortugueseAlsoWithoutADisplay) {
     }
 }
 
+TEST_F(EventosProgram, VersionIsPrintedAlsoWithoutADisplay) {
+    for (bool display : {true, false}) {
+        const Outcome r = run({QStringLiteral("--version")}, display);
+        EXPECT_EQ(0, r.exitCode) << display << r.err.toStdString();
+        EXPECT_EQ(QStringLiteral("eventos " EVENTOS_VERSION "\n"), r.out) << display;
+    }
+}
+
 TEST_F(EventosProgram, BadOptionsEndWithAPortugueseMessage) {
     const BadCase cases[] = {
         {{QStringLiteral("--server"), QStringLiteral("srv")}, "Endereço do servidor inválido"},

@@ -67,7 +67,6 @@ PgCluster::PgCluster() {
     // moment ago; another program (a test running beside this one) may take it
     // first. The postmaster then fails to bind and exits, and the start is
     // tried again on another port; any other failure ends the attempts.
-    const QString log = dir_.filePath(QStringLiteral("log"));
     for (int attempt = 0; attempt < 10; ++attempt) {
         {
             QTcpServer probe;
@@ -77,21 +76,9 @@ PgCluster::PgCluster() {
             }
             port_ = probe.serverPort();
         }
-        QFile::remove(log);
-        const QString opts =
-            QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                           "-c lc_messages=C")
-                .arg(port_)
-                .arg(dir_.path());
-        if (run(QStringLiteral("pg_ctl"),
-                {QStringLiteral("-D"), data_, QStringLiteral("-o"), opts, QStringLiteral("-l"), log,
-                 QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
-                 QStringLiteral("start")})) {
-            error_.clear();
-            started_ = true;
+        if (startOnPort())
             return;
-        }
-        QFile f(log);
+        QFile f(dir_.filePath(QStringLiteral("log")));
         const QString why =
             f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
         if (!why.contains(QStringLiteral("Address already in use"))) {
@@ -100,6 +87,38 @@ PgCluster::PgCluster() {
         }
     }
     error_ = QStringLiteral("no free loopback port for PostgreSQL after 10 attempts");
+}
+
+bool PgCluster::startOnPort() {
+    const QString log = dir_.filePath(QStringLiteral("log"));
+    QFile::remove(log);
+    const QString opts = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                                        "-c lc_messages=C")
+                             .arg(port_)
+                             .arg(dir_.path());
+    if (!run(QStringLiteral("pg_ctl"),
+             {QStringLiteral("-D"), data_, QStringLiteral("-o"), opts, QStringLiteral("-l"), log,
+              QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
+              QStringLiteral("start")}))
+        return false;
+    error_.clear();
+    started_ = true;
+    return true;
+}
+
+bool PgCluster::stop() {
+    if (!started_)
+        return true;
+    if (!run(QStringLiteral("pg_ctl"),
+             {QStringLiteral("-D"), data_, QStringLiteral("-m"), QStringLiteral("fast"),
+              QStringLiteral("-w"), QStringLiteral("stop")}))
+        return false;
+    started_ = false;
+    return true;
+}
+
+bool PgCluster::start() {
+    return started_ || startOnPort();
 }
 
 PgCluster::~PgCluster() {

@@ -24,6 +24,10 @@ class PgCluster {
     // Empty when the cluster runs; otherwise why it does not.
     QString error() const { return error_; }
     int port() const { return port_; }
+    // Stops the running cluster (fast shutdown: open sessions are ended), and
+    // starts it again on the same port; false with error() on failure.
+    bool stop();
+    bool start();
     // Runs SQL through psql as the superuser on the database; false on failure.
     bool psql(const QString& database, const QString& sql, QString* output = nullptr);
 
@@ -31,6 +35,7 @@ class PgCluster {
 
   private:
     bool run(const QString& program, const QStringList& args, QString* output = nullptr);
+    bool startOnPort();
 
     QTemporaryDir dir_;
     QString data_;

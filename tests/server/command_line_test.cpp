@@ -87,6 +87,9 @@ const BadCase kBadCases[] = {
     {{"--max-body-bytes", "-2048"}, "--max-body-bytes deve ser"},
     {{"--max-body-bytes", "16M"}, "--max-body-bytes deve ser"},
     {{"--max-body-bytes", "99999999999999999999999"}, "--max-body-bytes deve ser"},
+    {{"--log-level", "verbose"}, "--log-level deve ser quiet, info ou debug, não \"verbose\""},
+    {{"--slow-call-ms", "-1"}, "--slow-call-ms deve ser um número inteiro de milissegundos"},
+    {{"--slow-call-ms", "1s"}, "--slow-call-ms deve ser"},
     {{"--porta", "8300"}, "opção desconhecida: --porta"},
     {{"-p"}, "opção desconhecida: -p"},
     {{"ORE03300"}, "argumento não reconhecido: ORE03300"},
@@ -121,6 +124,60 @@ TEST(CommandLine, HelpListsTheOptionsInPortuguese) {
                                "--config <ARQUIVO.ini>", "--threads <N>", "--max-body-bytes <N>"})
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(option))) << option;
     EXPECT_FALSE(r.out.contains(QStringLiteral("Options"))) << r.out.toStdString();
+}
+
+TEST(CommandLine, VersionIsPrinted) {
+    const Outcome r = run({QStringLiteral("--version")});
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ(QStringLiteral("eventos-server " EVENTOS_VERSION "\n"), r.out);
+}
+
+// The settings file alone starts the server, as the service unit does; a bad
+// value in it is named with the file.
+TEST(CommandLine, TheSettingsFileGivesEveryOption) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("eventos.db"));
+    const QString ini = dir.filePath(QStringLiteral("server.ini"));
+    const auto write = [&](const QByteArray& extra) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[servidor]\nlisten=127.0.0.1:0\ndatabase=sqlite:" + database.toUtf8() +
+                "\ndemo=true\nlog_level=debug\n" + extra);
+    };
+    write("threads=muitas\n");
+    const Outcome bad = run({QStringLiteral("--config"), ini});
+    EXPECT_EQ(2, bad.exitCode);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("threads em %1 deve ser").arg(ini)))
+        << bad.err.toStdString();
+    EXPECT_FALSE(QFile::exists(database));
+
+    write("threads=2\n");
+    eventos::servertest::ensureCoreApplication();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(EVENTOS_SERVER_BIN), {QStringLiteral("--config"), ini});
+    QByteArray seen;
+    for (int i = 0; i < 100 && !seen.contains("pronto em"); ++i) {
+        p.waitForReadyRead(200);
+        seen += p.readAll();
+    }
+    EXPECT_TRUE(seen.contains("dados de demonstração carregados")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("pronto em http://127.0.0.1:")) << seen.toStdString();
+    EXPECT_TRUE(QFile::exists(database));
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(0, p.exitCode());
+
+    // The command line wins over the file.
+    const Outcome level = run(
+        {QStringLiteral("--config"), ini, QStringLiteral("--log-level"), QStringLiteral("alto")});
+    EXPECT_TRUE(level.err.contains(QStringLiteral("--log-level deve ser")))
+        << level.err.toStdString();
+    const Outcome missing =
+        run({QStringLiteral("--config"), dir.filePath(QStringLiteral("nao.ini"))});
+    EXPECT_EQ(2, missing.exitCode);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("não foi possível ler")))
+        << missing.err.toStdString();
 }
 
 TEST(CommandLine, GoodValuesStartTheServer) {
