@@ -438,7 +438,19 @@ void TDBGrid::selectCell(int row, int column) {
     selected_ = column;
 }
 
+namespace {
+
+bool isCtrlDelete(const QKeyEvent* e) {
+    Qt::KeyboardModifiers mods = e->modifiers();
+    mods.setFlag(Qt::KeypadModifier, false);
+    return e->key() == Qt::Key_Delete && mods == Qt::ControlModifier;
+}
+
+} // namespace
+
 bool TDBGrid::ownsKey(const QKeyEvent* event) const {
+    if (deleteByCommand_ && isCtrlDelete(event))
+        return false;
     return event->key() == Qt::Key_Delete && !isCellEditing() && !isGridReadOnly();
 }
 
@@ -656,10 +668,9 @@ bool TDBGrid::handleKey(QKeyEvent* e) {
         }
         return false;
     case Qt::Key_Delete: {
-        // Ctrl+Delete deletes the record after a question; other Deletes edit the cell.
-        Qt::KeyboardModifiers mods = e->modifiers();
-        mods.setFlag(Qt::KeypadModifier, false);
-        if (mods == Qt::ControlModifier && !isCellEditing() && !isGridReadOnly()) {
+        // Ctrl+Delete deletes the record after a question (unless that is the
+        // window's command, whose shortcut then runs); other Deletes edit the cell.
+        if (isCtrlDelete(e) && !deleteByCommand_ && !isCellEditing() && !isGridReadOnly()) {
             deleteRecord();
             return true;
         }

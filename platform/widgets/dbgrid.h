@@ -60,8 +60,13 @@ class TDBGrid : public QTableView {
 
     // Keys the grid keeps from the window's shortcuts: Delete with any
     // modifiers while no cell is being edited in a grid that is not read-only
-    // (onKeyPress sees it; unhandled, Ctrl+Delete asks and deletes the record).
+    // (onKeyPress sees it; unhandled, Ctrl+Delete asks and deletes the record),
+    // Ctrl+Delete excepted in a grid whose records go through the window's
+    // delete command.
     bool ownsKey(const QKeyEvent* event) const;
+    // Ctrl+Delete runs the window's delete command (its shortcut) instead of
+    // the grid's own question and client-side delete.
+    void setDeleteByCommand(bool on) { deleteByCommand_ = on; }
 
     // --- hooks (plain members; detach by assigning nullptr) ----------------
     // Entering and leaving a column. onColExit runs when the user leaves the
@@ -119,6 +124,7 @@ class TDBGrid : public QTableView {
     bool runColumnExit();
     void selectCell(int row, int column); // moves the view only
     bool entered_ = false;                // the focus is in the grid or its cell editor
+    bool deleteByCommand_ = false;
     DataSetModel* model_ = nullptr;
     class GridDelegate* delegate_ = nullptr;
     int selected_ = -1;

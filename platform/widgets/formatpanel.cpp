@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -129,14 +130,64 @@ TFormatPanel::TFormatPanel(QWidget* parent) : QWidget(parent) {
     setEnabled(false);
 }
 
+namespace {
+
+// The editor's format bar, for the keys that press its buttons.
+const char* const kPanelProperty = "eventos.formatPanel";
+
+} // namespace
+
+QToolButton* TFormatPanel::buttonForKey(const QObject* editor, const QKeyEvent* event) {
+    if (!editor || !event)
+        return nullptr;
+    auto* panel = qobject_cast<TFormatPanel*>(editor->property(kPanelProperty).value<QObject*>());
+    if (!panel || panel->editor_ != editor || panel->editor_->isReadOnly() || !panel->isEnabled())
+        return nullptr;
+    Qt::KeyboardModifiers mods = event->modifiers();
+    mods.setFlag(Qt::KeypadModifier, false);
+    if (mods != Qt::ControlModifier)
+        return nullptr;
+    switch (event->key()) {
+    case Qt::Key_B:
+        return panel->btnNegrito;
+    case Qt::Key_I:
+        return panel->btnItalico;
+    case Qt::Key_U:
+        return panel->btnSublinhado;
+    default:
+        return nullptr;
+    }
+}
+
+bool TFormatPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (QToolButton* button = buttonForKey(watched, ke)) {
+            // As its button, in one step: the editor's own Ctrl+I/U never run.
+            if (event->type() == QEvent::KeyPress)
+                button->click();
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFormatPanel::setEditor(QTextEdit* editor) {
     for (const auto& c : links_)
         disconnect(c);
     links_.clear();
+    if (editor_) {
+        editor_->removeEventFilter(this);
+        editor_->setProperty(kPanelProperty, QVariant());
+    }
     editor_ = editor;
     setEnabled(editor_ != nullptr);
     if (!editor_)
         return;
+    editor_->setProperty(kPanelProperty, QVariant::fromValue<QObject*>(this));
+    editor_->installEventFilter(this);
     links_ << connect(editor_, &QTextEdit::currentCharFormatChanged, this,
                       [this] { followCursor(); });
     links_ << connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] { followCursor(); });

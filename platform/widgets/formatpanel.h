@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QKeyEvent;
 class QFontComboBox;
 class QTextCharFormat;
 class QTextEdit;
@@ -36,6 +37,14 @@ class TFormatPanel : public QWidget {
 
     // Applies a colour to the selection (the colour button asks for one).
     void applyColor(const QColor& color);
+
+    // The button a key presses in an editor with a format bar (Ctrl+B, Ctrl+I,
+    // Ctrl+U as bold, italic, underline), nullptr for any other key or widget.
+    // These keys belong to the editor, not to the window's shortcuts.
+    static QToolButton* buttonForKey(const QObject* editor, const QKeyEvent* event);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void mergeFormat(const QTextCharFormat& format);

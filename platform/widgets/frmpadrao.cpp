@@ -2,6 +2,7 @@
 
 #include "platform/client/abort.h"
 #include "platform/client/uiservices.h"
+#include "platform/widgets/formatpanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -244,6 +245,9 @@ bool TfrmPadrao::eventFilter(QObject* watched, QEvent* event) {
     auto* ke = static_cast<QKeyEvent*>(event);
     // A grid keeps Delete from the menu (Ctrl+Delete deletes its own record).
     if (auto* grid = qobject_cast<TDBGrid*>(w); grid && grid->ownsKey(ke))
+        return false;
+    // A rich-text editor keeps its formatting keys (Ctrl+I is italic there, not Incluir).
+    if (TFormatPanel::buttonForKey(w, ke))
         return false;
     const bool functionKey = ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F35;
     // Plain keys (Esc, Enter, Delete) stay with the control: a cell editor needs them.

@@ -155,6 +155,8 @@ void ItemsPart::wire() {
         [this](const dataset::Field& f) { return cdsItemOrcaCDSUBGRPRODRELGetText(f); };
     dbgItensOrca->onColExit = [this](TDBGrid&) { dbgItensOrcaColExit(); };
     dbgItensOrca->onKeyPress = [this](TDBGrid&, QKeyEvent* e) { return dbgItensOrcaKeyPress(e); };
+    // Ctrl+Delete on the line is the toolbar's Excluir, question and all.
+    dbgItensOrca->setDeleteByCommand(true);
     fTipo_ = cdsItemOrca.fieldByName(QStringLiteral("IDTIPOPRODOREV")).index();
     fNomeGrupo_ = cdsItemOrca.fieldByName(QStringLiteral("NMSUBGRPROD")).index();
     dbgItensOrca->onDrawCell = [this](TDBGrid&, int row, const ColumnDef& column,

@@ -97,8 +97,8 @@ class ItemsPart : public ScreenPart, public ItemSets {
                                     QStyleOptionViewItem& option);
     // Character keys: the decimal-comma rule, no exponent letters, no signs.
     bool dbgItensOrcaKeyPress(QKeyEvent* event);
-    // Delete, with any modifier, does nothing in the grid: lines go only
-    // through the screen's delete command.
+    // Delete does nothing in the grid: lines go only through the screen's
+    // delete command, which Ctrl+Delete runs from here as from the toolbar.
     bool dbgItensOrcaKeyDown(QKeyEvent* event);
     /// @}
 

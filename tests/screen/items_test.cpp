@@ -707,12 +707,14 @@ TEST_F(ItemsTest, TheLetterEIsKeptOutButOfTheTotalisationGroupAndSignsEverywhere
     }
 }
 
-TEST_F(ItemsTest, DeleteWithAnyModifierDoesNothingInTheItemGrid) {
+// Ctrl+Delete is the screen's delete command (its question and deletion in
+// the saving tests); Delete with other modifiers removes nothing.
+TEST_F(ItemsTest, DeleteWithoutCtrlDoesNothingInTheItemGrid) {
     openItems("0000000001");
     goToCell(1, "NMPRODUTO");
     for (Qt::KeyboardModifiers m :
          {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
-          Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier)})
+          Qt::KeyboardModifiers(Qt::AltModifier)})
         key(Qt::Key_Delete, m);
     EXPECT_EQ(3, lines().recordCount());
     EXPECT_EQ(0, lines().changeCount());

@@ -10,11 +10,16 @@
 #include "contracts/server_interface.h"
 #include "platform/client/abort.h"
 #include "platform/client/netconnection.h"
+#include "platform/widgets/formatpanel.h"
 #include "screen/data/budget_sets.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include <map>
 
@@ -800,6 +805,97 @@ TEST_F(SavingTest, DeletingRemovesWhatThePageShowsAfterAQuestionThatDefaultsToNo
     }
     EXPECT_FALSE(listNumbers().contains(nr));
     EXPECT_EQ(0, count("ITEMORCAEVENTO", nr));
+}
+
+// Ctrl+Del, typed where the focus normally stands on each page, is the
+// toolbar's Excluir: the same question (No leaves everything), the same
+// deletion stored at once.
+TEST_F(SavingTest, CtrlDeleteWhereTheFocusStandsIsTheDeleteCommandOnEveryPage) {
+    server_->exec(QStringLiteral("INSERT INTO OBSORCAEVENTO (CDFILIAL, NRORCAEVENTO, "
+                                 "NRSEQORCAEVE, TXOBSEXTOREV) VALUES ('0001', '0000000001', "
+                                 "'00', ?)"),
+                  {QStringLiteral("Flores.").toUtf8()});
+    const QString nr = QStringLiteral("0000000001");
+    struct {
+        const char* name;
+        std::function<QWidget*(TfrmLancPadrao&)> page;
+        std::function<QWidget*(TfrmLancPadrao&)> focus;
+        const char* table;
+        int storedBefore;
+    } cases[] = {
+        {"product line", [](auto& f) { return f.items().tshItens; },
+         [](auto& f) { return f.items().dbgItensOrca; }, "ITEMORCAEVENTO", 3},
+        {"observation", [](auto& f) { return f.tshObservacao; },
+         [](auto& f) { return f.memObsExt; }, "OBSORCAEVENTO", 1},
+        {"budget from the list", [](auto& f) { return f.tshFolhaDados; },
+         [](auto& f) { return f.dbgPadrao; }, "ORCAEVENTO", 1},
+    };
+    for (const auto& c : cases) {
+        goTo("0000000001");
+        showPage(c.page(*frm));
+        QWidget* where = c.focus(*frm);
+        moveFocusTo(where);
+        activate();
+        ASSERT_TRUE(where->hasFocus()) << c.name;
+        ASSERT_EQ(c.storedBefore, count(c.table, nr)) << c.name;
+
+        ui().expectQuestion(kExcl, mrNo);
+        QTest::keyClick(where, Qt::Key_Delete, Qt::ControlModifier);
+        ui().verify();
+        EXPECT_EQ(c.storedBefore, count(c.table, nr)) << c.name;
+        EXPECT_EQ(0, pendingChanges()) << c.name;
+
+        ui().expectQuestion(kExcl, mrYes);
+        QTest::keyClick(where, Qt::Key_Delete, Qt::ControlModifier);
+        ui().verify();
+        expectNoErrors();
+        EXPECT_EQ(c.storedBefore - 1, count(c.table, nr)) << c.name;
+        EXPECT_EQ(0, pendingChanges()) << c.name;
+    }
+}
+
+// Ctrl+B, Ctrl+I and Ctrl+U in the observation format the text as the bar's
+// buttons do (Ctrl+I there is not Incluir), each again undoes its format,
+// and what Confirmar stores is the formatted text.
+TEST_F(SavingTest, FormattingKeysInTheObservationFormatLikeTheirButtons) {
+    goTo("0000000002");
+    showPage(frm->tshObservacao);
+    type(frm->memObsExt, QStringLiteral("Mesas no jardim."));
+    auto* memo = frm->memObsExt;
+    const auto* bar = frm->fmpObsExt;
+    memo->selectAll();
+    struct {
+        Qt::Key key;
+        const QToolButton* button;
+        std::function<bool(const QTextCharFormat&)> on;
+    } keys[] = {
+        {Qt::Key_B, bar->btnNegrito, [](const auto& f) { return f.fontWeight() >= QFont::Bold; }},
+        {Qt::Key_I, bar->btnItalico, [](const auto& f) { return f.fontItalic(); }},
+        {Qt::Key_U, bar->btnSublinhado, [](const auto& f) { return f.fontUnderline(); }},
+    };
+    for (const auto& k : keys) {
+        QTest::keyClick(memo, k.key, Qt::ControlModifier);
+        EXPECT_TRUE(k.on(memo->textCursor().charFormat())) << k.key;
+        EXPECT_TRUE(k.button->isChecked()) << k.key;
+        QTest::keyClick(memo, k.key, Qt::ControlModifier);
+        EXPECT_FALSE(k.on(memo->textCursor().charFormat())) << k.key;
+        QTest::keyClick(memo, k.key, Qt::ControlModifier);
+    }
+    EXPECT_EQ(QStringLiteral("Mesas no jardim."), memo->toPlainText());
+    EXPECT_EQ(State::Edit, list().state()); // not a new budget
+    EXPECT_EQ(QStringLiteral("0000000002"), current("NRORCAEVENTO"));
+    expectNoErrors();
+
+    confirm();
+    expectNoErrors();
+    const QString html = QString::fromUtf8(
+        stored(QStringLiteral("SELECT TXOBSEXTOREV FROM OBSORCAEVENTO WHERE CDFILIAL = "
+                              "'0001' AND NRORCAEVENTO = ?"),
+               {QStringLiteral("0000000002")})
+            .toByteArray());
+    EXPECT_TRUE(html.contains(QStringLiteral("font-weight:700"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("font-style:italic"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("text-decoration: underline"))) << html.toStdString();
 }
 
 // After a product line is deleted the sums and totals under the lines no
