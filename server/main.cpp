@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace eventos::server;
@@ -80,12 +81,18 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                     QStringLiteral("ARQUIVO.ini"));
     const QCommandLineOption threads(
         QStringLiteral("threads"),
-        QStringLiteral("Conexões atendidas ao mesmo tempo, de 1 a 1024. Padrão: 32."),
+        QStringLiteral("Chamadas atendidas ao mesmo tempo, cada uma com sua conexão ao banco, "
+                       "de 1 a 1024. Padrão: 32."),
         QStringLiteral("N"), QStringLiteral("32"));
     const QCommandLineOption maxBody(
         QStringLiteral("max-body-bytes"),
         QStringLiteral("Tamanho máximo de uma requisição, pelo menos 1024. Padrão: 16777216."),
         QStringLiteral("N"), QStringLiteral("16777216"));
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Conexões abertas ao mesmo tempo, de 1 a 100000; além disso a conexão "
+                       "ociosa há mais tempo é fechada. Padrão: 2048."),
+        QStringLiteral("N"), QStringLiteral("2048"));
     const QCommandLineOption logLevel(
         QStringLiteral("log-level"),
         QStringLiteral("Registro em stderr: quiet (só falhas do servidor), info (uma linha por "
@@ -99,8 +106,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("N"), QStringLiteral("1000"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Mostra a versão."));
-    parser.addOptions(
-        {help, version, listen, database, demo, config, threads, maxBody, logLevel, slowCall});
+    parser.addOptions({help, version, listen, database, demo, config, threads, maxBody,
+                       maxConnections, logLevel, slowCall});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -173,6 +180,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (!ok || o.threads < 1 || o.threads > 1024)
         badUsage(QStringLiteral("%1 deve ser um número inteiro de 1 a 1024, não \"%2\"")
                      .arg(from(threads, "threads"), setting(threads, "threads")));
+    o.maxConnections = setting(maxConnections, "max_connections").toInt(&ok);
+    if (!ok || o.maxConnections < 1 || o.maxConnections > 100000)
+        badUsage(QStringLiteral("%1 deve ser um número inteiro de 1 a 100000, não \"%2\"")
+                     .arg(from(maxConnections, "max_connections"),
+                          setting(maxConnections, "max_connections")));
     const qulonglong bytes = setting(maxBody, "max_body_bytes").toULongLong(&ok);
     if (!ok || bytes < 1024)
         badUsage(QStringLiteral("%1 deve ser um número inteiro de pelo menos 1024, não \"%2\"")
@@ -198,6 +210,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return c;
 }
 
+// Every open connection is a descriptor; the usual soft limit of 1024 would
+// refuse clients long before the server's own bound on connections.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +231,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
 
     QCoreApplication app(argc, argv);
     const CommandLine commandLine = parseCommandLine(app.arguments());
@@ -224,6 +247,18 @@ int main(int argc, char** argv) {
     if (options.accessToken.isEmpty())
         options.accessToken = commandLine.configToken;
 
+    // The address is checked and taken before the database is touched: a
+    // refused listen must not leave a created, migrated file behind.
+    MethodRegistry registry;
+    registerAllMethods(registry);
+    HttpServer server(registry, options);
+    int port = 0;
+    try {
+        port = server.bind();
+    } catch (const std::exception& e) {
+        die(QString::fromUtf8(e.what()));
+    }
+
     try {
         Db db(options.database);
         migrate(db);
@@ -238,16 +273,6 @@ int main(int argc, char** argv) {
         }
     } catch (const DbError& e) {
         die(QStringLiteral("banco de dados: %1").arg(e.text()));
-    }
-
-    MethodRegistry registry;
-    registerAllMethods(registry);
-    HttpServer server(registry, options);
-    int port = 0;
-    try {
-        port = server.bind();
-    } catch (const std::exception& e) {
-        die(QString::fromUtf8(e.what()));
     }
 
     std::atomic<bool> finished{false};

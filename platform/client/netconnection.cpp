@@ -12,6 +12,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace eventos::client {
@@ -77,6 +79,19 @@ ServerReply parseReply(const std::string& body, qint64 requestId, bool* wellForm
     return failure(code, message);
 }
 
+// How long the server keeps an idle connection open, from its
+// "Keep-Alive: timeout=N" (RFC 9110 names the header; N in seconds).
+std::optional<std::chrono::seconds> keepAliveTimeout(const httplib::Response& res) {
+    const std::string v = res.get_header_value("Keep-Alive");
+    const auto at = v.find("timeout=");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const int seconds = std::atoi(v.c_str() + at + 8);
+    if (seconds <= 0)
+        return std::nullopt;
+    return std::chrono::seconds(seconds);
+}
+
 } // namespace
 
 struct TNetConnection::Impl {
@@ -84,6 +99,19 @@ struct TNetConnection::Impl {
     QList<ServerAddress> servers; // as of the last open()
     int current = 0;              // kept across calls and reconnections
     qint64 nextId = 1;
+    // A kept-alive connection idle for nearly as long as the server keeps it
+    // is not used again: a request sent just as the server closes it would be
+    // lost, and whether the server had run it could not be known. Such a call
+    // goes out on a new connection instead, which is always safe.
+    std::chrono::steady_clock::time_point lastReply;
+    std::optional<std::chrono::seconds> serverIdleTimeout;
+    bool mayBeStale() const {
+        if (!serverIdleTimeout)
+            return false;
+        const auto margin = std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(1),
+                                                                          *serverIdleTimeout / 2);
+        return std::chrono::steady_clock::now() - lastReply >= *serverIdleTimeout - margin;
+    }
 };
 
 TNetConnection::TNetConnection() : d(std::make_unique<Impl>()) {}
@@ -126,6 +154,7 @@ void TNetConnection::connectCurrent() {
     client->set_read_timeout(timeout);
     client->set_write_timeout(timeout);
     d->client = std::move(client);
+    d->serverIdleTimeout.reset();
 }
 
 void TNetConnection::close() {
@@ -227,6 +256,10 @@ ServerReply TNetConnection::post(const QString& method, const std::string& body,
     if (!token.isEmpty())
         headers.emplace("Authorization", "Bearer " + token.toStdString());
 
+    // httplib itself opens a new connection when the server has already
+    // closed the old one; this covers the moment just before it does.
+    if (d->mayBeStale())
+        d->client->stop();
     const auto started = std::chrono::steady_clock::now();
     httplib::Result res = d->client->Post(path, headers, body, "application/json");
     const auto elapsed = std::chrono::steady_clock::now() - started;
@@ -263,6 +296,8 @@ ServerReply TNetConnection::post(const QString& method, const std::string& body,
         close();
         return reply;
     }
+    d->lastReply = std::chrono::steady_clock::now();
+    d->serverIdleTimeout = keepAliveTimeout(*res);
     bool wellFormed = false;
     reply = parseReply(res->body, id, &wellFormed);
     if (res->status != 200 && !(wellFormed && !reply.ok)) {

@@ -166,6 +166,7 @@ void ItemsPart::wire() {
 }
 
 void ItemsPart::dtsItemOrcaStateChange() {
+    produtoConferido_.clear();
     S.detailStateChange(cdsItemOrca);
 }
 

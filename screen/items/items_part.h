@@ -139,6 +139,16 @@ class ItemsPart : public ScreenPart, public ItemSets {
     // The line's value as last read from the server or saved (null for a line
     // not stored yet).
     QVariant valorGravado(const QString& fieldName) const;
+    // What the product check reads of the line and the screen, and that
+    // signature as the last check that passed left it (empty: none since the
+    // line's state last changed).
+    QString assinaturaProduto() const;
+    QString produtoConferido_;
+    // A report-group code as it will be stored (padded; empty stays empty).
+    static QString grupoComoGravado(const QString& grupo);
+    // Another line of the budget on screen holds the product in the line's
+    // report group and option.
+    bool produtoRepetido(const QString& cdProduto) const;
     // Cell palettes of ordinary and service lines, for the grid's palette of key paletteKey_.
     QPalette paletteLinha_, paletteServico_;
     qint64 paletteKey_ = 0;

@@ -53,6 +53,46 @@ QVariant ItemsPart::valorGravado(const QString& fieldName) const {
     return cdsItemOrca.fieldByName(fieldName).originalValue();
 }
 
+QString ItemsPart::grupoComoGravado(const QString& grupo) {
+    const QString t = grupo.trimmed();
+    return t.isEmpty() ? t : Ajusta(t, 10);
+}
+
+bool ItemsPart::produtoRepetido(const QString& cdProduto) const {
+    // Read from the lines themselves, not from the work copy the sums and
+    // totals share: a check must leave that copy as it found it.
+    const DataSet& linha = cdsItemOrca;
+    const DataSet& header = S.cdsOrcaFesta;
+    const int fFilial = linha.fieldByName(QStringLiteral("CDFILIAL")).index();
+    const int fNumero = linha.fieldByName(QStringLiteral("NRORCAEVENTO")).index();
+    const int fSeq = linha.fieldByName(QStringLiteral("NRSEQORCAEVE")).index();
+    const int fProduto = linha.fieldByName(QStringLiteral("CDPRODUTO")).index();
+    const int fGrupo = linha.fieldByName(kCDSUBGRPRODREL).index();
+    const int fOpcao = linha.fieldByName(QStringLiteral("NROPCAITOREV")).index();
+    const int fItem = linha.fieldByName(QStringLiteral("NRITEMORCEVE")).index();
+    const QString filial = unit().stFilial.trimmed();
+    const QString numero = fieldText(header, "NRORCAEVENTO").trimmed();
+    const QString seq = fieldText(header, "NRSEQORCAEVE").trimmed();
+    // Compared as they will be stored: the report group padded, the option
+    // and the codes without blanks.
+    const QString grupo = grupoComoGravado(fieldText(linha, "CDSUBGRPRODREL"));
+    const QString opcao = fieldText(linha, "NROPCAITOREV").trimmed();
+    const QString item = fieldText(linha, "NRITEMORCEVE").trimmed();
+    const int propria = linha.state() == State::Insert ? linha.insertRow() : linha.recNo();
+    auto text = [&linha](int row, int f) { return linha.valueAt(row, f).toString().trimmed(); };
+    for (int row = 0, n = linha.rowCount(); row < n; ++row) {
+        if (row == propria || sameText(text(row, fItem), item))
+            continue;
+        if (sameText(text(row, fProduto), cdProduto.trimmed()) &&
+            sameText(text(row, fFilial), filial) && sameText(text(row, fNumero), numero) &&
+            sameText(text(row, fSeq), seq) &&
+            sameText(grupoComoGravado(text(row, fGrupo)), grupo) &&
+            sameText(text(row, fOpcao), opcao))
+            return true;
+    }
+    return false;
+}
+
 // --- numbering and defaults -------------------------------------------------------------
 
 void ItemsPart::cdsItemOrcaBeforeInsert() {
@@ -120,6 +160,10 @@ void ItemsPart::Vd_CdProduto() {
     DataSet& linha = cdsItemOrca;
     if (!linha.isEditing())
         return;
+    // Leaving the product cell for another row checks the line, and so does
+    // the post the move brings: the second finds nothing new to judge.
+    if (!produtoConferido_.isEmpty() && produtoConferido_ == assinaturaProduto())
+        return;
     const QString cdArvProd = fieldText(linha, "CDARVPROD");
     if (EmptyString(cdArvProd))
         failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("Prod_Inf")));
@@ -147,9 +191,12 @@ void ItemsPart::Vd_CdProduto() {
     const QString cdProduto = fieldText(lista, "CDPRODUTO");
 
     // The discount follows a change of the line's own quantity: the reference
-    // is what this line holds on the server (nothing for a new line), not the
-    // product's quantity summed over the budget.
-    const double referencia = valorGravado(kQTITEMORCEVE).toDouble();
+    // is what this line holds on the server for this very product (nothing
+    // for a new line, nor for another product typed over a stored line).
+    const QString produtoGravado = valorGravado(QStringLiteral("CDPRODUTO")).toString().trimmed();
+    const bool outroProduto =
+        !produtoGravado.isEmpty() && !sameText(produtoGravado, cdProduto.trimmed());
+    const double referencia = outroProduto ? 0.0 : valorGravado(kQTITEMORCEVE).toDouble();
 
     // A product appears once per report group and option. An existing line is
     // compared too once one of the three changes, leaving the line itself out.
@@ -157,31 +204,12 @@ void ItemsPart::Vd_CdProduto() {
     if (!comparar)
         comparar =
             !sameText(valorAntesDaEdicao(QStringLiteral("CDPRODUTO")).toString(), cdProduto) ||
-            !sameText(valorAntesDaEdicao(kCDSUBGRPRODREL).toString(),
-                      fieldText(linha, "CDSUBGRPRODREL")) ||
-            !sameText(valorAntesDaEdicao(QStringLiteral("NROPCAITOREV")).toString(),
-                      fieldText(linha, "NROPCAITOREV"));
-    if (comparar) {
-        DataSet& aux = cdsItemOrcaAux;
-        aux.setFiltered(false);
-        // By the product found, not by the key the line held before: a code
-        // typed by hand has none yet and would slip past the check.
-        aux.setFilter(filtroOrcamentoCorrente(S.cdsOrcaFesta) +
-                      QStringLiteral(" AND CDPRODUTO = ") + DataSet::quoted(cdProduto));
-        aux.setFiltered(true);
-        const int fGrupo = aux.fieldByName(kCDSUBGRPRODREL).index();
-        const int fOpcao = aux.fieldByName(QStringLiteral("NROPCAITOREV")).index();
-        const int fItem = aux.fieldByName(QStringLiteral("NRITEMORCEVE")).index();
-        const QString grupo = fieldText(linha, "CDSUBGRPRODREL");
-        const QString opcao = fieldText(linha, "NROPCAITOREV");
-        const QString item = fieldText(linha, "NRITEMORCEVE");
-        for (int row = 0, n = aux.rowCount(); row < n; ++row) {
-            if (sameText(aux.valueAt(row, fGrupo).toString(), grupo) &&
-                sameText(aux.valueAt(row, fOpcao).toString(), opcao) &&
-                !sameText(aux.valueAt(row, fItem).toString(), item))
-                failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("PROD_JA_CAD")));
-        }
-    }
+            !sameText(grupoComoGravado(valorAntesDaEdicao(kCDSUBGRPRODREL).toString()),
+                      grupoComoGravado(fieldText(linha, "CDSUBGRPRODREL"))) ||
+            !sameText(valorAntesDaEdicao(QStringLiteral("NROPCAITOREV")).toString().trimmed(),
+                      fieldText(linha, "NROPCAITOREV").trimmed());
+    if (comparar && produtoRepetido(cdProduto))
+        failAt(kCDARVPROD, S.msgPadrao.Msg(QStringLiteral("PROD_JA_CAD")));
 
     // The list's spelling of the code wins over what was typed.
     for (const char* f : {"CDARVPROD", "NMPRODUTO", "CDPRODUTO", "SGUNIDADE", "IDTIPOPRODOREV"})
@@ -194,9 +222,28 @@ void ItemsPart::Vd_CdProduto() {
         field(linha, "QTITEMORCEVE").setAsFloat(0);
     const double quantidade = field(linha, "QTITEMORCEVE").asFloat();
     const double percentual = field(lista, "VRPEDESCPRODORC").asFloat();
-    if (quantidade != referencia && percentual != 0)
+    if ((outroProduto || quantidade != referencia) && percentual != 0)
         field(linha, "VRDESCITOREV").setAsFloat(DescontoProduto(percentual, quantidade, preco));
     field(linha, "CDOPLIBPRORE").clear();
+    produtoConferido_ = assinaturaProduto();
+}
+
+QString ItemsPart::assinaturaProduto() const {
+    const DataSet& linha = cdsItemOrca;
+    QStringList parts{QString::number(static_cast<int>(linha.state())),
+                      QString::number(linha.recNo()),
+                      unit().stFilial,
+                      fieldText(S.cdsOrcaFesta, "NRORCAEVENTO"),
+                      S.header().dbePrecoBase->text(),
+                      S.header().medCdFilial->text(),
+                      fieldText(S.cdsOrcaFesta, "QTCONVORCEVE"),
+                      fieldText(S.cdsParamOrca, "IDORIGPRUNITORE")};
+    for (const char* f : {"NRITEMORCEVE", "CDARVPROD", "CDPRODUTO", "CDSUBGRPRODREL",
+                          "NROPCAITOREV", "QTITEMORCEVE", "VRITEMORCEVE", "VRDESCITOREV"}) {
+        const auto& v = linha.fieldByName(QString::fromLatin1(f));
+        parts << (v.isNull() ? QStringLiteral("\x01null") : v.asString());
+    }
+    return parts.join(QChar(0x1f));
 }
 
 // --- report group, quantity, totalisation group --------------------------------------------

@@ -2,14 +2,31 @@
 
 #include "server/rpc/compression.h"
 
-#include <httplib.h>
-
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace eventos::server {
 
@@ -31,6 +48,18 @@ bool isLoopbackAddress(const QString& host) {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+constexpr std::size_t kMaxChunkLineBytes = 1024;
+constexpr std::size_t kReadBytes = 64 * 1024;
+// After an error reply that closes the connection, what the client still sends
+// is read and dropped for a moment, so that closing with unread bytes does not
+// reset the connection before the client has read the reply (RFC 9112, 9.6).
+constexpr auto kLingerTime = std::chrono::seconds(2);
+// How often the deadlines of every connection are looked at.
+constexpr auto kSweepEvery = std::chrono::milliseconds(50);
+
 // Compares without an early exit, so the time taken says nothing about how
 // much of a guessed token was right.
 bool sameToken(const std::string& a, const std::string& b) {
@@ -44,205 +73,245 @@ bool sameToken(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
-void setJson(httplib::Response& res, int status, const QByteArray& body) {
-    res.status = status;
-    res.set_content(body.toStdString(), "application/json; charset=utf-8");
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
-// A large reply goes out gzip-compressed to a client that asks for it. (The
-// media type with its charset is one httplib does not compress by itself.)
-void setJson(const httplib::Request& req, httplib::Response& res, int status,
-             const QByteArray& body) {
-    res.set_header("Vary", "Accept-Encoding");
-    if (body.size() >= kCompressFromBytes && acceptsGzip(req.get_header_value("Accept-Encoding"))) {
-        std::string packed = gzip(body);
-        if (!packed.empty()) {
-            res.status = status;
-            res.set_header("Content-Encoding", "gzip");
-            res.set_content(std::move(packed), "application/json; charset=utf-8");
-            return;
-        }
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    const auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+// Whether a comma-separated header value (Connection) names the token.
+bool hasToken(const std::string& value, const char* token) {
+    std::size_t start = 0;
+    const std::string v = lower(value);
+    while (start <= v.size()) {
+        std::size_t end = v.find(',', start);
+        if (end == std::string::npos)
+            end = v.size();
+        if (trim(v.substr(start, end - start)) == token)
+            return true;
+        start = end + 1;
     }
-    setJson(res, status, body);
+    return false;
 }
 
-// The sockets of this process whose local port is `port`: the listening one
-// and every connection accepted on it (a client of the same process has the
-// port as its peer's, not its own).
-template <typename F> void forEachSocketOnPort(int port, F&& f) {
-    for (int fd = 0; fd < 4096; ++fd) {
-        int accepting = 0;
-        socklen_t len = sizeof(accepting);
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0)
-            continue;
-        sockaddr_storage addr{};
-        socklen_t alen = sizeof(addr);
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0)
-            continue;
-        int p = -1;
-        if (addr.ss_family == AF_INET)
-            p = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-        else if (addr.ss_family == AF_INET6)
-            p = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-        if (p == port)
-            f(fd, accepting != 0);
+const char* reason(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Content Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Error";
     }
 }
 
-// httplib listens with a backlog of 5, so a burst of clients connecting at
-// once would wait for SYN retries. Linux takes a second listen() on the
-// listening socket as its new backlog.
-void widenBacklog(int port) {
-    forEachSocketOnPort(port, [](int fd, bool listening) {
-        if (listening)
-            ::listen(fd, SOMAXCONN);
-    });
-}
+struct Request {
+    std::string method;
+    std::string path; // without the query
+    bool http11 = true;
+    std::vector<std::pair<std::string, std::string>> headers; // names in lower case
+    std::string body;
 
-// httplib's workers wait on an idle keep-alive connection for the whole
-// keep-alive timeout before they look whether the server is stopping, and the
-// stop waits for every worker. Shutting the reading side of the open
-// connections ends those waits at once; a request already read still gets its
-// reply, and a client sees its idle connection closed, as after a timeout.
-void endIdleConnections(int port) {
-    forEachSocketOnPort(port, [](int fd, bool listening) {
-        if (!listening)
-            ::shutdown(fd, SHUT_RD);
-    });
-}
-
-// Counts the client connections: httplib hands each accepted connection to
-// its task queue as one task that serves it until it closes.
-class CountingTaskQueue : public httplib::TaskQueue {
-  public:
-    CountingTaskQueue(httplib::TaskQueue* inner, Metrics& metrics)
-        : inner_(inner), metrics_(metrics) {}
-    void enqueue(std::function<void()> fn) override {
-        metrics_.connectionOpened();
-        inner_->enqueue([this, fn = std::move(fn)] {
-            fn();
-            metrics_.connectionClosed();
-        });
+    // The value of the first header of that (lower-case) name; empty if none.
+    const std::string& header(const char* name) const {
+        static const std::string none;
+        for (const auto& [k, v] : headers)
+            if (k == name)
+                return v;
+        return none;
     }
-    void shutdown() override { inner_->shutdown(); }
-    void on_idle() override { inner_->on_idle(); }
-
-  private:
-    std::unique_ptr<httplib::TaskQueue> inner_;
-    Metrics& metrics_;
+    bool has(const char* name) const {
+        return std::any_of(headers.begin(), headers.end(),
+                           [name](const auto& h) { return h.first == name; });
+    }
 };
 
-bool bearerAccepted(const httplib::Request& req, const std::string& token) {
-    if (token.empty())
-        return true;
-    const std::string auth = req.get_header_value("Authorization");
-    const std::string prefix = "Bearer ";
-    return auth.compare(0, prefix.size(), prefix) == 0 &&
-           sameToken(auth.substr(prefix.size()), token);
+struct Response {
+    int status = 200;
+    std::string contentType = "application/json; charset=utf-8";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool close = false; // close the connection after this reply
+};
+
+Response jsonError(int status, int code, const QString& message) {
+    Response r;
+    r.status = status;
+    r.body = RpcService::errorBody(code, message).toStdString();
+    r.close = true;
+    return r;
 }
+
+enum class State {
+    Idle,     // no request under way: waits for a first byte
+    Head,     // reading the request line and header fields
+    Body,     // reading the body
+    Working,  // the request is with a worker
+    Writing,  // sending the reply
+    Lingering // reply sent, writing side shut: dropping what still comes
+};
+
+struct Connection {
+    int fd = -1;
+    std::uint64_t id = 0;
+    QString peer; // "ADDRESS:PORT", for the log
+    State state = State::Idle;
+    Clock::time_point deadline;
+    Clock::time_point idleSince;
+    std::string in; // bytes read and not yet used
+    Request request;
+    bool keepAlive = true;
+    // Body framing.
+    bool chunked = false;
+    std::size_t contentLength = 0;
+    enum class Chunk { Size, Data, DataEnd, Trailer } chunk = Chunk::Size;
+    std::size_t chunkLeft = 0;
+    std::size_t trailerBytes = 0;
+    // The reply being written.
+    std::string out;
+    std::size_t outSent = 0;
+    bool closeAfterWrite = false;
+    bool watched = true; // registered with epoll
+};
+
+struct Job {
+    std::uint64_t connection;
+    Request request;
+    bool keepAlive;
+    QString peer;
+};
+
+QString peerText(const sockaddr_storage& addr) {
+    char host[INET6_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (addr.ss_family == AF_INET) {
+        const auto* a = reinterpret_cast<const sockaddr_in*>(&addr);
+        ::inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+        port = ntohs(a->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&addr);
+        ::inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+        port = ntohs(a->sin6_port);
+    }
+    return QStringLiteral("%1:%2").arg(QLatin1String(host)).arg(port);
+}
+
+struct Done {
+    std::uint64_t connection;
+    std::string bytes; // the whole reply: status line, header, body
+    bool close;
+};
 
 } // namespace
 
 struct HttpServer::Impl {
     Impl(const MethodRegistry& registry, ServerOptions o)
         : options(std::move(o)), service(registry, options.database),
-          ops(options.ops, registry.names(), options.database, std::max(1, options.threads)) {}
+          ops(options.ops, registry.names(), options.database, std::max(1, options.threads)),
+          token(options.accessToken.toStdString()) {}
+    ~Impl();
+
     ServerOptions options;
     RpcService service;
     Ops ops;
-    httplib::Server server;
-    int port = 0; // once bound
+    std::string token;
+
+    int listenFd = -1;
+    int epollFd = -1;
+    int wakeFd = -1; // eventfd: a reply is ready, or stop() was called
+    int port = 0;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopping{false};
+
+    // Owned by the I/O thread.
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
+    std::unordered_map<int, std::uint64_t> byFd;
+    std::uint64_t nextId = 1;
+    Clock::time_point lastSweep;
+
+    // Shared with the workers.
+    std::mutex mutex;
+    std::condition_variable jobReady;
+    std::deque<Job> jobs;
+    std::vector<Done> done;
+    bool workersEnd = false;
+    std::vector<std::thread> workers;
+
+    void serve();
+    void worker();
+    Response route(const Request& req, const QString& peer);
+    bool authorized(const Request& req) const;
+    std::string serialise(const Request& req, Response res) const;
+
+    void accept();
+    void onReadable(Connection& c);
+    void onWritable(Connection& c);
+    // Uses what is buffered in c.in; returns false when c was closed.
+    bool advance(Connection& c);
+    bool parseHead(Connection& c);
+    // Checks a header that was read whole; an error reply when it is refused.
+    std::optional<Response> refuseFromHead(const Connection& c) const;
+    bool readBody(Connection& c);
+    void dispatch(Connection& c);
+    void reply(Connection& c, Response res);
+    void startWrite(Connection& c, std::string bytes, bool close);
+    void toIdle(Connection& c);
+    // Level-triggered interest in the connection's socket; none (0) while a
+    // worker has its request, so a hang-up then cannot wake the loop over and over.
+    void watch(Connection& c, std::uint32_t events);
+    void close(Connection& c);
+    void sweep(Clock::time_point now);
+    void collectDone();
+    bool evictIdle();
 };
 
-HttpServer::HttpServer(const MethodRegistry& registry, ServerOptions options)
-    : d(std::make_unique<Impl>(registry, std::move(options))) {
-    auto& svr = d->server;
-    const int threads = std::max(1, d->options.threads);
-    svr.new_task_queue = [this, threads] {
-        return new CountingTaskQueue(new httplib::ThreadPool(threads), d->ops.metrics());
-    };
-    svr.set_payload_max_length(d->options.maxBodyBytes);
-    svr.set_keep_alive_max_count(1000);
-    // A reply goes out as two writes (headers, then body). With Nagle's
-    // algorithm on, the body waits for the client's delayed ACK of the headers,
-    // some 40 ms on Linux, on every call of a keep-alive connection.
-    svr.set_tcp_nodelay(true);
-    svr.set_read_timeout(60, 0);
-    svr.set_write_timeout(60, 0);
-
-    const std::string token = d->options.accessToken.toStdString();
-    svr.Post(kRpcPath, [this, token](const httplib::Request& req, httplib::Response& res) {
-        if (!bearerAccepted(req, token)) {
-            res.set_header("WWW-Authenticate", "Bearer");
-            const QByteArray body = RpcService::errorBody(
-                rpc_code::Unauthorized,
-                QStringLiteral("Acesso negado: chave de acesso ao servidor ausente ou inválida."));
-            setJson(res, 401, body);
-            d->ops.recordCalls(peerOf(req),
-                               {CallRecord{{}, rpc_code::Unauthorized, 0, body.size()}});
-            return;
-        }
-        QList<CallRecord> calls;
-        d->ops.callStarted();
-        const RpcReply reply = d->service.handle(
-            QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())), &calls);
-        d->ops.callFinished();
-        if (reply.body.isEmpty())
-            res.status = reply.httpStatus;
-        else
-            setJson(req, res, reply.httpStatus, reply.body);
-        d->ops.recordCalls(peerOf(req), calls);
-    });
-    d->ops.installRoutes(
-        svr, [token](const httplib::Request& req) { return bearerAccepted(req, token); });
-    // httplib would inflate a compressed request body past the size limit,
-    // which it checks on the compressed bytes only; the client never sends
-    // one. Refused before the body is read, so the connection cannot be
-    // reused and is closed.
-    svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        const QByteArray coding =
-            QByteArray::fromStdString(req.get_header_value("Content-Encoding")).trimmed().toLower();
-        if (coding.isEmpty() || coding == "identity")
-            return httplib::Server::HandlerResponse::Unhandled;
-        res.set_header("Connection", "close");
-        setJson(res, 415,
-                RpcService::errorBody(rpc_code::InvalidRequest,
-                                      QStringLiteral("O servidor não aceita requisições "
-                                                     "compactadas; envie o corpo sem "
-                                                     "Content-Encoding.")));
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    // Failures httplib finds itself (body over the limit, unknown path) get a
-    // JSON-RPC error body too, so a client always has a message to show.
-    svr.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req,
-                                                                      httplib::Response& res) {
-        d->ops.logRequest(peerOf(req), req.method, req.path, res.status);
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        int code = rpc_code::InvalidRequest;
-        QString message;
-        switch (res.status) {
-        case 413:
-            code = rpc_code::TooLarge;
-            message = QStringLiteral("A requisição excede o tamanho máximo aceito pelo servidor.");
-            break;
-        case 404:
-            message =
-                QStringLiteral("Endereço desconhecido: use POST %1.").arg(QLatin1String(kRpcPath));
-            break;
-        case 405:
-            message = QStringLiteral("Use o método HTTP POST.");
-            break;
-        default:
-            message = QStringLiteral("Requisição HTTP inválida (%1).").arg(res.status);
-        }
-        res.set_content(RpcService::errorBody(code, message).toStdString(),
-                        "application/json; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+HttpServer::Impl::~Impl() {
+    for (auto& [id, c] : connections)
+        ::close(c->fd);
+    if (listenFd >= 0)
+        ::close(listenFd);
+    if (epollFd >= 0)
+        ::close(epollFd);
+    if (wakeFd >= 0)
+        ::close(wakeFd);
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::HttpServer(const MethodRegistry& registry, ServerOptions options)
+    : d(std::make_unique<Impl>(registry, std::move(options))) {}
+
+HttpServer::~HttpServer() {
+    stop();
+}
 
 int HttpServer::bind() {
     const auto& o = d->options;
@@ -253,32 +322,666 @@ int HttpServer::bind() {
     std::string host = o.host.toStdString();
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    int port = o.port;
-    if (port == 0) {
-        port = d->server.bind_to_any_port(host);
-        if (port < 0)
-            throw std::runtime_error("não foi possível abrir uma porta em " + host);
-    } else if (!d->server.bind_to_port(host, port)) {
-        throw std::runtime_error("não foi possível escutar em " + host + ":" +
-                                 std::to_string(port));
+    const std::string where = host + ":" + std::to_string(o.port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(o.port).c_str(), &hints, &found) != 0 || !found)
+        throw std::runtime_error("endereço desconhecido em --listen: " + host);
+    std::string failure;
+    for (addrinfo* a = found; a && d->listenFd < 0; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
+            d->listenFd = fd;
+        } else {
+            failure = std::strerror(errno);
+            ::close(fd);
+        }
     }
-    widenBacklog(port);
-    d->port = port;
-    return port;
+    ::freeaddrinfo(found);
+    if (d->listenFd < 0)
+        throw std::runtime_error(o.port == 0 ? "não foi possível abrir uma porta em " + host
+                                             : "não foi possível escutar em " + where +
+                                                   (failure.empty() ? "" : ": " + failure));
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    ::getsockname(d->listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    d->port = addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                         : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+    return d->port;
 }
 
 void HttpServer::run() {
-    d->server.listen_after_bind();
+    if (d->listenFd < 0 || d->stopping.load())
+        return;
+    d->serve();
 }
 
 void HttpServer::stop() {
-    d->server.stop();
-    if (d->port > 0)
-        endIdleConnections(d->port);
+    d->stopping = true;
+    if (d->wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(d->wakeFd, &one, sizeof one);
+    }
 }
 
 bool HttpServer::isRunning() const {
-    return d->server.is_running();
+    return d->running.load();
+}
+
+// ---------------------------------------------------------------------------
+// The I/O thread.
+
+void HttpServer::Impl::serve() {
+    epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = 0; // the listening socket
+    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &ev);
+    ev.data.u64 = 1; // the wake-up
+    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &ev);
+
+    const int threads = std::max(1, options.threads);
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back([this] { worker(); });
+    running = true;
+
+    std::vector<epoll_event> events(256);
+    bool listening = true;
+    while (true) {
+        if (stopping.load() && listening) {
+            ::epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
+            ::close(listenFd);
+            listenFd = -1;
+            listening = false;
+        }
+        if (stopping.load()) {
+            // Nothing new is read; what a worker has still goes out.
+            std::vector<Connection*> quiet;
+            for (auto& [id, c] : connections)
+                if (c->state != State::Working && c->state != State::Writing)
+                    quiet.push_back(c.get());
+                else
+                    c->closeAfterWrite = true;
+            for (Connection* c : quiet)
+                close(*c);
+            if (connections.empty())
+                break;
+        }
+        const int n =
+            ::epoll_wait(epollFd, events.data(), int(events.size()), int(kSweepEvery.count()));
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t key = events[i].data.u64;
+            if (key == 0) {
+                accept();
+                continue;
+            }
+            if (key == 1) {
+                std::uint64_t count;
+                while (::read(wakeFd, &count, sizeof count) > 0) {
+                }
+                collectDone();
+                continue;
+            }
+            auto it = connections.find(key);
+            if (it == connections.end())
+                continue;
+            Connection& c = *it->second;
+            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
+                onReadable(c);
+            else if (events[i].events & EPOLLOUT)
+                onWritable(c);
+        }
+        const auto now = Clock::now();
+        if (now - lastSweep >= kSweepEvery) {
+            sweep(now);
+            lastSweep = now;
+        }
+    }
+
+    {
+        std::lock_guard lock(mutex);
+        workersEnd = true;
+    }
+    jobReady.notify_all();
+    for (auto& t : workers)
+        t.join();
+    workers.clear();
+    running = false;
+}
+
+void HttpServer::Impl::accept() {
+    while (true) {
+        sockaddr_storage addr{};
+        socklen_t addrLen = sizeof addr;
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &addrLen,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Out of descriptors: an idle connection makes room for the next try.
+            if ((errno == EMFILE || errno == ENFILE) && evictIdle())
+                continue;
+            return;
+        }
+        if (int(connections.size()) >= std::max(1, options.maxConnections) && !evictIdle()) {
+            // Every connection is at work: say so and hang up.
+            const Response busy = jsonError(
+                503, rpc_code::InternalError,
+                QStringLiteral("O servidor está com o número máximo de conexões abertas; tente "
+                               "novamente em instantes."));
+            const std::string bytes = serialise(Request{}, busy);
+            [[maybe_unused]] const auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            ::close(fd);
+            continue;
+        }
+        // A reply goes out in one write, so Nagle's algorithm would only make
+        // the next small request wait for a delayed ACK.
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->id = ++nextId;
+        c->peer = peerText(addr);
+        ops.metrics().connectionOpened();
+        Connection& ref = *c;
+        connections.emplace(c->id, std::move(c));
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = ref.id;
+        ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev);
+        toIdle(ref);
+    }
+}
+
+// The connection idle for longest is closed; false when none is idle.
+bool HttpServer::Impl::evictIdle() {
+    Connection* oldest = nullptr;
+    for (auto& [id, c] : connections)
+        if (c->state == State::Idle && c->in.empty() &&
+            (!oldest || c->idleSince < oldest->idleSince))
+            oldest = c.get();
+    if (!oldest)
+        return false;
+    close(*oldest);
+    return true;
+}
+
+void HttpServer::Impl::watch(Connection& c, std::uint32_t events) {
+    if (events == 0) {
+        if (c.watched)
+            ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
+        c.watched = false;
+        return;
+    }
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = c.id;
+    ::epoll_ctl(epollFd, c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev);
+    c.watched = true;
+}
+
+void HttpServer::Impl::close(Connection& c) {
+    if (c.watched)
+        ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
+    ::close(c.fd);
+    ops.metrics().connectionClosed();
+    connections.erase(c.id); // c is gone from here on
+}
+
+void HttpServer::Impl::toIdle(Connection& c) {
+    c.state = State::Idle;
+    c.request = Request{};
+    c.idleSince = Clock::now();
+    c.deadline = c.idleSince + options.idleTimeout;
+}
+
+void HttpServer::Impl::onReadable(Connection& c) {
+    char buf[kReadBytes];
+    if (c.state == State::Lingering) {
+        const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            close(c);
+        return;
+    }
+    if (c.state == State::Working || c.state == State::Writing)
+        return;
+    // A body is read no further than it may go: the bytes of the next
+    // request wait in the socket.
+    const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(c);
+        return;
+    }
+    if (n < 0)
+        return;
+    c.in.append(buf, std::size_t(n));
+    advance(c);
+}
+
+bool HttpServer::Impl::advance(Connection& c) {
+    if (c.state == State::Idle && !c.in.empty()) {
+        c.state = State::Head;
+        c.deadline = Clock::now() + options.headerTimeout;
+    }
+    if (c.state == State::Head) {
+        if (!parseHead(c))
+            return false;
+        if (c.state == State::Head)
+            return true; // header not whole yet
+    }
+    if (c.state == State::Body)
+        return readBody(c);
+    return true;
+}
+
+bool HttpServer::Impl::parseHead(Connection& c) {
+    // Empty lines before a request line are tolerated (RFC 9112, 2.2).
+    while (c.in.size() >= 2 && c.in.compare(0, 2, "\r\n") == 0)
+        c.in.erase(0, 2);
+    const std::size_t end = c.in.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        if (c.in.size() > kMaxHeadBytes) {
+            reply(c, jsonError(431, rpc_code::InvalidRequest,
+                               QStringLiteral("O cabeçalho da requisição é grande demais.")));
+            return false;
+        }
+        return true;
+    }
+    if (end > kMaxHeadBytes) {
+        reply(c, jsonError(431, rpc_code::InvalidRequest,
+                           QStringLiteral("O cabeçalho da requisição é grande demais.")));
+        return false;
+    }
+    const std::string head = c.in.substr(0, end);
+    c.in.erase(0, end + 4);
+    Request& r = c.request;
+    std::size_t lineEnd = head.find("\r\n");
+    const std::string line = head.substr(0, lineEnd);
+    const auto sp1 = line.find(' ');
+    const auto sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
+    const auto bad = [&] {
+        reply(c, jsonError(400, rpc_code::InvalidRequest,
+                           QStringLiteral("Requisição HTTP inválida (400).")));
+        return false;
+    };
+    if (sp2 == std::string::npos || line.find(' ', sp2 + 1) != std::string::npos)
+        return bad();
+    r.method = line.substr(0, sp1);
+    const std::string target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    const std::string version = line.substr(sp2 + 1);
+    if (version == "HTTP/1.1")
+        r.http11 = true;
+    else if (version == "HTTP/1.0")
+        r.http11 = false;
+    else if (version.rfind("HTTP/", 0) == 0) {
+        reply(c, jsonError(505, rpc_code::InvalidRequest,
+                           QStringLiteral("Versão de HTTP não suportada; use HTTP/1.1.")));
+        return false;
+    } else
+        return bad();
+    if (r.method.empty() || target.empty())
+        return bad();
+    r.path = target.substr(0, target.find('?'));
+    while (lineEnd != std::string::npos) {
+        const std::size_t start = lineEnd + 2;
+        lineEnd = head.find("\r\n", start);
+        const std::string field =
+            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        const auto colon = field.find(':');
+        // No name, or blanks before the colon (RFC 9112, 5.1), or a folded line.
+        if (colon == std::string::npos || colon == 0 || field.find_first_of(" \t") < colon)
+            return bad();
+        r.headers.emplace_back(lower(field.substr(0, colon)), trim(field.substr(colon + 1)));
+    }
+    const std::string& connection = r.header("connection");
+    c.keepAlive = r.http11 ? !hasToken(connection, "close") : hasToken(connection, "keep-alive");
+
+    if (auto refused = refuseFromHead(c)) {
+        reply(c, std::move(*refused));
+        return false;
+    }
+    c.chunked = r.has("transfer-encoding");
+    c.contentLength = c.chunked ? 0 : std::stoull("0" + r.header("content-length"));
+    c.chunk = Connection::Chunk::Size;
+    c.chunkLeft = 0;
+    c.trailerBytes = 0;
+    if (hasToken(r.header("expect"), "100-continue") && (c.chunked || c.contentLength > 0)) {
+        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        [[maybe_unused]] const auto sent =
+            ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+    }
+    c.state = State::Body;
+    c.deadline = Clock::now() + options.bodyTimeout;
+    return true;
+}
+
+std::optional<Response> HttpServer::Impl::refuseFromHead(const Connection& c) const {
+    const Request& r = c.request;
+    const bool opsRoute = r.method == "GET" && Ops::routes(r.path);
+    if (r.path != kRpcPath && !opsRoute)
+        return jsonError(
+            404, rpc_code::InvalidRequest,
+            QStringLiteral("Endereço desconhecido: use POST %1.").arg(QLatin1String(kRpcPath)));
+    if (!opsRoute && r.method != "POST") {
+        Response res =
+            jsonError(405, rpc_code::InvalidRequest, QStringLiteral("Use o método HTTP POST."));
+        res.headers.emplace_back("Allow", "POST");
+        return res;
+    }
+    // The operators' routes check the token themselves (/health needs none).
+    if (!opsRoute && !authorized(r)) {
+        Response res = jsonError(401, rpc_code::Unauthorized,
+                                 QStringLiteral("Acesso negado: chave de acesso ao servidor "
+                                                "ausente ou inválida."));
+        res.headers.emplace_back("WWW-Authenticate", "Bearer");
+        return res;
+    }
+    // A compressed body would inflate far past the size limit; the client
+    // never sends one.
+    const std::string coding = lower(r.header("content-encoding"));
+    if (!coding.empty() && coding != "identity")
+        return jsonError(415, rpc_code::InvalidRequest,
+                         QStringLiteral("O servidor não aceita requisições compactadas; envie o "
+                                        "corpo sem Content-Encoding."));
+    const bool hasLength = r.has("content-length");
+    if (r.has("transfer-encoding")) {
+        // Both framings at once is how requests are smuggled (RFC 9112, 6.1).
+        if (lower(r.header("transfer-encoding")) != "chunked" || hasLength)
+            return jsonError(hasLength ? 400 : 501, rpc_code::InvalidRequest,
+                             QStringLiteral("Transfer-Encoding não suportado: envie o corpo com "
+                                            "Content-Length ou chunked."));
+        return std::nullopt;
+    }
+    if (hasLength) {
+        const std::string& v = r.header("content-length");
+        if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos)
+            return jsonError(400, rpc_code::InvalidRequest,
+                             QStringLiteral("Content-Length inválido."));
+        if (std::stoull(v) > options.maxBodyBytes)
+            return jsonError(413, rpc_code::TooLarge,
+                             QStringLiteral("A requisição excede o tamanho máximo aceito pelo "
+                                            "servidor."));
+    }
+    return std::nullopt;
+}
+
+bool HttpServer::Impl::readBody(Connection& c) {
+    Request& r = c.request;
+    const auto tooLarge = [&] {
+        reply(c, jsonError(413, rpc_code::TooLarge,
+                           QStringLiteral("A requisição excede o tamanho máximo aceito pelo "
+                                          "servidor.")));
+        return false;
+    };
+    if (!c.chunked) {
+        const std::size_t take = std::min(c.in.size(), c.contentLength - r.body.size());
+        r.body.append(c.in, 0, take);
+        c.in.erase(0, take);
+        if (r.body.size() == c.contentLength)
+            dispatch(c);
+        return true;
+    }
+    // Chunked (RFC 9112, 7.1), decoded as it comes and held to the limit.
+    std::size_t pos = 0;
+    const auto bad = [&] {
+        reply(c,
+              jsonError(400, rpc_code::InvalidRequest, QStringLiteral("Corpo chunked inválido.")));
+        return false;
+    };
+    while (true) {
+        if (c.chunk == Connection::Chunk::Size) {
+            const std::size_t eol = c.in.find("\r\n", pos);
+            if (eol == std::string::npos) {
+                if (c.in.size() - pos > kMaxChunkLineBytes)
+                    return bad();
+                break;
+            }
+            const std::string line = c.in.substr(pos, eol - pos);
+            const std::string digits = trim(line.substr(0, line.find(';')));
+            if (digits.empty() || digits.size() > 16 ||
+                digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return bad();
+            const std::size_t size = std::stoull(digits, nullptr, 16);
+            if (size > options.maxBodyBytes || r.body.size() + size > options.maxBodyBytes)
+                return tooLarge();
+            pos = eol + 2;
+            c.chunkLeft = size;
+            c.chunk = size == 0 ? Connection::Chunk::Trailer : Connection::Chunk::Data;
+        } else if (c.chunk == Connection::Chunk::Data) {
+            const std::size_t take = std::min(c.chunkLeft, c.in.size() - pos);
+            r.body.append(c.in, pos, take);
+            pos += take;
+            c.chunkLeft -= take;
+            if (c.chunkLeft > 0)
+                break;
+            c.chunk = Connection::Chunk::DataEnd;
+        } else if (c.chunk == Connection::Chunk::DataEnd) {
+            if (c.in.size() - pos < 2)
+                break;
+            if (c.in.compare(pos, 2, "\r\n") != 0)
+                return bad();
+            pos += 2;
+            c.chunk = Connection::Chunk::Size;
+        } else { // trailer fields, dropped, up to an empty line
+            const std::size_t eol = c.in.find("\r\n", pos);
+            if (eol == std::string::npos) {
+                if (c.in.size() - pos > kMaxChunkLineBytes)
+                    return bad();
+                break;
+            }
+            c.trailerBytes += eol - pos + 2;
+            if (c.trailerBytes > kMaxHeadBytes)
+                return bad();
+            const bool last = eol == pos;
+            pos = eol + 2;
+            if (last) {
+                c.in.erase(0, pos);
+                dispatch(c);
+                return true;
+            }
+        }
+    }
+    c.in.erase(0, pos);
+    return true;
+}
+
+void HttpServer::Impl::dispatch(Connection& c) {
+    c.state = State::Working;
+    watch(c, 0);
+    {
+        std::lock_guard lock(mutex);
+        jobs.push_back(Job{c.id, std::move(c.request), c.keepAlive, c.peer});
+    }
+    c.request = Request{};
+    jobReady.notify_one();
+}
+
+// An error reply found by the I/O thread; the connection is not read further.
+void HttpServer::Impl::reply(Connection& c, Response res) {
+    res.close = true;
+    if (res.status == 401 && c.request.path == kRpcPath)
+        ops.recordCalls(c.peer,
+                        {CallRecord{{}, rpc_code::Unauthorized, 0, qsizetype(res.body.size())}});
+    else
+        ops.logRequest(c.peer, c.request.method, c.request.path, res.status);
+    std::string bytes = serialise(c.request, std::move(res));
+    startWrite(c, std::move(bytes), /*close=*/true);
+}
+
+void HttpServer::Impl::startWrite(Connection& c, std::string bytes, bool close) {
+    c.state = State::Writing;
+    c.out = std::move(bytes);
+    c.outSent = 0;
+    c.closeAfterWrite = close || !c.keepAlive || stopping.load();
+    c.deadline = Clock::now() + options.writeTimeout;
+    watch(c, EPOLLOUT);
+    onWritable(c);
+}
+
+void HttpServer::Impl::onWritable(Connection& c) {
+    if (c.state != State::Writing)
+        return;
+    while (c.outSent < c.out.size()) {
+        const ssize_t n =
+            ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                return;
+            close(c);
+            return;
+        }
+        c.outSent += std::size_t(n);
+    }
+    c.out.clear();
+    c.out.shrink_to_fit();
+    if (c.closeAfterWrite) {
+        ::shutdown(c.fd, SHUT_WR);
+        c.state = State::Lingering;
+        c.in.clear();
+        c.deadline = Clock::now() + kLingerTime;
+        watch(c, EPOLLIN);
+        return;
+    }
+    toIdle(c);
+    watch(c, EPOLLIN);
+    // A request sent right behind the last one (pipelined) is already here.
+    if (!c.in.empty())
+        advance(c);
+}
+
+void HttpServer::Impl::sweep(Clock::time_point now) {
+    std::vector<Connection*> expired;
+    for (auto& [id, c] : connections)
+        if (c->state != State::Working && c->deadline <= now)
+            expired.push_back(c.get());
+    for (Connection* c : expired) {
+        if (c->state == State::Head || c->state == State::Body) {
+            // Said once, best effort, and the connection is closed.
+            const std::string bytes = serialise(
+                c->request, jsonError(408, rpc_code::InvalidRequest,
+                                      QStringLiteral("A requisição não chegou inteira no tempo "
+                                                     "limite.")));
+            [[maybe_unused]] const auto sent =
+                ::send(c->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        }
+        close(*c);
+    }
+}
+
+void HttpServer::Impl::collectDone() {
+    std::vector<Done> ready;
+    {
+        std::lock_guard lock(mutex);
+        ready.swap(done);
+    }
+    for (Done& r : ready) {
+        auto it = connections.find(r.connection);
+        if (it == connections.end())
+            continue;
+        startWrite(*it->second, std::move(r.bytes), r.close);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The workers.
+
+void HttpServer::Impl::worker() {
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(mutex);
+            jobReady.wait(lock, [this] { return workersEnd || !jobs.empty(); });
+            if (jobs.empty())
+                break;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        Response res = route(job.request, job.peer);
+        res.close = res.close || !job.keepAlive || stopping.load();
+        const bool close = res.close;
+        std::string bytes = serialise(job.request, std::move(res));
+        {
+            std::lock_guard lock(mutex);
+            done.push_back(Done{job.connection, std::move(bytes), close});
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(wakeFd, &one, sizeof one);
+    }
+    Db::closeForThread();
+}
+
+bool HttpServer::Impl::authorized(const Request& req) const {
+    if (token.empty())
+        return true;
+    const std::string& auth = req.header("authorization");
+    const std::string prefix = "Bearer ";
+    return auth.compare(0, prefix.size(), prefix) == 0 &&
+           sameToken(auth.substr(prefix.size()), token);
+}
+
+Response HttpServer::Impl::route(const Request& req, const QString& peer) {
+    Response res;
+    if (req.path != kRpcPath) {
+        OpsReply r = ops.get(req.path, authorized(req), peer);
+        res.status = r.status;
+        res.contentType = std::move(r.contentType);
+        res.body = std::move(r.body);
+        res.headers = std::move(r.headers);
+        return res;
+    }
+    QList<CallRecord> calls;
+    ops.callStarted();
+    const RpcReply reply = service.handle(
+        QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())), &calls);
+    ops.callFinished();
+    ops.recordCalls(peer, calls);
+    res.status = reply.httpStatus;
+    res.headers.emplace_back("Vary", "Accept-Encoding");
+    if (reply.body.isEmpty())
+        return res;
+    // A large reply goes out gzip-compressed to a client that asks for it.
+    if (reply.body.size() >= kCompressFromBytes && acceptsGzip(req.header("accept-encoding"))) {
+        std::string packed = gzip(reply.body);
+        if (!packed.empty()) {
+            res.headers.emplace_back("Content-Encoding", "gzip");
+            res.body = std::move(packed);
+            return res;
+        }
+    }
+    res.body = reply.body.toStdString();
+    return res;
+}
+
+std::string HttpServer::Impl::serialise(const Request& req, Response res) const {
+    std::string out;
+    out.reserve(res.body.size() + 256);
+    out += "HTTP/1.1 " + std::to_string(res.status) + ' ' + reason(res.status) + "\r\n";
+    if (res.status != 204) {
+        out += "Content-Type: " + res.contentType + "\r\n";
+        out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+    }
+    for (const auto& [k, v] : res.headers)
+        out += k + ": " + v + "\r\n";
+    if (res.close) {
+        out += "Connection: close\r\n";
+    } else {
+        if (!req.http11 && !req.method.empty())
+            out += "Connection: keep-alive\r\n";
+        // Tells the client how long an idle connection stays open, so that it
+        // opens a new one instead of sending on a connection being closed.
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(options.idleTimeout).count();
+        out += "Keep-Alive: timeout=" + std::to_string(std::max<long long>(1, seconds)) + "\r\n";
+    }
+    out += "\r\n";
+    out += res.body;
+    return out;
 }
 
 } // namespace eventos::server

@@ -1,7 +1,5 @@
 #include "server/rpc/ops.h"
 
-#include <httplib.h>
-
 #include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -124,12 +122,6 @@ QByteArray healthBody(const HealthStatus& status) {
     return body + '}';
 }
 
-QString peerOf(const httplib::Request& req) {
-    return QStringLiteral("%1:%2")
-        .arg(QString::fromStdString(req.remote_addr))
-        .arg(req.remote_port);
-}
-
 Ops::Ops(OpsOptions options, const QStringList& methods, DatabaseConfig database, int maxPool)
     : options_(options), metrics_(methods), database_(std::move(database)), maxPool_(maxPool) {}
 
@@ -165,36 +157,36 @@ void Ops::logRequest(const QString& peer, const std::string& method, const std::
               " status=" + QByteArray::number(httpStatus));
 }
 
-void Ops::installRoutes(httplib::Server& server,
-                        std::function<bool(const httplib::Request&)> authorized) {
-    server.Get("/health", [this](const httplib::Request& req, httplib::Response& res) {
+bool Ops::routes(const std::string& path) {
+    return path == "/health" || path == "/metrics";
+}
+
+OpsReply Ops::get(const std::string& path, bool authorized, const QString& peer) {
+    OpsReply res;
+    if (path == "/health") {
         const HealthStatus s = checkDatabase(database_, std::chrono::milliseconds(1000));
         if (!s.ok)
             std::fprintf(stderr, "eventos-server: verificação de saúde: %s (%s)\n",
                          qPrintable(s.reason), qPrintable(s.detail));
         res.status = s.ok ? 200 : 503;
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(healthBody(s).toStdString(), "application/json; charset=utf-8");
-        logRequest(peerOf(req), req.method, req.path, res.status);
-    });
-    server.Get("/metrics", [this, authorized](const httplib::Request& req, httplib::Response& res) {
-        const QString peer = peerOf(req);
-        if (!authorized(req)) {
-            res.status = 401;
-            res.set_header("WWW-Authenticate", "Bearer");
-            res.set_content("acesso negado: chave de acesso ausente ou inválida\n",
-                            "text/plain; charset=utf-8");
-            logRequest(peer, req.method, req.path, res.status);
-            return;
-        }
+        res.headers.emplace_back("Cache-Control", "no-store");
+        res.contentType = "application/json; charset=utf-8";
+        res.body = healthBody(s).toStdString();
+    } else if (!authorized) {
+        res.status = 401;
+        res.headers.emplace_back("WWW-Authenticate", "Bearer");
+        res.contentType = "text/plain; charset=utf-8";
+        res.body = "acesso negado: chave de acesso ausente ou inválida\n";
+    } else {
         Metrics::PoolState pool;
         pool.open = Db::openCount();
         pool.inUse = busy_.load(std::memory_order_relaxed);
         pool.max = maxPool_;
-        res.set_content(metrics_.render(pool, QStringLiteral(EVENTOS_VERSION)).toStdString(),
-                        "text/plain; version=0.0.4; charset=utf-8");
-        logRequest(peer, req.method, req.path, res.status);
-    });
+        res.contentType = "text/plain; version=0.0.4; charset=utf-8";
+        res.body = metrics_.render(pool, QStringLiteral(EVENTOS_VERSION)).toStdString();
+    }
+    logRequest(peer, "GET", path, res.status);
+    return res;
 }
 
 } // namespace eventos::server

@@ -15,11 +15,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-
-namespace httplib {
-class Server;
-struct Request;
-} // namespace httplib
+#include <utility>
+#include <vector>
 
 namespace eventos::server {
 
@@ -51,8 +48,13 @@ struct HealthStatus {
 HealthStatus checkDatabase(const DatabaseConfig& config, std::chrono::milliseconds limit);
 QByteArray healthBody(const HealthStatus& status);
 
-// "ADDRESS:PORT" of the client.
-QString peerOf(const httplib::Request& req);
+// The reply to a GET of one of the operators' paths.
+struct OpsReply {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
 
 // The log, the counters and the two GET routes of one server.
 class Ops {
@@ -69,10 +71,12 @@ class Ops {
     void callFinished() { busy_.fetch_sub(1, std::memory_order_relaxed); }
     Metrics& metrics() { return metrics_; }
 
-    // GET /health (no token) and GET /metrics (only when `authorized` accepts
-    // the request: the server's access token, when it has one).
-    void installRoutes(httplib::Server& server,
-                       std::function<bool(const httplib::Request&)> authorized);
+    // Whether a GET of the path is one of the operators' routes.
+    static bool routes(const std::string& path);
+    // GET /health (no token) and GET /metrics (only when `authorized`: the
+    // request carries the server's access token, when it has one). Runs on a
+    // worker: the health check waits for the database.
+    OpsReply get(const std::string& path, bool authorized, const QString& peer);
 
   private:
     void writeLine(const QByteArray& line) const;

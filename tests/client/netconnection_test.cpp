@@ -19,6 +19,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -523,4 +524,59 @@ TEST(PacketAt, MalformedPayloadIsAPacketError) {
     EXPECT_THROW(packetAt(QJsonValue(3), 0), PacketError);
     EXPECT_THROW(packetAt(QJsonArray{QStringLiteral("não é pacote")}, 0), PacketError);
     EXPECT_THROW(packetAt(QJsonArray{QJsonObject{{"rows", 1}}}, 0), PacketError);
+}
+
+// A peer that reads each request whole and hangs up without a reply, as a
+// server does that stops or fails while it runs the call: the request reached
+// it, so the client must not send it again. (A stand-in: the real server never
+// does this on purpose.)
+TEST(NetConnectionNoRetry, ACallThatMayHaveReachedTheServerIsNeverSentTwice) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+    ASSERT_EQ(0, ::listen(listener, 16));
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::atomic<int> requests{0};
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        while (!done) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 100) != 1)
+                continue;
+            const int fd = ::accept(listener, nullptr, nullptr);
+            std::string seen;
+            char buf[4096];
+            while (seen.find("\r\n\r\n") == std::string::npos || seen.back() != '}') {
+                pollfd q{fd, POLLIN, 0};
+                if (::poll(&q, 1, 2000) != 1)
+                    break;
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                seen.append(buf, std::size_t(n));
+            }
+            if (seen.find("SetConfirmar") != std::string::npos)
+                ++requests;
+            ::close(fd);
+        }
+    });
+    TNetConnection net;
+    net.ServerName = QString::fromLatin1(kServer);
+    net.Host = QStringLiteral("127.0.0.1");
+    net.Port = ntohs(addr.sin_port);
+    net.TimeoutSeconds = 5;
+    const ServerReply reply = net.call(QStringLiteral("SetConfirmar"), {"0001", "0000000001"});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.errorMessage.contains(QStringLiteral("interrompida")))
+        << reply.errorMessage.toStdString();
+    // Give a second try the time to arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    done = true;
+    peer.join();
+    ::close(listener);
+    EXPECT_EQ(1, requests.load());
 }

@@ -4,6 +4,7 @@
 // the decimal-comma rule and the grid's keys and drawing, and the insert and
 // edit commands on the Itens page.
 #include "platform/client/abort.h"
+#include "platform/client/netconnection.h"
 #include "platform/client/session.h"
 #include "screen/items/decimal_comma.h"
 #include "screen/items/sums.h"
@@ -825,4 +826,117 @@ TEST_F(ItemsTest, EditOnItensMovesToTheProductWithoutTheExitCheckOfTheColumnLeft
     EXPECT_EQ("CDARVPROD", grid()->selectedField());
     EXPECT_EQ(State::Edit, lines().state());
     EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
+}
+
+// --- money on every path: the checks leave the totals, the stored values and the calls right ---
+
+TEST_F(ItemsTest, AnAbandonedProductCheckLeavesTheTotalsOfEveryLine) {
+    openItems("0000000001");
+    const QString itens = items().nedTotalItem->text();
+    ASSERT_EQ(QStringLiteral("157,28"), itens);
+    // A new line, a product typed and checked by Tab, then dropped with Esc.
+    frm->sbtIncluirClick();
+    type("1.01.0005");
+    key(Qt::Key_Tab);
+    ASSERT_EQ(QStringLiteral("1.01.0005"), line("CDARVPROD"));
+    ui().expectQuestion("Deseja cancelar o item?", mrYes);
+    key(Qt::Key_Escape);
+    ASSERT_EQ(State::Browse, lines().state());
+    // A hall posted on Dados Adicionais totals the work copies.
+    DataSet& halls = frm->halls().cdsSalao;
+    halls.append();
+    halls.fieldByName("CDFILIAL").setAsString("0001");
+    halls.fieldByName("NRORCAEVENTO").setAsString("0000000001");
+    halls.fieldByName("NRSEQORCAEVE").setAsString("00");
+    halls.fieldByName("CDSALAOEVEN").setAsString("999");
+    halls.fieldByName("VRCOBRSALAO").setAsFloat(49.5);
+    const auto checks = std::exchange(halls.beforePost, nullptr);
+    halls.post();
+    halls.beforePost = checks;
+    // Budget 1: items 157,28, labour 160,26, halls 750,50 + 49,50, header +100 -10,01.
+    EXPECT_EQ(itens, items().nedTotalItem->text());
+    EXPECT_EQ(QStringLiteral("1207,53"), items().nedTotLiq->text());
+    EXPECT_EQ(3, items().cdsItemOrcaAux.recordCount());
+}
+
+TEST_F(ItemsTest, ADuplicateWithItsGroupStillInTheOpenCellIsRefusedAtConfirmation) {
+    openItems("0000000001");
+    // Budget 1 holds product 2 in group 0000000001 without option.
+    frm->sbtIncluirClick();
+    type("1.01.0002");
+    key(Qt::Key_Tab); // the product check: no group yet
+    ASSERT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
+    goToCell(lines().recNo(), "CDSUBGRPRODREL");
+    type("1"); // the cell stays open
+    ASSERT_NE(nullptr, grid()->cellEditor());
+    ui().expectError("Produto já cadastrado.");
+    frm->sbtConfirmar->trigger();
+    ui().verify();
+    EXPECT_EQ(State::Insert, lines().state());
+    const auto stored =
+        storedRows("SELECT COUNT(*) FROM ITEMORCAEVENTO WHERE CDFILIAL = '0001' AND NRORCAEVENTO = "
+                   "'0000000001' AND CDPRODUTO = '0000000002'");
+    ASSERT_EQ(1, stored.size());
+    EXPECT_EQ(1, stored[0][0].toInt());
+}
+
+// Budget 1's first line becomes product 5, quantity 4, price 25,00, discount
+// 10,00 (10 % of 4 x 25,00); products 5 (25,00, 10 %) and 6 (10,00, 5 %).
+TEST_F(ItemsTest, AnotherProductTypedOverAStoredLineTakesItsOwnDiscount) {
+    S().exec("UPDATE ITEMORCAEVENTO SET CDPRODUTO = '0000000005', QTITEMORCEVE = 4, "
+             "VRITEMORCEVE = 25, VRDESCITOREV = 10 WHERE NRORCAEVENTO = '0000000001' AND "
+             "NRITEMORCEVE = '0000000001'");
+    struct Case {
+        const char* what;
+        const char* typed;
+        double quantity;
+        double price, discount, total; // after the post
+    } cases[] = {
+        {"product 6, stored quantity", "1.01.0006", 4, 10, 2, 38},
+        {"product 6, another quantity", "1.01.0006", 3, 10, 1.5, 28.5},
+        {"its own product, stored quantity: the discount stays", "1.01.0005", 4, 25, 10, 90},
+        {"its own product, another quantity", "1.01.0005", 2, 25, 5, 45},
+    };
+    openItems("0000000001");
+    for (const Case& c : cases) {
+        lines().first();
+        goToCell(0, "CDARVPROD");
+        type(QString::fromLatin1(c.typed));
+        key(Qt::Key_Tab);
+        setLine("QTITEMORCEVE", c.quantity);
+        setLine("VRITEMORCEVE", QVariant()); // cleared: the list's price
+        lines().post();
+        ASSERT_EQ(State::Browse, lines().state()) << c.what;
+        EXPECT_DOUBLE_EQ(c.price, lines().fieldByName("VRITEMORCEVE").asFloat()) << c.what;
+        EXPECT_DOUBLE_EQ(c.discount, lines().fieldByName("VRDESCITOREV").asFloat()) << c.what;
+        EXPECT_DOUBLE_EQ(c.total, lines().fieldByName("ValorTotal").asFloat()) << c.what;
+        lines().cancelUpdates();
+    }
+    // The first case confirmed: the database holds 2,00.
+    lines().first();
+    goToCell(0, "CDARVPROD");
+    type("1.01.0006");
+    key(Qt::Key_Tab);
+    setLine("VRITEMORCEVE", QVariant());
+    frm->sbtConfirmar->trigger();
+    ASSERT_EQ(State::Browse, list().state());
+    const auto stored = storedRows(
+        "SELECT CDPRODUTO, VRITEMORCEVE, VRDESCITOREV FROM ITEMORCAEVENTO WHERE NRORCAEVENTO = "
+        "'0000000001' AND NRITEMORCEVE = '0000000001'");
+    ASSERT_EQ(1, stored.size());
+    EXPECT_EQ("0000000006", stored[0][0].toString().trimmed());
+    EXPECT_DOUBLE_EQ(10, stored[0][1].toDouble());
+    EXPECT_DOUBLE_EQ(2, stored[0][2].toDouble());
+}
+
+TEST_F(ItemsTest, OneRowMoveChecksTheProductOnce) {
+    openItems("0000000001");
+    frm->sbtIncluirClick();
+    type("1.01.0005");
+    setLine("CDSUBGRPRODREL", QStringLiteral("0000000002"));
+    const long long before = eventos::client::serverWaitTotals().calls;
+    key(Qt::Key_Down); // leaves the product cell and the row: the line is posted
+    ASSERT_EQ(State::Browse, lines().state());
+    EXPECT_EQ(4, lines().recordCount());
+    EXPECT_EQ(1, eventos::client::serverWaitTotals().calls - before);
 }

@@ -7,8 +7,13 @@
 #include "tests/screen/loading_fixture.h"
 #include "tests/screen/screen_support.h"
 
+#include "platform/client/lookupquery.h"
+
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTest>
 
@@ -84,6 +89,24 @@ inline void storeStandardBudgets(LiveServer& s) {
     c1.convidados = 50;
     c1.titulo = QStringLiteral("Centro");
     s.store(c1);
+}
+
+// The stored rows a query returns, each as its columns' values, read through
+// the host's lookup connection.
+inline QList<QVariantList> storedRows(const QString& sql, const QVariantList& binds = {}) {
+    QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(eventos::client::kLookupConnection)));
+    q.prepare(sql);
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    EXPECT_TRUE(q.exec()) << sql.toStdString();
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < q.record().count(); ++i)
+            r << q.value(i);
+        out << r;
+    }
+    return out;
 }
 
 // Answers the filter dialog once it is up.

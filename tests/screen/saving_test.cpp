@@ -43,19 +43,7 @@ using Values = std::map<QString, QVariant>;
 
 // The stored rows a query returns, each as its columns' values.
 QList<QVariantList> rows(const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(eventos::client::kLookupConnection)));
-    q.prepare(sql);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    EXPECT_TRUE(q.exec()) << sql.toStdString();
-    QList<QVariantList> out;
-    while (q.next()) {
-        QVariantList r;
-        for (int i = 0; i < q.record().count(); ++i)
-            r << q.value(i);
-        out << r;
-    }
-    return out;
+    return storedRows(sql, binds);
 }
 
 // Stored rows against the expected ones: numbers compared as numbers (the back

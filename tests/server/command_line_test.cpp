@@ -87,6 +87,9 @@ const BadCase kBadCases[] = {
     {{"--max-body-bytes", "-2048"}, "--max-body-bytes deve ser"},
     {{"--max-body-bytes", "16M"}, "--max-body-bytes deve ser"},
     {{"--max-body-bytes", "99999999999999999999999"}, "--max-body-bytes deve ser"},
+    {{"--max-connections", "0"},
+     "--max-connections deve ser um número inteiro de 1 a 100000, não \"0\""},
+    {{"--max-connections", "muitas"}, "--max-connections deve ser"},
     {{"--log-level", "verbose"}, "--log-level deve ser quiet, info ou debug, não \"verbose\""},
     {{"--slow-call-ms", "-1"}, "--slow-call-ms deve ser um número inteiro de milissegundos"},
     {{"--slow-call-ms", "1s"}, "--slow-call-ms deve ser"},
@@ -116,12 +119,40 @@ TEST(CommandLine, DatabaseIsRequiredAndItsUrlCheckedWithoutEchoingAPassword) {
     }
 }
 
+// The address is taken before the database is opened: a listen that is
+// refused leaves no database file behind (and loads no demonstration data).
+TEST(CommandLine, ARefusedListenLeavesTheDatabaseUntouched) {
+    QTemporaryDir dir;
+    ServerProcess holder; // takes a port, so a second server cannot
+    holder.start(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("outro.db")),
+                 /*demo=*/false);
+    const struct {
+        const char* what;
+        QString listen;
+        const char* message;
+    } cases[] = {
+        {"not loopback, no token", QStringLiteral("0.0.0.0:0"), "sem chave de acesso"},
+        {"port taken", QStringLiteral("127.0.0.1:%1").arg(holder.port()),
+         "não foi possível escutar em 127.0.0.1:"},
+    };
+    for (const auto& c : cases) {
+        const QString database = dir.filePath(QStringLiteral("nunca.db"));
+        const Outcome r = run({QStringLiteral("--listen"), c.listen, QStringLiteral("--database"),
+                               QStringLiteral("sqlite:") + database, QStringLiteral("--demo")});
+        EXPECT_EQ(2, r.exitCode) << c.what;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(database)) << c.what;
+    }
+    holder.stop();
+}
+
 TEST(CommandLine, HelpListsTheOptionsInPortuguese) {
     const Outcome r = run({QStringLiteral("--help")});
     EXPECT_EQ(0, r.exitCode) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Uso: "))) << r.out.toStdString();
-    for (const char* option : {"--listen <MAQUINA:PORTA>", "--database <URL>", "--demo",
-                               "--config <ARQUIVO.ini>", "--threads <N>", "--max-body-bytes <N>"})
+    for (const char* option :
+         {"--listen <MAQUINA:PORTA>", "--database <URL>", "--demo", "--config <ARQUIVO.ini>",
+          "--threads <N>", "--max-body-bytes <N>", "--max-connections <N>"})
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(option))) << option;
     EXPECT_FALSE(r.out.contains(QStringLiteral("Options"))) << r.out.toStdString();
 }

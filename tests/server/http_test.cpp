@@ -1,5 +1,6 @@
 // The HTTP side of the real server: bad input of every kind gets a JSON-RPC
 // error and the server keeps serving; the access token; clean shutdown.
+#include "tests/server/raw_connection.h"
 #include "tests/server/server_fixture.h"
 
 #include "server/rpc/compression.h"
@@ -9,80 +10,11 @@
 #include <chrono>
 #include <string>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <httplib.h>
 
 using namespace eventos::servertest;
 
-namespace {
-
-// A raw TCP connection, so the test decides exactly when it talks and when it
-// only stays open, as a keep-alive client between two calls does.
-class Connection {
-  public:
-    explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ =
-            fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~Connection() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool connected() const { return connected_; }
-    // One call on the connection, kept open afterwards; true once the whole
-    // reply is read.
-    bool call(const std::string& body) {
-        const std::string request = "POST /rpc/ORE03300.rdmLancPadrao HTTP/1.1\r\n"
-                                    "Host: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                    "Content-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(request.size()))
-            return false;
-        std::string reply;
-        for (;;) {
-            const auto head = reply.find("\r\n\r\n");
-            if (head != std::string::npos) {
-                const auto at = reply.find("Content-Length: ");
-                if (at != std::string::npos &&
-                    reply.size() >= head + 4 + std::stoul(reply.substr(at + 16)))
-                    return true;
-            }
-            char buf[4096];
-            const ssize_t n = readWithin(buf, sizeof buf, std::chrono::seconds(30));
-            if (n <= 0)
-                return false;
-            reply.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    // True when the server closed the connection (end of stream) within the bound.
-    bool closedByServer(std::chrono::milliseconds bound) {
-        char buf[256];
-        return readWithin(buf, sizeof buf, bound) == 0;
-    }
-
-  private:
-    // -1 on error or when nothing came within the bound.
-    ssize_t readWithin(char* buf, std::size_t size, std::chrono::milliseconds bound) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(bound.count())) != 1)
-            return -1;
-        return ::recv(fd_, buf, size, 0);
-    }
-
-    int fd_;
-    bool connected_ = false;
-};
-
-} // namespace
+using Connection = eventos::servertest::RawConnection;
 
 class Http : public ServerTest {
   protected:

@@ -98,6 +98,10 @@ int ServerProcess::exitCode() const {
     return process_ ? process_->exitCode() : -1;
 }
 
+qint64 ServerProcess::pid() const {
+    return process_ ? process_->processId() : 0;
+}
+
 QString ServerProcess::output() const {
     return process_ ? QString::fromUtf8(process_->readAll()) : QString();
 }

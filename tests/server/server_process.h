@@ -28,6 +28,7 @@ class ServerProcess {
     bool running() const;
     int port() const { return port_; }
     int exitCode() const;
+    qint64 pid() const;     // of the running server, 0 when none
     QString output() const; // what the server printed so far
 
   private:
