@@ -180,9 +180,13 @@ void HallsPart::vd_salao(bool required) {
         // line without a hall would be stored otherwise.
         if (cdsPesqSalao.isEmpty())
             MensErro(S.msgPadrao.Msg(QStringLiteral("Salao_Nao_Cad")));
-        // The value charged is the user's: only a pick brings the hall's price.
         code.setAsString(fieldText(cdsPesqSalao, kCdSalao));
         put(cdsSalao, kNmSalao, fieldText(cdsPesqSalao, kNmSalao));
+        // A hall typed by hand brings its value as a pick does while the line
+        // has none (empty or 0); a value the user typed stays the user's.
+        dataset::Field& value = cdsSalao.fieldByName(kVrSalao);
+        if (isNew && (value.isNull() || value.asFloat() == 0))
+            value.setValue(cdsPesqSalao.fieldByName(QStringLiteral("VRITEPREBASE")).value());
     } catch (...) {
         dbgSalao->focusColumn(kCdSalao);
         throw;

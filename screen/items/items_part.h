@@ -64,8 +64,10 @@ class ItemsPart : public ScreenPart, public ItemSets {
     // Report groups of the parameters' product group (GRREL_N_PARAM without one).
     void PesquisaGrupoRelatorio();
     void PesquisaTotalizacao();
-    // The report group of the line's product, from the server; kept when it has none.
+    // The report group of the line's product (or of the product-tree code
+    // given), from the server; kept when it has none.
     void PreencheGrupoRelatorio();
+    void PreencheGrupoRelatorio(const QString& cdArvProd);
     // Unit prices from the product cost rather than from a price base.
     bool custoComoPreco() const;
     /// @}

@@ -198,6 +198,17 @@ void ItemsPart::Vd_CdProduto() {
         !produtoGravado.isEmpty() && !sameText(produtoGravado, cdProduto.trimmed());
     const double referencia = outroProduto ? 0.0 : valorGravado(kQTITEMORCEVE).toDouble();
 
+    // A code typed by hand fills the line as a pick does, where the line has
+    // no group yet: the product's totalisation group and its report group
+    // (before the duplicate check, which goes by the report group). A group
+    // the user emptied on a line keeping its product stays empty.
+    if (!sameText(fieldText(linha, "CDPRODUTO"), cdProduto)) {
+        if (EmptyString(fieldText(linha, "CDGRTOTAPROD")))
+            field(linha, "CDGRTOTAPROD").setValue(field(lista, "CDGRTOTAPROD").value());
+        if (EmptyString(fieldText(linha, "CDSUBGRPRODREL")))
+            PreencheGrupoRelatorio(fieldText(lista, "CDARVPROD"));
+    }
+
     // A product appears once per report group and option. An existing line is
     // compared too once one of the three changes, leaving the line itself out.
     bool comparar = linha.state() == State::Insert;

@@ -118,9 +118,13 @@ void ItemsPart::PesquisaProduto() {
 }
 
 void ItemsPart::PreencheGrupoRelatorio() {
+    PreencheGrupoRelatorio(fieldText(cdsItemOrca, "CDARVPROD"));
+}
+
+void ItemsPart::PreencheGrupoRelatorio(const QString& cdArvProd) {
     DataSet& linha = cdsItemOrca;
     cdsPesqGrupProd.setData(packetAt(
-        S.server().GetProdPreco(QStringLiteral("G"), QString(), fieldText(linha, "CDARVPROD"),
+        S.server().GetProdPreco(QStringLiteral("G"), QString(), cdArvProd,
                                 fieldNumber(S.cdsOrcaFesta, QStringLiteral("QTCONVORCEVE"))),
         0));
     if (cdsPesqGrupProd.isEmpty())

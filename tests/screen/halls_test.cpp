@@ -1,6 +1,6 @@
 // The halls of a budget on a live server, typed into the Dados Adicionais
 // grid: codes padded and checked once per budget, a typed code that brings the
-// name and never the price, the copy with the hall total, the page shown
+// name and, while the line has none, the hall's value, the copy with the hall total, the page shown
 // again, the page closed with the list; and the hall value spread into the
 // unit prices of the items.
 #include "tests/screen/labour_halls_support.h"
@@ -56,7 +56,7 @@ class HallsTest : public GridPageTest {
 
 } // namespace
 
-TEST_F(HallsTest, ATypedCodeIsPaddedAndBringsTheNameButNotThePrice) {
+TEST_F(HallsTest, ATypedCodeIsPaddedAndBringsTheNameAndTheHallsValue) {
     ASSERT_EQ(2, sa().recordCount());
     ASSERT_DOUBLE_EQ(750.5, total());
     frm->sbtIncluirClick();
@@ -68,7 +68,9 @@ TEST_F(HallsTest, ATypedCodeIsPaddedAndBringsTheNameButNotThePrice) {
     press(Qt::Key_Tab);
     EXPECT_EQ(QStringLiteral("007"), field("CDSALAOEVEN"));
     EXPECT_EQ(QStringLiteral("Salão 7"), field("NMSALAOEVEN"));
-    EXPECT_TRUE(sa().fieldByName("VRCOBRSALAO").isNull());
+    // Hall 7 has no price in the base: its value is 0, there to be typed.
+    EXPECT_FALSE(sa().fieldByName("VRCOBRSALAO").isNull());
+    EXPECT_DOUBLE_EQ(0, sa().fieldByName("VRCOBRSALAO").asFloat());
     // The name column is not typed into.
     EXPECT_EQ(QStringLiteral("NMSALAOEVEN"), grid()->selectedField());
     type("x");
@@ -80,6 +82,55 @@ TEST_F(HallsTest, ATypedCodeIsPaddedAndBringsTheNameButNotThePrice) {
     ASSERT_EQ(State::Browse, sa().state());
     EXPECT_EQ(3, aux().recordCount());
     EXPECT_DOUBLE_EQ(901, total());
+}
+
+// A code typed by hand brings the hall's value as a pick does while the line
+// has none (empty or 0); a value typed stays, and so does a stored line's
+// when its own code is typed again.
+TEST_F(HallsTest, ATypedCodeBringsTheHallsValueWhenTheLineHasNone) {
+    struct {
+        const char* name;
+        QVariant before; // the line's value before the code is typed
+        const char* code;
+        double expected;
+    } cases[] = {
+        {"empty", QVariant(), "5", 950},
+        {"zero", 0.0, "6", 600},
+        {"typed before", 150.5, "5", 150.5},
+    };
+    // Halls 5 and 6, not in the budget, priced in base 01.
+    for (const auto& [hall, price] : {std::pair{5, 950.0}, std::pair{6, 600.0}}) {
+        const QString product = QString::number(800 + hall).rightJustified(10, QLatin1Char('0'));
+        server_->exec(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, "
+                                     "SGUNIDADE, IDTIPOPRODOREV, CDSALAOEVEN) VALUES (?, ?, ?, "
+                                     "'UN', 'S', ?)"),
+                      {product, QStringLiteral("8.01.%1").arg(hall, 4, 10, QLatin1Char('0')),
+                       QStringLiteral("Locação do salão %1").arg(hall), LiveServer::hallCode(hall)});
+        server_->exec(QStringLiteral("INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, "
+                                     "DTINIVIGPRECO, QTCONVINIPRECO, VRITEPREBASE) VALUES ('01', "
+                                     "?, '2020-01-01', 0, ?)"),
+                      {product, price});
+    }
+    for (const auto& c : cases) {
+        frm->sbtIncluirClick();
+        sa().fieldByName("VRCOBRSALAO").setValue(c.before);
+        ASSERT_EQ(QStringLiteral("CDSALAOEVEN"), grid()->selectedField()) << c.name;
+        type(QString::fromLatin1(c.code));
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(ui().errors().isEmpty()) << c.name;
+        EXPECT_DOUBLE_EQ(c.expected, sa().fieldByName("VRCOBRSALAO").asFloat()) << c.name;
+        sa().cancel();
+    }
+    // A stored line keeps its value when its own code is typed again.
+    sa().first();
+    const double stored = sa().fieldByName("VRCOBRSALAO").asFloat();
+    const QString own = field("CDSALAOEVEN");
+    goToCell(grid(), 0, QStringLiteral("CDSALAOEVEN"));
+    type(own);
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(ui().errors().isEmpty());
+    EXPECT_DOUBLE_EQ(stored, sa().fieldByName("VRCOBRSALAO").asFloat());
+    backToStored();
 }
 
 TEST_F(HallsTest, OnlyAPickBringsTheHallsPriceForThePriceBaseAndGuestsTyped) {

@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <functional>
 #include <utility>
@@ -349,6 +351,89 @@ TEST_F(ItemsTest, ACodeTypedWithoutTheMasksLiteralsIsFoundAsTheMaskShowsIt) {
         lines().cancel();
     }
     eventos::client::setDBPict(0, QString());
+}
+
+// A code typed by hand fills the line as a pick does: empty report and
+// totalisation groups take the product's own; groups already in the line stay.
+TEST_F(ItemsTest, ATypedCodeFillsTheEmptyGroupsWithTheProductsOwn) {
+    struct Case {
+        const char* typed;
+        const char* groupBefore; // report group already in the line
+        const char* totalBefore; // totalisation group already in the line
+        const char* group;       // as the check leaves them
+        const char* groupName;
+        const char* total;
+    } cases[] = {
+        {"1.01.0006", "", "", "0000000001", "Salgados", "002"},
+        {"1.01.0006", "0000000002", "001", "0000000002", "Doces", "001"},
+        {"1.01.0006", "", "003", "0000000001", "Salgados", "003"},
+        {"1.01.0009", "", "", "", "", "001"}, // a product without report group
+    };
+    openItems("0000000002");
+    for (const Case& c : cases) {
+        frm->sbtIncluirClick();
+        if (*c.groupBefore) {
+            setLine("CDGRUPPRODREL", QStringLiteral("1"));
+            setLine("CDSUBGRPRODREL", QString::fromLatin1(c.groupBefore));
+            setLine("NMSUBGRPROD", QStringLiteral("Doces"));
+        }
+        setLine("CDGRTOTAPROD", QString::fromLatin1(c.totalBefore));
+        setLine("CDARVPROD", QString::fromLatin1(c.typed));
+        EXPECT_TRUE(eventos::client::guard([&] { items().Vd_CdProduto(); })) << c.typed;
+        EXPECT_EQ(QString::fromLatin1(c.group), line("CDSUBGRPRODREL")) << c.typed;
+        EXPECT_EQ(QString::fromUtf8(c.groupName), line("NMSUBGRPROD")) << c.typed;
+        EXPECT_EQ(QString::fromLatin1(c.total), line("CDGRTOTAPROD")) << c.typed;
+        lines().cancel();
+    }
+}
+
+// From the keyboard alone: Incluir, the code typed in the cell as the office
+// types it, the quantity, Confirmar; the stored line has the product's groups.
+TEST_F(ItemsTest, ALineTypedFromTheKeyboardIsStoredWithTheProductsGroups) {
+    eventos::client::setDBPict(0, QStringLiteral("9.99.9999"));
+    openItems("0000000002");
+    frm->sbtIncluirClick();
+    ASSERT_EQ("CDARVPROD", grid()->selectedField());
+    type("1010006");
+    key(Qt::Key_Tab);
+    goToCell(0, "QTITEMORCEVE");
+    type("3");
+    key(Qt::Key_Return);
+    frm->sbtConfirmarClick();
+    eventos::client::setDBPict(0, QString());
+    EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
+    QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(eventos::client::kLookupConnection)));
+    q.prepare("SELECT CDPRODUTO, CDGRUPPRODREL, CDSUBGRPRODREL, CDGRTOTAPROD, QTITEMORCEVE "
+              "FROM ITEMORCAEVENTO WHERE CDFILIAL = '0001' AND NRORCAEVENTO = '0000000002'");
+    ASSERT_TRUE(q.exec());
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ("0000000006", q.value(0).toString());
+    EXPECT_EQ("1", q.value(1).toString());
+    EXPECT_EQ("0000000001", q.value(2).toString());
+    EXPECT_EQ("002", q.value(3).toString());
+    EXPECT_DOUBLE_EQ(3.0, q.value(4).toDouble());
+    EXPECT_FALSE(q.next());
+}
+
+// The group a typed code brings counts in the duplicate check at once:
+// product 2 of budget 1 (report group 0000000001, no option) typed again.
+TEST_F(ItemsTest, ATypedCodeWhoseGroupsMakeItADuplicateIsRefusedWhenTheCellIsLeft) {
+    eventos::client::setDBPict(0, QStringLiteral("9.99.9999"));
+    openItems("0000000001");
+    frm->sbtIncluirClick();
+    type("1010002");
+    ui().expectError("Produto já cadastrado.");
+    key(Qt::Key_Tab);
+    ui().verify();
+    EXPECT_EQ(State::Insert, lines().state());
+    EXPECT_EQ("CDARVPROD", grid()->selectedField());
+    // And the post refuses it too, however it is asked for.
+    ui().expectError("Produto já cadastrado.");
+    eventos::client::guard([&] { lines().post(); });
+    ui().verify();
+    EXPECT_EQ(State::Insert, lines().state());
+    eventos::client::setDBPict(0, QString());
+    lines().cancel();
 }
 
 TEST_F(ItemsTest, TheFirstLineOfAnEmptyBudgetIsCheckedAtPostToo) {
@@ -860,6 +945,9 @@ TEST_F(ItemsTest, AnAbandonedProductCheckLeavesTheTotalsOfEveryLine) {
 }
 
 TEST_F(ItemsTest, ADuplicateWithItsGroupStillInTheOpenCellIsRefusedAtConfirmation) {
+    // Product 2 without a report group of its own: the typed code brings none.
+    S().exec("UPDATE PRODUTO SET CDGRUPPROD = NULL, CDSUBGRPROD = NULL "
+             "WHERE CDPRODUTO = '0000000002'");
     openItems("0000000001");
     // Budget 1 holds product 2 in group 0000000001 without option.
     frm->sbtIncluirClick();
