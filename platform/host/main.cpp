@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTimer>
@@ -122,6 +125,12 @@ int main(int argc, char** argv) {
     if (writesPdf(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Qt's own dialogs (print preview, printer, file) speak the office's language.
+    QTranslator qtPortuguese;
+    if (qtPortuguese.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtPortuguese);
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("eventos"),
                        QStringLiteral("eventos"));
     const auto resolved = resolve(app.arguments());
