@@ -171,10 +171,11 @@ int main(int argc, char** argv) {
                                 "use chmod 600 %1.")
                      .arg(settings.fileName()));
     eventos::host::applyToSession(options);
-    if (!eventos::host::isLoopbackHost(options.serverHost) && options.accessToken.isEmpty())
-        printErr(QStringLiteral("aviso: servidor %1 fora desta máquina e nenhum token de acesso "
-                                "configurado (EVENTOS_TOKEN ou server/token).")
-                     .arg(options.serverHost));
+    for (const eventos::client::ServerAddress& server : options.servers)
+        if (!eventos::host::isLoopbackHost(server.host) && options.accessToken.isEmpty())
+            printErr(QStringLiteral("aviso: servidor %1 fora desta máquina e nenhum token de "
+                                    "acesso configurado (EVENTOS_TOKEN ou server/token).")
+                         .arg(server.host));
 
     if (!options.pdfFile.isEmpty())
         return writePdf(options);
