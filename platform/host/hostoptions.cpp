@@ -40,6 +40,31 @@ bool parseServer(const QString& text, QString* host, int* port, QString* error) 
     return true;
 }
 
+// "FILIAL/NUMERO": a branch code and a budget number, letters and digits only.
+bool parseBudget(const QString& text, QString* branch, QString* number, QString* error) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+    auto plain = [](const QString& s) {
+        if (s.isEmpty())
+            return false;
+        for (const QChar c : s)
+            if (!c.isLetterOrNumber() || c.unicode() > 127)
+                return false;
+        return true;
+    };
+    if (parts.size() != 2 || !plain(parts[0].trimmed()) || !plain(parts[1].trimmed()) ||
+        parts[0].trimmed().size() > 4 || parts[1].trimmed().size() > 10) {
+        *error = text.trimmed().isEmpty()
+                     ? QStringLiteral("--pdf pede o orçamento: --budget FILIAL/NUMERO.")
+                     : QStringLiteral("Orçamento inválido: \"%1\" (use FILIAL/NUMERO, ex.: "
+                                      "0001/0000000001).")
+                           .arg(text.trimmed());
+        return false;
+    }
+    *branch = parts[0].trimmed();
+    *number = parts[1].trimmed();
+    return true;
+}
+
 QString loginName(const QProcessEnvironment& env) {
     QString name = env.value(QStringLiteral("USER")).trimmed();
     if (name.isEmpty())
@@ -147,7 +172,14 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
                                   QStringLiteral("ARQUIVO"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Mostra a versão."));
-    parser.addOptions({help, version, server, oper, mask, db, open, shot});
+    const QCommandLineOption pdf(
+        QStringLiteral("pdf"),
+        QStringLiteral("Grava o orçamento de --budget em PDF e termina, sem janela."),
+        QStringLiteral("ARQUIVO"));
+    const QCommandLineOption budget(QStringLiteral("budget"),
+                                    QStringLiteral("O orçamento do --pdf (ex.: 0001/0000000001)."),
+                                    QStringLiteral("FILIAL/NUMERO"));
+    parser.addOptions({help, version, server, oper, mask, db, open, shot, pdf, budget});
     // The parser writes its own headings in English; the office reads Portuguese.
     r.helpText = parser.helpText();
     r.helpText.replace(QStringLiteral("Usage:"), QStringLiteral("Uso:"));
@@ -186,6 +218,15 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     }
     o.openCodes = parser.values(open);
     o.screenshotFile = parser.value(shot);
+    if (parser.isSet(pdf) || parser.isSet(budget)) {
+        if (!parser.isSet(pdf) || parser.value(pdf).trimmed().isEmpty()) {
+            r.error = QStringLiteral("--budget só vale com --pdf ARQUIVO.");
+            return r;
+        }
+        if (!parseBudget(parser.value(budget), &o.pdfBranch, &o.pdfNumber, &r.error))
+            return r;
+        o.pdfFile = parser.value(pdf).trimmed();
+    }
 
     if (o.serverHost.isEmpty()) {
         r.error = QStringLiteral("Endereço do servidor vazio.");

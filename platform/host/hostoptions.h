@@ -22,6 +22,10 @@ struct HostOptions {
     QString accessToken;
     QStringList openCodes; // screens opened at start, in order
     QString screenshotFile;
+    // --pdf FILE --budget BRANCH/NUMBER: the budget's PDF written without a window.
+    QString pdfFile;
+    QString pdfBranch;
+    QString pdfNumber;
     bool showHelp = false;
     bool showVersion = false;
 };

@@ -58,8 +58,7 @@ void TfrmLancPadrao::FormCreate() {
         setPageEnabled(page(p), false);
     sets().createEmptyAtCreation();
     HabilitaBotoes();
-    // Printing and help have nothing to offer on this screen.
-    mnuImprimir->setEnabled(false);
+    // Help has nothing to offer on this screen.
     mnuAjuda->setEnabled(false);
 }
 

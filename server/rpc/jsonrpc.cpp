@@ -158,17 +158,25 @@ QByteArray RpcService::handleOne(const QJsonValue& request, bool* notification,
     try {
         // Arguments first: a malformed call never costs a database connection.
         const Args args(paramsValue.toArray(), method->params);
-        Db& db = Db::forThread(database_);
-        QByteArray resultJson;
-        const QJsonValue result = invoke(*method, db, args, &resultJson);
-        if (!resultJson.isEmpty())
-            return successText(replyId, resultJson);
-        return toBody(QJsonObject{{"jsonrpc", "2.0"}, {"id", replyId}, {"result", result}});
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Db& db = Db::forThread(database_);
+                QByteArray resultJson;
+                const QJsonValue result = invoke(*method, db, args, &resultJson);
+                if (!resultJson.isEmpty())
+                    return successText(replyId, resultJson);
+                return toBody(QJsonObject{{"jsonrpc", "2.0"}, {"id", replyId}, {"result", result}});
+            } catch (const ConnectionLost& e) {
+                // Once more on a new connection, when that cannot do it twice.
+                if (attempt > 1 || !e.mayRunAgain())
+                    throw;
+            }
+        }
     } catch (const RpcError& e) {
         return fail(replyId, e.code(), e.message());
-    } catch (const DbError& e) {
-        // Connection failures happen before a method runs.
-        std::fprintf(stderr, "eventos-server: %s: %s\n", qPrintable(name), e.what());
+    } catch (const DbError&) {
+        // Opening the connection failed, before the method ran (logged by
+        // Db::forThread, once per outage).
         Db::closeForThread();
         return fail(replyId, rpc_code::DatabaseError,
                     QStringLiteral("O servidor não conseguiu acessar o banco de dados."));

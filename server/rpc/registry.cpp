@@ -122,13 +122,18 @@ void registerAllMethods(MethodRegistry& registry) {
 
 QJsonValue invoke(const Method& method, Db& db, const Args& args, QByteArray* resultJson) {
     CallContext ctx{db, method.name, {}};
+    // Whether a statement of the call itself went out; the BEGIN of a write
+    // changes nothing, so a write lost there may be sent again.
+    bool begun = false;
     try {
         QJsonValue result;
         if (method.access == Access::Write) {
             Transaction tx(db, /*write=*/true);
+            begun = true;
             result = method.handler(ctx, args);
             tx.commit();
         } else {
+            begun = true;
             result = method.handler(ctx, args);
         }
         db.finishStatements();
@@ -145,6 +150,18 @@ QJsonValue invoke(const Method& method, Db& db, const Args& args, QByteArray* re
     } catch (const DbError& e) {
         db.rollback();
         db.finishStatements();
+        if (db.backend() == Backend::Postgres && !db.answers()) {
+            db.markLost();
+            logUnreachable(e.text());
+            const bool write = method.access == Access::Write;
+            throw ConnectionLost(
+                write && begun
+                    ? QStringLiteral("A conexão com o banco de dados caiu durante %1; não é "
+                                     "possível saber se foi gravado. Confira antes de repetir.")
+                          .arg(method.name)
+                    : QStringLiteral("O servidor não conseguiu acessar o banco de dados."),
+                /*mayRunAgain=*/!write || !begun);
+        }
         std::fprintf(stderr, "eventos-server: %s: erro de banco: %s\n", qPrintable(method.name),
                      e.what());
         throw RpcError(

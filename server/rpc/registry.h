@@ -83,6 +83,20 @@ void registerAllMethods(MethodRegistry& registry);
 void registerBudgetMethods(MethodRegistry& registry);
 void registerPricingMethods(MethodRegistry& registry);
 
+// The call's connection to the database was lost under it (and is marked so:
+// the next call opens a new one). mayRunAgain: nothing of it can have been
+// done, as for a read, or a write lost at its BEGIN; a write that may have
+// reached the database is never sent a second time.
+class ConnectionLost : public RpcError {
+  public:
+    ConnectionLost(const QString& message, bool mayRunAgain)
+        : RpcError(rpc_code::DatabaseError, message), mayRunAgain_(mayRunAgain) {}
+    bool mayRunAgain() const { return mayRunAgain_; }
+
+  private:
+    bool mayRunAgain_;
+};
+
 // Runs one call whose arguments were checked (Args): transaction, handler.
 // Throws RpcError (database failures become a Portuguese RpcError and are logged).
 // With resultJson given, a result the handler wrote as JSON text is handed

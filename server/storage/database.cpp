@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QSqlError>
 
+#include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace eventos::server {
 
@@ -45,6 +47,13 @@ namespace {
 
 QAtomicInteger<int> connectionCounter;
 QAtomicInteger<qint64> openConnections;
+// Goes up when a connection is found lost: every connection opened before is
+// suspect.
+QAtomicInteger<int> connectionGeneration;
+
+std::mutex outageMutex;
+bool unreachable = false;
+long long unreachableUnlogged = 0;
 
 struct ThreadConnection {
     std::unique_ptr<Db> db;
@@ -74,9 +83,54 @@ bool DbError::isUniqueViolation() const {
 }
 
 Db& Db::forThread(const DatabaseConfig& config) {
-    if (!threadConnection.db)
-        threadConnection.db = std::make_unique<Db>(config);
-    return *threadConnection.db;
+    auto& db = threadConnection.db;
+    if (db && (db->lost_ || db->generation_ != connectionGeneration.loadAcquire()))
+        db.reset();
+    if (!db) {
+        try {
+            db = std::make_unique<Db>(config);
+        } catch (const DbError& e) {
+            logUnreachable(e.text());
+            throw;
+        }
+        logReachedAgain();
+    }
+    return *db;
+}
+
+void Db::markLost() {
+    if (!lost_)
+        connectionGeneration.fetchAndAddRelease(1);
+    lost_ = true;
+}
+
+bool Db::answers() {
+    if (lost_)
+        return false;
+    QSqlQuery q(handle());
+    return q.exec(QStringLiteral("SELECT 1"));
+}
+
+void logUnreachable(const QString& text) {
+    std::lock_guard lock(outageMutex);
+    if (unreachable) {
+        ++unreachableUnlogged;
+        return;
+    }
+    unreachable = true;
+    unreachableUnlogged = 0;
+    std::fprintf(stderr, "eventos-server: banco de dados inacessível: %s\n", qPrintable(text));
+}
+
+void logReachedAgain() {
+    std::lock_guard lock(outageMutex);
+    if (!unreachable)
+        return;
+    unreachable = false;
+    std::fprintf(stderr,
+                 "eventos-server: banco de dados acessível de novo (%lld falhas seguintes não "
+                 "registradas)\n",
+                 unreachableUnlogged);
 }
 
 void Db::closeForThread() {
@@ -120,6 +174,7 @@ Db::Db(const DatabaseConfig& config)
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }
+    generation_ = connectionGeneration.loadAcquire();
     // Last: a constructor that threw leaves no object whose destructor counts down.
     openConnections.fetchAndAddRelaxed(1);
 }

@@ -61,6 +61,15 @@ class Db {
     // Connections of this process that are open now.
     static long long openCount();
 
+    // A connection found dead (the database restarted, or the link broke) is
+    // marked lost; the thread's next call opens a new one. A restart ends
+    // every session at once, so each connection opened before one was found
+    // lost is replaced before its next use too, instead of failing a call.
+    void markLost();
+    // After a failed statement: whether the connection still answers. Only
+    // asked on PostgreSQL; an SQLite file has no connection to lose.
+    bool answers();
+
     explicit Db(const DatabaseConfig& config);
     ~Db();
     Db(const Db&) = delete;
@@ -98,7 +107,15 @@ class Db {
     // its own, which would double the cost of every statement.
     QHash<QString, QSqlQuery> statements_;
     bool inTransaction_ = false;
+    bool lost_ = false;
+    int generation_ = 0; // of the connections, when this one was opened
 };
+
+// What a failure of the database is worth writing to the log: the first
+// failure to reach it is written, the next ones while it stays unreachable are
+// only counted, and the return is written with that count. Thread-safe.
+void logUnreachable(const QString& text);
+void logReachedAgain();
 
 // Begins on construction, rolls back on destruction unless committed.
 class Transaction {
