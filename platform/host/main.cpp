@@ -58,6 +58,23 @@ void takeScreenshotWhenSettled(eventos::host::MainWindow* window, const QString&
     });
 }
 
+// The lookup connection of the options; the Portuguese error, "" when open.
+QString openLookup(const eventos::host::HostOptions& options) {
+    try {
+        QString err;
+        auto url = eventos::dataset::parseDatabaseUrl(options.databaseUrl, &err,
+                                                      eventos::dataset::PasswordInUrl::Accepted);
+        if (!url)
+            throw std::runtime_error(err.toStdString());
+        if (url->password.isEmpty())
+            url->password = options.databasePassword;
+        eventos::host::openLookupConnection(*url);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
 // --pdf writes a file and needs no display: Qt is started on its offscreen
 // platform unless the caller chose one.
 bool writesPdf(int argc, char** argv) {
@@ -70,12 +87,18 @@ bool writesPdf(int argc, char** argv) {
 // The budget's PDF through the screen module, with no window and no dialog:
 // what goes wrong is told on stderr (the client library's console services).
 int writePdf(const eventos::host::HostOptions& o) {
+    // The names of the branch and of the totalisation groups come from the
+    // lookup database; without it the printout shows their codes.
+    if (const QString error = openLookup(o); !error.isEmpty())
+        printErr(QStringLiteral("aviso: %1 O PDF mostra só os códigos da filial e dos grupos.")
+                     .arg(error));
     int rc = 1;
     eventos::client::guard([&] {
         const auto write = reinterpret_cast<GravaOrcamentoPdfFn>(
             eventos::host::resolveModuleSymbol(QStringLiteral("ORE03300"), "GravaOrcamentoPdf"));
         rc = write(&o.pdfFile, &o.pdfBranch, &o.pdfNumber);
     });
+    eventos::host::closeLookupConnection();
     if (rc == 0)
         std::printf("eventos: orçamento %s/%s gravado em %s\n",
                     o.pdfBranch.toLocal8Bit().constData(), o.pdfNumber.toLocal8Bit().constData(),
@@ -169,20 +192,9 @@ int main(int argc, char** argv) {
         window.restoreWindowState();
     }
 
-    QString lookupError;
-    try {
-        QString err;
-        auto url = eventos::dataset::parseDatabaseUrl(options.databaseUrl, &err,
-                                                      eventos::dataset::PasswordInUrl::Accepted);
-        if (!url)
-            throw std::runtime_error(err.toStdString());
-        if (url->password.isEmpty())
-            url->password = options.databasePassword;
-        eventos::host::openLookupConnection(*url);
-    } catch (const std::exception& e) {
-        lookupError = QString::fromUtf8(e.what());
+    const QString lookupError = openLookup(options);
+    if (!lookupError.isEmpty())
         printErr(lookupError);
-    }
 
     window.show();
 
