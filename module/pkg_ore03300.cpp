@@ -3,6 +3,7 @@
 #include "missing_price_dialog/frm_erro_lan_orca.h"
 #include "platform/client/abort.h"
 #include "platform/host/module_abi.h"
+#include "screen/report/budget_report.h"
 #include "screen/shell/frm_lanc_padrao.h"
 #include "screen/shell/unit_state.h"
 
@@ -37,6 +38,14 @@ extern "C" Q_DECL_EXPORT void CriaErroProd(eventos::dataset::DataSet* list,
         eventos::missing_price::CriaErroProd(
             list, heading ? *heading : eventos::missing_price::TfrmErroLanOrca::defaultHeading());
     });
+}
+
+extern "C" Q_DECL_EXPORT int GravaOrcamentoPdf(const QString* file, const QString* filial,
+                                               const QString* numero) {
+    static_assert(std::is_same_v<decltype(&GravaOrcamentoPdf), GravaOrcamentoPdfFn>);
+    if (!file || !filial || !numero)
+        return 1;
+    return eventos::screen::report::exportBudgetPdf(*file, *filial, *numero) ? 0 : 1;
 }
 
 // LoadBPL("ORE03300"): opens the entry screen and returns once it is closed.

@@ -1,9 +1,12 @@
-// Posting one product line into a budget of 1,000 lines: the line's checks
-// (the product looked up on the real server on a loopback port), the sums per
-// totalisation group and per option rebuilt, and the item grid and both
-// summary grids repainted. The counters split each post into the wait for the
-// server and the client's own share; the rebuild of the sums is also timed
-// alone.
+// Posting one product line into budgets of 10, 100, 1,000 and 10,000 lines:
+// the line's checks (the product looked up on the real server on a loopback
+// port), the sums per totalisation group and per option and the totals panel
+// brought up to date, and the item grid and both summary grids repainted. The
+// first argument is the budget's line count; the counters split each post into
+// the wait for the server and the client's own share. The goals: a post into
+// 1,000 lines costs at most 1.5x a post into 10 (client_ms, the same run), and
+// the cost per line at 10,000 stays within 1.1x of that at 1,000.
+#include "bench/support/ratio_goals.h"
 #include "platform/client/netconnection.h"
 #include "platform/client/session.h"
 #include "screen/shell/frm_lanc_padrao.h"
@@ -18,14 +21,19 @@
 #include <chrono>
 #include <memory>
 
+using eventos::bench::RatioGoals;
 using eventos::dataset::DataSet;
 using eventos::screen::TfrmLancPadrao;
 using eventos::testing::LiveServer;
 
 namespace {
 
-constexpr int kLines = 1000;
+constexpr int kSizes[] = {10, 100, 1000, 10000};
 constexpr int kProducts = 100;
+
+QString budgetOf(int lines) {
+    return QStringLiteral("%1").arg(lines, 10, 10, QLatin1Char('0'));
+}
 
 struct Setup {
     std::unique_ptr<LiveServer> server;
@@ -37,14 +45,16 @@ Setup& setup() {
         Setup out;
         out.server = std::make_unique<LiveServer>(kProducts, /*labourProducts=*/10, /*halls=*/5);
         LiveServer& srv = *out.server;
-        eventos::testing::StoredBudget b;
-        b.numero = QStringLiteral("0000000001");
-        b.titulo = QStringLiteral("Orçamento grande");
-        for (int i = 0; i < kLines; ++i)
-            b.itens.append({LiveServer::productCode(1 + i % kProducts), 1.0 + i % 7, 3.215 + i % 13,
-                            i % 5 == 0 ? 0.5 : 0.0, i % 9 == 0 ? 0.25 : 0.0,
-                            QStringLiteral("00%1").arg(1 + i % 2), QString::number(i % 4)});
-        srv.store(b);
+        for (int lines : kSizes) {
+            eventos::testing::StoredBudget b;
+            b.numero = budgetOf(lines);
+            b.titulo = QStringLiteral("Orçamento de %1 linhas").arg(lines);
+            for (int i = 0; i < lines; ++i)
+                b.itens.append({LiveServer::productCode(1 + i % kProducts), 1.0 + i % 7,
+                                3.215 + i % 13, i % 5 == 0 ? 0.5 : 0.0, i % 9 == 0 ? 0.25 : 0.0,
+                                QStringLiteral("00%1").arg(1 + i % 2), QString::number(i % 4)});
+            srv.store(b);
+        }
         // Every product priced in base 01 and in report group 0000000001.
         srv.exec(QStringLiteral("UPDATE PARAMORCA SET CDGRPRODRELORCA = '1'"));
         srv.exec(QStringLiteral("INSERT INTO SUBGRUPPROD VALUES ('1', '0000000001', 'Geral')"));
@@ -69,11 +79,25 @@ Setup& setup() {
         out.screen->DadosOrcamento();
         // The size of an office screen: about twenty lines on show.
         out.screen->window()->resize(1366, 768);
-        out.screen->pgcPadrao->setCurrentWidget(out.screen->items().tshItens);
         QCoreApplication::processEvents();
         return out;
     }();
     return s;
+}
+
+// The Itens page of the budget of that many lines, loaded as the user opens it.
+bool showBudget(TfrmLancPadrao& frm, int lines) {
+    DataSet& header = frm.cdsOrcaFesta;
+    if (frm.pgcPadrao->currentWidget() == frm.items().tshItens &&
+        header.fieldByName(QStringLiteral("NRORCAEVENTO")).asString() == budgetOf(lines) &&
+        frm.items().cdsItemOrca.recordCount() == lines)
+        return true;
+    frm.pgcPadrao->setCurrentWidget(frm.tshFormulario);
+    if (!header.locate(QStringLiteral("NRORCAEVENTO"), {budgetOf(lines)}))
+        return false;
+    frm.pgcPadrao->setCurrentWidget(frm.items().tshItens);
+    QCoreApplication::processEvents();
+    return frm.items().cdsItemOrca.recordCount() == lines;
 }
 
 // What the program paints after a post: the regions the post made dirty.
@@ -87,19 +111,22 @@ void repaintGrids(TfrmLancPadrao& frm) {
     frm.items().dbgOpcao->viewport()->repaint();
 }
 
+// Arguments: the budget's line count; 0 the dirty regions painted as the
+// event loop paints them, 1 the three grids painted whole.
 void BM_PostOneLine(benchmark::State& state) {
     TfrmLancPadrao& frm = *setup().screen;
-    DataSet& lines = frm.items().cdsItemOrca;
-    if (lines.recordCount() != kLines) {
+    const int size = int(state.range(0));
+    if (!showBudget(frm, size)) {
         state.SkipWithError("the budget was not loaded");
         return;
     }
+    DataSet& lines = frm.items().cdsItemOrca;
     double serverNs = 0;
     double totalNs = 0;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        lines.moveTo(n % kLines);
+        lines.moveTo(n % size);
         lines.edit();
         lines.fieldByName(QStringLiteral("QTITEMORCEVE")).setAsFloat(1.0 + (++n % 11));
         paintPending(); // what the move and the typing made dirty is not the post's
@@ -107,7 +134,7 @@ void BM_PostOneLine(benchmark::State& state) {
         state.ResumeTiming();
         const auto started = std::chrono::steady_clock::now();
         lines.post();
-        if (state.range(0))
+        if (state.range(1))
             repaintGrids(frm);
         else
             paintPending();
@@ -116,43 +143,45 @@ void BM_PostOneLine(benchmark::State& state) {
         const auto after = eventos::client::serverWaitTotals();
         serverNs += double(after.nanoseconds - before.nanoseconds);
         totalNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-        if (lines.isEditing() || frm.items().cdsTotalizacao.recordCount() != 2 ||
-            frm.items().cdsOpcao.recordCount() != 4)
-            state.SkipWithError("the line was not posted or the sums were not rebuilt");
+        const bool posted = !lines.isEditing() && frm.items().cdsTotalizacao.recordCount() == 2 &&
+                            frm.items().cdsOpcao.recordCount() == 4;
         state.ResumeTiming();
+        if (!posted) {
+            state.SkipWithError("the line was not posted or the sums were not rebuilt");
+            break;
+        }
     }
     const double iterations = double(state.iterations());
+    const double clientMs = (totalNs - serverNs) / iterations / 1e6;
     state.counters["total_ms"] = totalNs / iterations / 1e6;
     state.counters["server_wait_ms"] = serverNs / iterations / 1e6;
-    state.counters["client_ms"] = (totalNs - serverNs) / iterations / 1e6;
+    state.counters["client_ms"] = clientMs;
+    RatioGoals::instance().record(
+        "post/" + std::to_string(size) + (state.range(1) ? "/whole" : "/dirty"), clientMs);
 }
-// Argument 0: the dirty regions painted as the event loop paints them; 1: the
-// three grids painted whole.
-BENCHMARK(BM_PostOneLine)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
 
-// The rebuild alone: the work copy made again and both summaries summed.
+// The full rebuild alone: the work copy made again and both summaries summed,
+// as a deleted line or a re-pricing still does.
 void BM_RebuildSums(benchmark::State& state) {
     TfrmLancPadrao& frm = *setup().screen;
+    const int size = int(state.range(0));
+    if (!showBudget(frm, size)) {
+        state.SkipWithError("the budget was not loaded");
+        return;
+    }
     for (auto _ : state)
         frm.items().RefazTotais();
-    if (frm.items().cdsItemOrcaAux.recordCount() != kLines)
+    if (frm.items().cdsItemOrcaAux.recordCount() != size)
         state.SkipWithError("the work copy does not hold the budget");
 }
-BENCHMARK(BM_RebuildSums)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
 
 // The three grids of the Itens page painted once.
 void BM_RepaintGrids(benchmark::State& state) {
     TfrmLancPadrao& frm = *setup().screen;
+    if (!showBudget(frm, 1000)) {
+        state.SkipWithError("the budget was not loaded");
+        return;
+    }
     state.SetLabel(QStringLiteral("%1 x %2 px")
                        .arg(frm.items().dbgItensOrca->viewport()->width())
                        .arg(frm.items().dbgItensOrca->viewport()->height())
@@ -160,11 +189,35 @@ void BM_RepaintGrids(benchmark::State& state) {
     for (auto _ : state)
         repaintGrids(frm);
 }
-BENCHMARK(BM_RepaintGrids)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+
+void registerAll() {
+    // Rounds of every size one after the other, so that the sizes compared
+    // run under the same load of a shared machine.
+    for (int round = 0; round < 7; ++round)
+        for (int paintWhole : {0, 1})
+            for (int size : kSizes)
+                benchmark::RegisterBenchmark("BM_PostOneLine", BM_PostOneLine)
+                    ->Args({size, paintWhole})
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(0.2);
+    for (int size : {10, 1000})
+        benchmark::RegisterBenchmark("BM_RebuildSums", BM_RebuildSums)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+    benchmark::RegisterBenchmark("BM_RepaintGrids", BM_RepaintGrids)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+
+    RatioGoals& g = RatioGoals::instance();
+    for (const char* paint : {"/dirty", "/whole"}) {
+        g.goal(std::string("post into 1,000 lines vs into 10, client_ms") + paint,
+               std::string("post/1000") + paint, std::string("post/10") + paint, 1.5);
+        g.goal(std::string("post per line, 10,000 vs 1,000 lines") + paint,
+               std::string("post/10000") + paint, 10000, std::string("post/1000") + paint, 1000,
+               1.1);
+    }
+}
 
 } // namespace
 
@@ -172,7 +225,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registerAll();
     benchmark::RunSpecifiedBenchmarks();
+    RatioGoals::instance().print();
     benchmark::Shutdown();
     if (setup().screen) {
         for (DataSet* s : setup().screen->sets().all())

@@ -414,6 +414,7 @@ struct DataSet::Impl {
 
     qint64 nextSeq = 0;
     qint64 nextLogSeq = 0;
+    quint64 revision = 0; // one more for every change of the records' values
 
     QString indexNames;
     QList<int> indexFields;
@@ -779,6 +780,7 @@ struct DataSet::Impl {
         modified = false;
         records = std::move(fresh);
         deleted.clear();
+        ++revision;
         nextSeq = seq;
         state = State::Browse;
         for (auto& rec : records)
@@ -795,6 +797,7 @@ struct DataSet::Impl {
     }
 
     void clearRecords() {
+        ++revision;
         buffer.clear();
         editRec = nullptr;
         insertRow = -1;
@@ -983,6 +986,7 @@ struct DataSet::Impl {
             commitInsert();
         else
             commitEdit();
+        ++revision;
         modified = false;
         if (Row* row = currentRow())
             calc(*row);
@@ -1624,6 +1628,7 @@ void DataSet::remove() {
     const qsizetype nat = d->naturalIndexOf(r);
     std::unique_ptr<Rec> owned = std::move(d->records[nat]);
     d->records.erase(d->records.begin() + nat);
+    ++d->revision;
     if (r->status == RecStatus::Inserted) {
         owned.reset(); // never reached the server: nothing to send
     } else {
@@ -1656,6 +1661,10 @@ void DataSet::remove() {
 
 bool DataSet::modified() const {
     return d->editing() && d->modified;
+}
+
+quint64 DataSet::revision() const {
+    return d->revision;
 }
 
 // --- navigation -------------------------------------------------------------------
@@ -1921,6 +1930,7 @@ void DataSet::cancelUpdates() {
         return;
     if (d->editing())
         cancel();
+    ++d->revision;
     const Rec* current = d->currentRec();
     std::vector<std::unique_ptr<Rec>> kept;
     kept.reserve(d->records.size() + d->deleted.size());

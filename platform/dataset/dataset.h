@@ -207,6 +207,11 @@ class DataSet : public QObject {
     void cancel();
     void remove();         // Delete: in insert state cancels
     bool modified() const; // a field of the record in edit/insert was written (not a default)
+    // Grows by one with every posted or deleted record and every replacement
+    // of the records (load, copy, empty, cancelUpdates); moves, filters and
+    // the index order leave it. A copy kept in step with this set knows by it
+    // that nothing else changed the records meanwhile.
+    quint64 revision() const;
 
     // --- navigation (over the filtered, ordered view) ----------------------
     void first();

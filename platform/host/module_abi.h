@@ -23,6 +23,10 @@ inline constexpr const char* kRunScreenSymbol = "RunScreen";
 using IniProcFn = void (*)();             // "IniProc"
 using CriaLancamentoFn = void (*)();      // "CriaLancamento"
 using CriaFiltroOrcPadraoFn = void (*)(); // "CriaFiltroOrcPadrao"
+// Writes the budget's PDF through the session's server; 0 when written, else
+// 1 after the failure was reported through the UI services.
+using GravaOrcamentoPdfFn = int (*)(const QString* file, const QString* filial,
+                                    const QString* numero); // "GravaOrcamentoPdf"
 using CriaErroProdFn = void (*)(eventos::dataset::DataSet* list,
                                 const QString* heading); // "CriaErroProd"
 }

@@ -139,13 +139,17 @@ void ItemsPart::wire() {
     cdsItemOrca.afterOpen = [this](DataSet&) { cdsItemOrcaAfterOpen(); };
     cdsItemOrca.beforeInsert = [this](DataSet&) { cdsItemOrcaBeforeInsert(); };
     cdsItemOrca.afterInsert = [this](DataSet&) { cdsItemOrcaAfterInsert(); };
-    cdsItemOrca.beforePost = [this](DataSet&) { cdsItemOrcaBeforePost(); };
-    // The totals panel follows every posted line as the sums per group and
-    // option do, from the work copies the rebuild has just refreshed.
-    cdsItemOrca.afterPost = [this](DataSet&) {
-        cdsItemOrcaAfterPost();
-        MostraTotais();
+    cdsItemOrca.beforePost = [this](DataSet& linhas) {
+        posted_ = PostedLine{true, linhas.revision(), linhas.state() == dataset::State::Insert,
+                             linhas.state() == dataset::State::Edit
+                                 ? linhas.fieldByName(QStringLiteral("NRITEMORCEVE"))
+                                       .oldValue()
+                                       .toString()
+                                 : QString()};
+        cdsItemOrcaBeforePost();
     };
+    // The sums per group and option and the totals panel follow every posted line.
+    cdsItemOrca.afterPost = [this](DataSet&) { linePosted(); };
     cdsItemOrca.afterScroll = [this](DataSet&) { cdsItemOrcaAfterScroll(); };
     cdsItemOrca.afterDelete = [this](DataSet&) { S.detailDeleted(); };
     QObject::connect(dbgItensOrca, &TDBGrid::editButtonClicked, &S, [this](const QString& field) {

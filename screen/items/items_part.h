@@ -13,8 +13,10 @@
 #include "platform/widgets/dbcontrols.h"
 #include "platform/widgets/dbgrid.h"
 #include "screen/data/budget_sets.h"
+#include "screen/items/sums.h"
 #include "screen/shell/screen_part.h"
 
+#include <QHash>
 #include <QPalette>
 
 #include <memory>
@@ -91,8 +93,8 @@ class ItemsPart : public ScreenPart, public ItemSets {
 
     /// \name Sums and the item grid (items/sums.cpp, items/item_grid.cpp)
     /// @{
-    // After every post (and after a re-pricing): the sums per totalisation
-    // group and per option rebuilt, the totals panel shown again.
+    // After a deleted line or a re-pricing: the work copy made again and the
+    // sums per totalisation group and per option rebuilt from it.
     void cdsItemOrcaAfterPost();
     void RefazTotais();
     void dbgItensOrcaDrawColumnCell(int row, const widgets::ColumnDef& column,
@@ -141,6 +143,27 @@ class ItemsPart : public ScreenPart, public ItemSets {
     // The line's value as last read from the server or saved (null for a line
     // not stored yet).
     QVariant valorGravado(const QString& fieldName) const;
+    // The work copy cdsItemOrcaAux kept in step with the lines post by post
+    // (items/work_copy.cpp): a posted line is written into it and its sums
+    // change by the line's difference, instead of the copy being made again
+    // from every line. Whenever the copy was changed some other way, filtered
+    // otherwise, or the line cannot be matched, the copy is made again.
+    struct PostedLine {
+        bool armed = false;  // set before the post of a line, taken after it
+        quint64 revision = 0; // of cdsItemOrca before the post
+        bool insert = false;
+        QString key; // NRITEMORCEVE before the edit
+    };
+    void refreshItemsWorkCopy(); // the copy made again, its sums and rows with it
+    bool sumsCurrent() const;    // sums_ and rows_ describe the copy as it stands
+    bool stepWorkCopy(const PostedLine& posted);
+    void linePosted();
+    PostedLine posted_;
+    LineSums sums_;
+    QHash<QString, int> rows_; // NRITEMORCEVE -> row of the copy
+    QString copyFilter_;
+    quint64 copyRevision_ = 0;
+    bool copyInStep_ = false;
     // What the product check reads of the line and the screen, and that
     // signature as the last check that passed left it (empty: none since the
     // line's state last changed).

@@ -1,21 +1,16 @@
-// The sums per totalisation group and per option, rebuilt after every posted line.
+// The sums per totalisation group and per option, kept after every posted line.
 #include "screen/items/sums.h"
 
+#include "platform/client/helpers.h"
 #include "screen/items/items_part.h"
-#include "screen/items/totals.h"
-#include "screen/shell/frm_lanc_padrao.h"
 
-#include <QList>
+#include <cmath>
 
 namespace eventos::screen {
 
 using eventos::dataset::DataSet;
 
 namespace {
-
-double number(const QVariant& v) {
-    return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
-}
 
 // Bound grids do not repaint while the summaries are being written, and come
 // back also when writing fails.
@@ -30,43 +25,11 @@ class ControlsQuiet {
     DataSet& set_;
 };
 
-// One summary line: the code as the last line spelled it and its running sum.
-struct Sum {
-    QString code;
-    double total = 0;
-};
-
-class Sums {
-  public:
-    void add(const QString& code, double value) {
-        Sum& s = sums_[indexOf(code)];
-        s.code = code;
-        // In the order the record would be edited: the line's value plus the sum so far.
-        s.total = value + s.total;
-    }
-    const QList<Sum>& all() const { return sums_; }
-
-  private:
-    // A budget has a handful of groups and options: a look along the few
-    // seen so far, starting with the last one, beats hashing every line.
-    qsizetype indexOf(const QString& code) {
-        if (last_ < sums_.size() && sums_[last_].code == code)
-            return last_;
-        for (qsizetype i = 0; i < sums_.size(); ++i)
-            if (sums_[i].code.compare(code, Qt::CaseInsensitive) == 0)
-                return last_ = i;
-        sums_.append(Sum{});
-        return last_ = sums_.size() - 1;
-    }
-    QList<Sum> sums_;
-    qsizetype last_ = 0;
-};
-
-void write(DataSet& set, const QString& codeField, const QString& code, double total) {
+void writeRecord(DataSet& set, const QString& codeField, const QString& code, qint64 cents) {
     set.append();
     try {
         set.fieldByName(codeField).setAsString(code);
-        set.fieldByName(QStringLiteral("VRTOTAL")).setAsFloat(total);
+        set.fieldByName(QStringLiteral("VRTOTAL")).setAsFloat(static_cast<double>(cents) / 100.0);
         set.post();
     } catch (...) {
         if (set.isEditing())
@@ -77,43 +40,132 @@ void write(DataSet& set, const QString& codeField, const QString& code, double t
 
 } // namespace
 
-void SomaTotalizacaoEOpcao(const DataSet& linhas, DataSet& totalizacao, DataSet& opcao) {
+LineSums::Columns::Columns(const DataSet& linhas)
+    : valor(linhas.fieldByName(QStringLiteral("ValorTotal")).index()),
+      grupo(linhas.fieldByName(QStringLiteral("CDGRTOTAPROD")).index()),
+      opcao(linhas.fieldByName(QStringLiteral("NROPCAITOREV")).index()) {}
+
+LineSums::Line LineSums::lineAt(const DataSet& linhas, const Columns& c, int row) {
+    Line l;
+    const QVariant v = linhas.valueAt(row, c.valor);
+    const double value = v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
+    // Each line counts with its value in cents, as the totals panel counts it.
+    l.cents = std::llround(eventos::client::RoundDec(value, 2) * 100.0L);
+    l.group = linhas.valueAt(row, c.grupo).toString();
+    l.option = linhas.valueAt(row, c.opcao).toString();
+    return l;
+}
+
+qsizetype LineSums::find(const QList<Sum>& sums, const QString& code) {
+    // A budget has a handful of groups and options: a look along them beats hashing.
+    for (qsizetype i = 0; i < sums.size(); ++i)
+        if (sums[i].code.compare(code, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool LineSums::change(QList<Sum>& sums, const QString& code, qint64 cents, int sign) {
+    const qsizetype i = find(sums, code);
+    if (i < 0) {
+        if (sign < 0)
+            return false;
+        sums.append(Sum{code, cents, 1, false});
+        return true;
+    }
+    Sum& s = sums[i];
+    // Which spelling the record shows depends on the order of the lines.
+    if (s.spelledApart || s.code != code)
+        return false;
+    s.cents += sign * cents;
+    s.lines += sign;
+    if (s.lines == 0)
+        sums.removeAt(i);
+    return true;
+}
+
+void LineSums::rebuild(const DataSet& linhas) {
+    grupos_.clear();
+    opcoes_.clear();
+    comum_ = itens_ = 0;
+    auto add = [](QList<Sum>& sums, const QString& code, qint64 cents) {
+        const qsizetype i = find(sums, code);
+        if (i < 0) {
+            sums.append(Sum{code, cents, 1, false});
+            return;
+        }
+        Sum& s = sums[i];
+        if (s.code != code) {
+            s.spelledApart = true;
+            s.code = code;
+        }
+        s.cents += cents;
+        ++s.lines;
+    };
+    const Columns c(linhas);
+    for (int row = 0, n = linhas.rowCount(); row < n; ++row) {
+        const Line l = lineAt(linhas, c, row);
+        itens_ += l.cents;
+        add(grupos_, l.group, l.cents);
+        if (l.option.isEmpty())
+            comum_ += l.cents;
+        else
+            add(opcoes_, l.option, l.cents);
+    }
+}
+
+bool LineSums::add(const Line& line) {
+    const LineSums before = *this;
+    const bool ok = change(grupos_, line.group, line.cents, +1) &&
+                    (line.option.isEmpty() || change(opcoes_, line.option, line.cents, +1));
+    if (!ok) {
+        *this = before;
+        return false;
+    }
+    itens_ += line.cents;
+    if (line.option.isEmpty())
+        comum_ += line.cents;
+    return true;
+}
+
+bool LineSums::remove(const Line& line) {
+    const LineSums before = *this;
+    const bool ok = change(grupos_, line.group, line.cents, -1) &&
+                    (line.option.isEmpty() || change(opcoes_, line.option, line.cents, -1));
+    if (!ok) {
+        *this = before;
+        return false;
+    }
+    itens_ -= line.cents;
+    if (line.option.isEmpty())
+        comum_ -= line.cents;
+    return true;
+}
+
+void LineSums::write(DataSet& totalizacao, DataSet& opcao) const {
     const ControlsQuiet quietTot(totalizacao);
     const ControlsQuiet quietOpc(opcao);
     totalizacao.emptyDataSet();
     opcao.emptyDataSet();
-
-    Sums grupos, opcoes;
-    long double comum = 0;
-    const int valor = linhas.fieldByName(QStringLiteral("ValorTotal")).index();
-    const int grupo = linhas.fieldByName(QStringLiteral("CDGRTOTAPROD")).index();
-    const int opc = linhas.fieldByName(QStringLiteral("NROPCAITOREV")).index();
-    for (int row = 0, n = linhas.rowCount(); row < n; ++row) {
-        const double v = number(linhas.valueAt(row, valor));
-        grupos.add(linhas.valueAt(row, grupo).toString(), v);
-        const QString o = linhas.valueAt(row, opc).toString();
-        if (o.isEmpty())
-            comum += v;
-        else
-            opcoes.add(o, v);
-    }
-
     const QString cdGrTota = QStringLiteral("CDGRTOTAPROD");
-    for (const Sum& s : grupos.all())
-        write(totalizacao, cdGrTota, s.code, s.total);
+    for (const Sum& s : grupos_)
+        writeRecord(totalizacao, cdGrTota, s.code, s.cents);
     const QString nrOpca = QStringLiteral("NROPCAITOREV");
-    for (const Sum& s : opcoes.all())
-        write(opcao, nrOpca, s.code, static_cast<double>(s.total + comum));
+    for (const Sum& s : opcoes_)
+        writeRecord(opcao, nrOpca, s.code, s.cents + comum_);
+}
+
+void SomaTotalizacaoEOpcao(const DataSet& linhas, DataSet& totalizacao, DataSet& opcao) {
+    LineSums sums;
+    sums.rebuild(linhas);
+    sums.write(totalizacao, opcao);
 }
 
 void ItemsPart::RefazTotais() {
-    refreshWorkCopy(cdsItemOrcaAux, cdsItemOrca, filtroOrcamentoCorrente(S.cdsOrcaFesta));
-    SomaTotalizacaoEOpcao(cdsItemOrcaAux, cdsTotalizacao, cdsOpcao);
+    refreshItemsWorkCopy();
+    sums_.write(cdsTotalizacao, cdsOpcao);
 }
 
 void ItemsPart::cdsItemOrcaAfterPost() {
-    // The totals panel under the grid keeps its own triggers (a load, a move
-    // to another budget, a deleted line).
     RefazTotais();
 }
 

@@ -23,6 +23,10 @@ BudgetTotals SomaTotais(const eventos::dataset::DataSet& itemOrcaAux,
                         const eventos::dataset::DataSet& maoObraAux,
                         const eventos::dataset::DataSet& salaoAux, double vrSalaoOrcamento,
                         double vrDescOrcamento);
+// The same with the item lines already summed, in cents.
+BudgetTotals SomaTotais(qint64 itensCents, const eventos::dataset::DataSet& maoObraAux,
+                        const eventos::dataset::DataSet& salaoAux, double vrSalaoOrcamento,
+                        double vrDescOrcamento);
 
 // The filter that keeps the lines of one budget in a work copy.
 QString filtroChaveOrcamento(const QString& filial, const QString& nrOrcamento,

@@ -1,5 +1,6 @@
 // The totals panel of the Itens page and the sums behind it.
 #include "platform/client/helpers.h"
+#include "screen/items/sums.h"
 #include "screen/items/totals.h"
 #include "screen/shell/frm_lanc_padrao.h"
 
@@ -43,12 +44,18 @@ void refreshWorkCopy(DataSet& copy, const DataSet& source, const QString& filter
 
 BudgetTotals SomaTotais(const DataSet& itemOrcaAux, const DataSet& maoObraAux,
                         const DataSet& salaoAux, double vrSalaoOrcamento, double vrDescOrcamento) {
+    LineSums itens;
+    if (itemOrcaAux.active())
+        itens.rebuild(itemOrcaAux);
+    return SomaTotais(itens.itensCents(), maoObraAux, salaoAux, vrSalaoOrcamento,
+                      vrDescOrcamento);
+}
+
+BudgetTotals SomaTotais(qint64 itensCents, const DataSet& maoObraAux, const DataSet& salaoAux,
+                        double vrSalaoOrcamento, double vrDescOrcamento) {
     BudgetTotals t;
-    if (itemOrcaAux.active()) {
-        const int total = itemOrcaAux.fieldByName(QStringLiteral("ValorTotal")).index();
-        for (int row = 0, n = itemOrcaAux.rowCount(); row < n; ++row)
-            t.itens = cents(number(itemOrcaAux.valueAt(row, total))) + t.itens;
-    }
+    // Whole cents: the lines' sum does not depend on their order.
+    t.itens = static_cast<double>(itensCents) / 100.0;
     if (maoObraAux.active()) {
         const int vr = maoObraAux.fieldByName(QStringLiteral("VRCOBRMOBRA")).index();
         const int qt = maoObraAux.fieldByName(QStringLiteral("QTPRODMOBRA")).index();
@@ -71,17 +78,21 @@ void ItemsPart::clearTotals() {
 
 void ItemsPart::VrTotalMaoObra() {
     clearTotals();
-    refreshWorkCopy(cdsItemOrcaAux, cdsItemOrca, filtroOrcamentoCorrente(S.cdsOrcaFesta));
+    refreshItemsWorkCopy();
     S.labour().cdsMaoObraAfterPost();
     MostraTotais();
 }
 
 void ItemsPart::MostraTotais() {
     const DataSet& header = S.cdsOrcaFesta;
+    const double vrSalao = fieldNumber(header, QStringLiteral("VRSALAORCEVE"));
+    const double vrDesc = fieldNumber(header, QStringLiteral("VRDESCORCEVE"));
+    // The lines' sum kept with the work copy, when nothing else changed the copy.
     const BudgetTotals t =
-        SomaTotais(cdsItemOrcaAux, S.labour().cdsMaoObraAux, S.halls().cdsSalaoAux,
-                   fieldNumber(header, QStringLiteral("VRSALAORCEVE")),
-                   fieldNumber(header, QStringLiteral("VRDESCORCEVE")));
+        sumsCurrent() ? SomaTotais(sums_.itensCents(), S.labour().cdsMaoObraAux,
+                                   S.halls().cdsSalaoAux, vrSalao, vrDesc)
+                      : SomaTotais(cdsItemOrcaAux, S.labour().cdsMaoObraAux,
+                                   S.halls().cdsSalaoAux, vrSalao, vrDesc);
     nedTotalItem->SetNumber(t.itens);
     nedVrMaoObra->SetNumber(t.maoObra);
     nedTotSalao->SetNumber(t.salao);

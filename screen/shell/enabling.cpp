@@ -40,6 +40,9 @@ CommandEnabling computeEnabling(const EnablingInputs& in) {
     out.filter = idle;
     out.params = idleWithList;
     out.spreadHall = out.edit && in.page == Page::Itens;
+    // Both work on the stored budget: nothing typed and unconfirmed.
+    out.print = browsing && in.hasList;
+    out.copyAsNew = out.print;
     return out;
 }
 

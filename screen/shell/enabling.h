@@ -27,6 +27,8 @@ struct CommandEnabling {
     bool filter = false;
     bool params = false;
     bool spreadHall = false; // spbConsSalPreItens
+    bool print = false;      // sbtImprimir: the budget shown, as the customer receives it
+    bool copyAsNew = false;  // sbtCopiarNovo: a new budget from the one shown
     friend bool operator==(const CommandEnabling&, const CommandEnabling&) = default;
 };
 

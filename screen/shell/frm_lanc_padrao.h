@@ -12,6 +12,7 @@
 //   5. Insert and edit ...... shell/frm_lanc_padrao_commands.cpp
 //   6. Loading .............. loading/frm_lanc_padrao_loading.cpp
 //   7. Observation .......... shell/frm_lanc_padrao_observation.cpp
+//   8. Print and copy ....... shell/frm_lanc_padrao_print.cpp (the printout: report/)
 //   header() ... HeaderPart   header/header_part.h: fields, duration, branch, price bases
 //   items() .... ItemsPart    items/items_part.h: product lines, sums, totals panel
 //   labour() ... LabourPart   labour/labour_part.h: labour lines per shift
@@ -78,8 +79,10 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao, public FormSets {
     QAction* sbtFiltro = nullptr;
     QAction* sbtParamOrcPadrao = nullptr;
     QAction* spbConsSalPreItens = nullptr;
+    QAction* sbtCopiarNovo = nullptr;
     QAction* mnuFiltrar = nullptr;
     QAction* mnuParamOrcPadrao = nullptr;
+    QAction* mnuCopiarNovo = nullptr;
 
     QWidget* page(Page p) const;
     Page currentPage() const;
@@ -142,6 +145,14 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao, public FormSets {
     void dtsObsExtStateChange();
     void cdsObsExtBeforePost();
     void cdsObsExtAfterCancel();
+    /// @}
+
+    /// \name 8. Print and copy
+    /// The budget shown as the customer receives it, in a print preview; a
+    /// new budget in insert mode holding a copy of the one shown.
+    /// @{
+    void sbtImprimirClick() override;
+    void sbtCopiarNovoClick();
     /// @}
 
     /// \name Saving (the saving part does the work)

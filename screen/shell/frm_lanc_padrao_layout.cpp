@@ -55,6 +55,9 @@ void TfrmLancPadrao::buildToolbarAndMenu() {
     spbConsSalPreItens = addToolButton(
         QStringLiteral("spbConsSalPreItens"), QStringLiteral("Salão nos itens"),
         QStringLiteral("Valor do salão compõe valor unitário dos itens"), /*enabled=*/false);
+    sbtCopiarNovo = addToolButton(QStringLiteral("sbtCopiarNovo"), QStringLiteral("Copiar como novo"),
+                                  QStringLiteral("Copiar como novo (Ctrl+Shift+I)"),
+                                  /*enabled=*/false);
     sbtImprimir->setEnabled(false);
 
     mnuFiltrar = addMenuEntry(QStringLiteral("&Filtrar"), QKeySequence(Qt::CTRL | Qt::Key_L),
@@ -63,11 +66,16 @@ void TfrmLancPadrao::buildToolbarAndMenu() {
     mnuParamOrcPadrao = addMenuEntry(QStringLiteral("Parâmetros do &Orçamento Padrão"),
                                      QKeySequence(Qt::CTRL | Qt::Key_O), sbtParamOrcPadrao);
     mnuParamOrcPadrao->setObjectName(QStringLiteral("mnuParamOrcPadrao"));
+    mnuCopiarNovo = addMenuEntry(QStringLiteral("Copiar como &novo"),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), sbtCopiarNovo);
+    mnuCopiarNovo->setObjectName(QStringLiteral("mnuCopiarNovo"));
 
     connect(sbtFiltro, &QAction::triggered, this,
             [this] { eventos::client::guard([this] { sbtFiltroClick(); }); });
     connect(sbtParamOrcPadrao, &QAction::triggered, this,
             [this] { eventos::client::guard([this] { sbtParamOrcPadraoClick(); }); });
+    connect(sbtCopiarNovo, &QAction::triggered, this,
+            [this] { eventos::client::guard([this] { sbtCopiarNovoClick(); }); });
     connect(spbConsSalPreItens, &QAction::triggered, this,
             [this] { eventos::client::guard([this] { halls_.spbConsSalPreItensClick(); }); });
 }

@@ -58,8 +58,7 @@ void TfrmLancPadrao::FormCreate() {
         setPageEnabled(page(p), false);
     sets().createEmptyAtCreation();
     HabilitaBotoes();
-    // Printing and help have nothing to offer on this screen.
-    mnuImprimir->setEnabled(false);
+    // Help has nothing to offer on this screen.
     mnuAjuda->setEnabled(false);
 }
 
@@ -85,6 +84,7 @@ void TfrmLancPadrao::netLancPadraoBeforeConnect(eventos::client::TNetConnection&
     // Read at every (re)connection so a changed server address takes effect.
     net.Host = eventos::client::WebURL();
     net.Port = eventos::client::WebPort();
+    net.Servers = eventos::client::WebServers();
 }
 
 namespace {

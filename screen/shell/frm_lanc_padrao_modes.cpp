@@ -78,6 +78,8 @@ void TfrmLancPadrao::HabilitaBotoes() {
     sbtFiltro->setEnabled(on.filter);
     sbtParamOrcPadrao->setEnabled(on.params);
     spbConsSalPreItens->setEnabled(on.spreadHall);
+    sbtImprimir->setEnabled(on.print);
+    sbtCopiarNovo->setEnabled(on.copyAsNew);
     mnuIncluir->setEnabled(on.insert);
     mnuAlterar->setEnabled(on.edit);
     mnuExcluir->setEnabled(on.remove);
@@ -85,6 +87,7 @@ void TfrmLancPadrao::HabilitaBotoes() {
     mnuVerificar->setEnabled(on.refresh);
     mnuFiltrar->setEnabled(on.filter);
     mnuParamOrcPadrao->setEnabled(on.params);
+    mnuImprimir->setEnabled(on.print);
 }
 
 void TfrmLancPadrao::dtsPadraoStateChange() {

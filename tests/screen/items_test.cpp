@@ -4,10 +4,12 @@
 // the decimal-comma rule and the grid's keys and drawing, and the insert and
 // edit commands on the Itens page.
 #include "platform/client/abort.h"
+#include "platform/client/helpers.h"
 #include "platform/client/netconnection.h"
 #include "platform/client/session.h"
 #include "screen/items/decimal_comma.h"
 #include "screen/items/sums.h"
+#include "screen/items/totals.h"
 #include "tests/screen/loading_screen_support.h"
 
 #include <QClipboard>
@@ -436,6 +438,44 @@ TEST_F(ItemsTest, ATypedCodeWhoseGroupsMakeItADuplicateIsRefusedWhenTheCellIsLef
     lines().cancel();
 }
 
+// The product-code mask shapes the code as it is typed in the cell: what
+// the cell shows is what the check looks up.
+TEST_F(ItemsTest, TheCodeMaskShapesTheCodeWhileItIsTyped) {
+    eventos::client::setDBPict(0, QStringLiteral("9.99.9999"));
+    openItems("0000000002");
+    // The mask the screen gives its code fields when it comes to the front.
+    frm->sets().applyProductTreeMask(eventos::client::DBPict(0));
+    struct {
+        const char* keys; // "<" is a backspace
+        const char* shown;
+    } cases[] = {
+        {"1", "1"},        {"10", "1.0"},           {"101", "1.01"},
+        {"1010004", "1.01.0004"}, {"1.01.0004", "1.01.0004"}, {"1.010004", "1.01.0004"},
+        {"101<", "1.0"},   {"a01000b", "a.01.000b"},
+    };
+    for (const auto& c : cases) {
+        frm->sbtIncluirClick();
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '<')
+                key(Qt::Key_Backspace);
+            else
+                type(QString(QLatin1Char(*k)));
+        }
+        ASSERT_NE(nullptr, grid()->cellEditor()) << c.keys;
+        EXPECT_EQ(QString::fromLatin1(c.shown), grid()->cellEditor()->text()) << c.keys;
+        key(Qt::Key_Escape);
+        lines().cancel();
+    }
+    // Typed and left: found and written as the list spells it.
+    frm->sbtIncluirClick();
+    type("1010004");
+    key(Qt::Key_Tab);
+    EXPECT_EQ("1.01.0004", line("CDARVPROD"));
+    EXPECT_EQ("Produto 4", line("NMPRODUTO"));
+    lines().cancel();
+    eventos::client::setDBPict(0, QString());
+}
+
 TEST_F(ItemsTest, TheFirstLineOfAnEmptyBudgetIsCheckedAtPostToo) {
     openItems("0000000002");
     frm->sbtIncluirClick();
@@ -655,6 +695,45 @@ TEST(ItemSums, GroupsCoverEveryLineAndOptionsTheirOwnPlusTheCommonLines) {
     }
 }
 
+TEST(ItemSums, ALineTakenOutAndPutBackLeavesTheSumsAsARebuildUnlessTheOrderDecides) {
+    using eventos::screen::LineSums;
+    BudgetSets s;
+    s.createEmptyAtCreation();
+    auto add = [&](const char* group, const char* option, double value) {
+        s.cdsItemOrcaAux.append();
+        s.cdsItemOrcaAux.fieldByName("CDGRTOTAPROD").setAsString(group);
+        s.cdsItemOrcaAux.fieldByName("NROPCAITOREV").setAsString(option);
+        s.cdsItemOrcaAux.fieldByName("QTITEMORCEVE").setAsFloat(1);
+        s.cdsItemOrcaAux.fieldByName("VRITEMORCEVE").setAsFloat(value);
+        s.cdsItemOrcaAux.post();
+    };
+    add("001", "1", 0.1);
+    add("001", "", 0.2);
+    add("002", "2", 0.3);
+    LineSums kept;
+    kept.rebuild(s.cdsItemOrcaAux);
+    const LineSums::Columns c(s.cdsItemOrcaAux);
+    // The last line of option 2 and of group 002 out: both records go.
+    ASSERT_TRUE(kept.remove(LineSums::lineAt(s.cdsItemOrcaAux, c, 2)));
+    ASSERT_TRUE(kept.add(LineSums::lineAt(s.cdsItemOrcaAux, c, 2)));
+    LineSums rebuilt;
+    rebuilt.rebuild(s.cdsItemOrcaAux);
+    kept.write(s.cdsTotalizacao, s.cdsOpcao);
+    const QStringList tot = column(s.cdsTotalizacao, "VRTOTAL"), opc = column(s.cdsOpcao, "VRTOTAL");
+    rebuilt.write(s.cdsTotalizacao, s.cdsOpcao);
+    EXPECT_EQ(column(s.cdsTotalizacao, "VRTOTAL"), tot);
+    EXPECT_EQ(column(s.cdsOpcao, "VRTOTAL"), opc);
+    EXPECT_EQ((QStringList{"0.3", "0.3"}), tot); // whole cents: 0,1 + 0,2 is 0,3
+    EXPECT_EQ(60, kept.itensCents());
+    // Two spellings of one group: which one shows depends on the lines' order.
+    add("0a1", "", 1);
+    add("0A1", "", 2);
+    kept.rebuild(s.cdsItemOrcaAux);
+    EXPECT_FALSE(kept.remove(LineSums::lineAt(s.cdsItemOrcaAux, c, 4)));
+    EXPECT_FALSE(kept.add(LineSums::lineAt(s.cdsItemOrcaAux, c, 3)));
+    EXPECT_EQ(360, kept.itensCents()); // refused changes change nothing
+}
+
 TEST_F(ItemsTest, EveryPostRebuildsBothSummaries) {
     openItems("0000000001");
     ASSERT_EQ((QStringList{"126.03", "33.78"}), column(items().cdsOpcao, "VRTOTAL"));
@@ -669,6 +748,81 @@ TEST_F(ItemsTest, EveryPostRebuildsBothSummaries) {
     EXPECT_EQ((QStringList{"129.06", "36.81"}), column(items().cdsOpcao, "VRTOTAL"));
     EXPECT_EQ(grid()->model()->rowCount(), 3);
     EXPECT_EQ(items().dbgOpcao->model()->rowCount(), 2);
+}
+
+// The sums kept post by post against a rebuild over every line of the budget
+// as it stands after each step: what the summaries and the totals panel show
+// must be what summing every line again gives.
+TEST_F(ItemsTest, SumsKeptPostByPostEqualARebuildAfterEveryKindOfChange) {
+    openItems("0000000001");
+    auto edit = [&](const char* item, const char* field, const QVariant& value) {
+        ASSERT_TRUE(lines().locate("NRITEMORCEVE", {QString::fromLatin1(item)}));
+        lines().edit();
+        setLine(field, value);
+        lines().post();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        // The deletion goes to the server at once, before anything else is pending.
+        {"linha excluída",
+         [&] {
+             ASSERT_TRUE(lines().locate("NRITEMORCEVE", {QStringLiteral("0000000003")}));
+             ui().expectQuestion(QStringLiteral("Confirma a exclusão do registro?"), mrYes);
+             frm->sbtExcluirClick();
+         }},
+        {"quantidade", [&] { edit("0000000001", "QTITEMORCEVE", 7.0); }},
+        {"preço com meio centavo", [&] { edit("0000000002", "VRITEMORCEVE", 1.115); }},
+        {"desconto e acréscimo",
+         [&] {
+             edit("0000000002", "VRDESCITOREV", 0.335);
+             edit("0000000002", "VRACREITOREV", 2.0);
+         }},
+        {"opção nova", [&] { edit("0000000001", "NROPCAITOREV", QStringLiteral("3")); }},
+        {"opção de volta ao vazio", [&] { edit("0000000001", "NROPCAITOREV", QString()); }},
+        {"opção outra vez", [&] { edit("0000000002", "NROPCAITOREV", QStringLiteral("2")); }},
+        {"outro grupo de totalização",
+         [&] { edit("0000000002", "CDGRTOTAPROD", QStringLiteral("001")); }},
+        {"linha nova com opção", [&] { newLine("1.01.0004", "0000000001", "3"); }},
+        {"linha nova sem opção", [&] { newLine("1.01.0005", "0000000001", ""); }},
+        {"quantidade da linha nova", [&] { edit("0000000004", "QTITEMORCEVE", 2.5); }},
+        {"edição cancelada",
+         [&] {
+             lines().first();
+             lines().edit();
+             setLine("QTITEMORCEVE", 99.0);
+             lines().cancel();
+         }},
+        {"linha nova cancelada",
+         [&] {
+             frm->sbtIncluirClick();
+             setLine("CDARVPROD", QStringLiteral("1.01.0006"));
+             lines().cancel();
+         }},
+        {"de volta ao valor lido", [&] { edit("0000000001", "QTITEMORCEVE", 10.0); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        ASSERT_EQ(State::Browse, lines().state());
+        BudgetSets fresh;
+        fresh.createEmptyAtCreation();
+        fresh.cdsItemOrcaAux.copyFrom(lines());
+        SomaTotalizacaoEOpcao(fresh.cdsItemOrcaAux, fresh.cdsTotalizacao, fresh.cdsOpcao);
+        for (const char* f : {"CDGRTOTAPROD", "VRTOTAL"})
+            EXPECT_EQ(column(fresh.cdsTotalizacao, f), column(items().cdsTotalizacao, f))
+                << step.what << " " << f;
+        for (const char* f : {"NROPCAITOREV", "VRTOTAL"})
+            EXPECT_EQ(column(fresh.cdsOpcao, f), column(items().cdsOpcao, f))
+                << step.what << " " << f;
+        const auto t = eventos::screen::SomaTotais(fresh.cdsItemOrcaAux, fresh.cdsMaoObraAux,
+                                                   fresh.cdsSalaoAux, 0, 0);
+        EXPECT_NEAR(t.itens, eventos::client::parseNumber(items().nedTotalItem->text()), 1e-9)
+            << step.what;
+        EXPECT_EQ(lines().recordCount(), items().cdsItemOrcaAux.recordCount()) << step.what;
+        EXPECT_TRUE(ui().errors().isEmpty()) << step.what;
+    }
 }
 
 TEST_F(ItemsTest, AFailureInTheMiddleOfARebuildLeavesBothSummaryGridsDrawn) {

@@ -1,0 +1,255 @@
+// Printing the budget shown and starting a new budget from a copy of it, on a
+// live server: the print preview with the screen's own figures and its PDF,
+// and the copy stored through Confirmar and read back from the database, the
+// source left as it was.
+#include "tests/screen/loading_screen_support.h"
+
+#include "platform/client/netconnection.h"
+#include "platform/client/helpers.h"
+#include "screen/report/print_preview.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace eventos::testing;
+using eventos::client::mrYes;
+using eventos::dataset::State;
+using eventos::screen::report::BudgetPrintPreview;
+
+namespace {
+
+const QString kSource = QStringLiteral("0000000001");
+const QByteArray kObservation =
+    "<p>Chegada dos <b>noivos</b> às 20h.</p><ul><li>Mesa de doces</li></ul>";
+
+QList<QVariantList> rows(const QString& sql, const QVariantList& binds = {}) {
+    QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(eventos::client::kLookupConnection)));
+    q.prepare(sql);
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    EXPECT_TRUE(q.exec()) << sql.toStdString();
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < q.record().count(); ++i)
+            r << q.value(i);
+        out << r;
+    }
+    return out;
+}
+
+// What a budget holds, every stored column but its number, as texts (numbers
+// as numbers) so that two budgets compare row by row.
+QStringList budgetContents(const QString& numero) {
+    const std::pair<const char*, const char*> tables[] = {
+        {"ORCAEVENTO", "CDTIPOEVENTO, CDTPSERVEVEN, QTCONVORCEVE, CDPRECOBASE, CDPREBAMOBRA, "
+                       "CDTPRECEOREV, VRSALAORCEVE, VRDESCORCEVE, QTHREVENTO, DSTITUORCEVE"},
+        {"ITEMORCAEVENTO", "NRITEMORCEVE, CDPRODUTO, QTITEMORCEVE, QTADICORCEVE, VRITEMORCEVE, "
+                           "VRDESCITOREV, VRACREITOREV, CDGRTOTAPROD, NROPCAITOREV, "
+                           "CDSUBGRPRODREL"},
+        {"MAOOBRAORCAEVE", "NRTURNO, CDPRODUTO, QTPRODMOBRA, CDGRTOTAPROD, VRCOBRMOBRA"},
+        {"SALAOORCAEVE", "CDSALAOEVEN, VRCOBRSALAO"},
+        {"OBSORCAEVENTO", "TXOBSEXTOREV"},
+    };
+    QStringList out;
+    for (const auto& [table, columns] : tables)
+        for (const QVariantList& r :
+             rows(QStringLiteral("SELECT %1 FROM %2 WHERE CDFILIAL = '0001' AND NRORCAEVENTO = ? "
+                                 "ORDER BY %3")
+                      .arg(QString::fromLatin1(columns), QString::fromLatin1(table),
+                           QString::fromLatin1(columns).contains(QLatin1Char(','))
+                               ? QStringLiteral("1, 2")
+                               : QStringLiteral("1")),
+                  {numero})) {
+            QStringList cells;
+            for (const QVariant& v : r) {
+                bool isNumber = false;
+                const double d = v.toString().toDouble(&isNumber);
+                cells << (isNumber && v.typeId() != QMetaType::QString
+                              ? QString::number(d, 'f', 6)
+                              : v.toString().trimmed());
+            }
+            out << QString::fromLatin1(table) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+        }
+    return out;
+}
+
+int budgetCount() {
+    return rows(QStringLiteral("SELECT COUNT(*) FROM ORCAEVENTO WHERE CDFILIAL = '0001'"))
+        .value(0)
+        .value(0)
+        .toInt();
+}
+
+BudgetPrintPreview* openPreview() {
+    for (int i = 0; i < 50; ++i) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<BudgetPrintPreview*>(w); p && p->isVisible())
+                return p;
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
+
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PrintAndCopyTest : public LiveScreenTest {
+  protected:
+    void SetUp() override {
+        LiveScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        server_->exec(QStringLiteral("INSERT INTO OBSORCAEVENTO (CDFILIAL, NRORCAEVENTO, "
+                                     "NRSEQORCAEVE, TXOBSEXTOREV) VALUES ('0001', ?, '00', ?)"),
+                      {kSource, kObservation});
+        seedPrices();
+        openBranch(QStringLiteral("1"));
+        ASSERT_TRUE(list().locate(QStringLiteral("NRORCAEVENTO"), {kSource}));
+        ASSERT_EQ(State::Browse, list().state());
+    }
+    // The confirmation checks the labour and halls of a new budget again as
+    // it numbers them: labour 1 to 4 priced in base 02 for both shifts, halls
+    // 1 to 10 priced through their hall products in base 01.
+    void seedPrices() {
+        LiveServer& s = *server_;
+        const QString price = QStringLiteral(
+            "INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, DTINIVIGPRECO, QTCONVINIPRECO, "
+            "VRITEPREBASE, VRPAGOMAOOBRA) VALUES (?, ?, '2000-01-01', 0, ?, ?)");
+        for (int n = 1; n <= 4; ++n) {
+            s.exec(price, {QStringLiteral("02"), LiveServer::labourCode(n), 40.0 + n, 20.0});
+            for (const char* shift : {"01", "02"})
+                s.exec(
+                    QStringLiteral("INSERT INTO MAOOBRATURNO (NRTURNO, CDPRODUTO) VALUES (?, ?)"),
+                    {QString::fromLatin1(shift), LiveServer::labourCode(n)});
+        }
+        for (int n = 1; n <= 10; ++n) {
+            const QString product = QString::number(800 + n).rightJustified(10, QLatin1Char('0'));
+            s.exec(
+                QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE, "
+                               "IDTIPOPRODOREV, CDSALAOEVEN) VALUES (?, ?, ?, 'UN', 'S', ?)"),
+                {product, QStringLiteral("8.01.%1").arg(n, 4, 10, QLatin1Char('0')),
+                 QStringLiteral("Locação do salão %1").arg(n), LiveServer::hallCode(n)});
+            s.exec(price, {QStringLiteral("01"), product, 100.0 * n, QVariant()});
+        }
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<BudgetPrintPreview*>(w))
+                w->close();
+        LiveScreenTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(PrintAndCopyTest, PrintShowsThePreviewWithTheScreensFiguresAndSavesItAsPdf) {
+    showPage(frm->items().tshItens);
+    ASSERT_TRUE(frm->sbtImprimir->isEnabled());
+    ASSERT_TRUE(frm->mnuImprimir->isEnabled());
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_P), frm->mnuImprimir->shortcut());
+
+    frm->mnuImprimir->trigger(); // Ctrl+P
+    BudgetPrintPreview* preview = openPreview();
+    ASSERT_NE(nullptr, preview);
+    for (int i = 0; i < 50 && preview->pageCount() == 0; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(1, preview->pageCount());
+    // The printout's figures are the ones the Itens page shows.
+    const auto& totals = preview->budget().totais;
+    EXPECT_DOUBLE_EQ(frm->items().nedTotalItem->Number(), totals.itens);
+    EXPECT_DOUBLE_EQ(frm->items().nedVrMaoObra->Number(), totals.maoObra);
+    EXPECT_DOUBLE_EQ(frm->items().nedTotSalao->Number(), totals.salao);
+    EXPECT_DOUBLE_EQ(frm->items().nedTotLiq->Number(), totals.liquido);
+    EXPECT_EQ(3, preview->budget().itens.size());
+    EXPECT_EQ(2, preview->budget().maoObra.size());
+    EXPECT_EQ(2, preview->budget().saloes.size());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("orcamento.pdf"));
+    ASSERT_TRUE(preview->saveAsPdf(file));
+    EXPECT_TRUE(ui().busyKinds().contains(1));
+    EXPECT_EQ(0, ui().busyDepth());
+    // A folder that does not exist: told, nothing written.
+    ui().expectError(eventos::client::TextMatch::containing(QStringLiteral("Não foi possível gravar")));
+    EXPECT_FALSE(preview->saveAsPdf(dir.filePath(QStringLiteral("nenhuma/orcamento.pdf"))));
+    EXPECT_EQ(0, ui().busyDepth());
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty());
+    const QString text = pdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Casamento no campo"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Chegada dos noivos às 20h."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(eventos::client::formatNumber(totals.liquido,
+                                                            QStringLiteral("#,##0.00"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("página 1 de 1")));
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Editing, there is nothing stored to print: the command is not offered.
+    frm->sbtAlterar->trigger();
+    ASSERT_EQ(State::Edit, list().state());
+    EXPECT_FALSE(frm->sbtImprimir->isEnabled());
+    EXPECT_FALSE(frm->mnuImprimir->isEnabled());
+    EXPECT_FALSE(frm->sbtCopiarNovo->isEnabled());
+}
+
+TEST_F(PrintAndCopyTest, ACopyConfirmedIsStoredUnderANewNumberAndTheSourceStaysAsItWas) {
+    const QStringList source = budgetContents(kSource);
+    ASSERT_GE(source.size(), 9) << source.join('\n').toStdString();
+    const int before = budgetCount();
+    EXPECT_EQ(QStringLiteral("Copiar como novo"), frm->sbtCopiarNovo->text());
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), frm->mnuCopiarNovo->shortcut());
+    ASSERT_TRUE(frm->sbtCopiarNovo->isEnabled());
+
+    frm->mnuCopiarNovo->trigger();
+    ASSERT_EQ(State::Insert, list().state());
+    EXPECT_EQ(frm->tshFormulario, frm->activePage());
+    EXPECT_TRUE(current("NRORCAEVENTO").trimmed().isEmpty());
+    EXPECT_EQ(QStringLiteral("Casamento no campo"), current("DSTITUORCEVE"));
+    EXPECT_EQ(QStringLiteral("02:30"), frm->header().medDuracao->text());
+    EXPECT_EQ(3, frm->items().cdsItemOrca.recordCount());
+    EXPECT_EQ(2, frm->labour().cdsMaoObra.recordCount());
+    EXPECT_EQ(2, frm->halls().cdsSalao.recordCount());
+    // The totals follow the copied lines as they do typed ones.
+    EXPECT_GT(frm->items().nedTotLiq->Number(), 0);
+    // Nothing is stored before Confirmar; the pages keep the copy.
+    EXPECT_EQ(before, budgetCount());
+    for (QWidget* p : {frm->items().tshItens, frm->labour().tshMaoObra, frm->halls().tshDadosAdic,
+                       frm->tshObservacao})
+        showPage(p);
+    EXPECT_EQ(3, frm->items().cdsItemOrca.recordCount());
+    EXPECT_EQ(2, frm->labour().cdsMaoObra.recordCount());
+    EXPECT_EQ(2, frm->halls().cdsSalao.recordCount());
+    EXPECT_TRUE(frm->memObsExt->toPlainText().contains(QStringLiteral("Mesa de doces")));
+
+    frm->sbtConfirmar->trigger();
+    EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
+    ASSERT_EQ(State::Browse, list().state());
+    const QString numero = current("NRORCAEVENTO");
+    EXPECT_NE(kSource, numero);
+    EXPECT_EQ(before + 1, budgetCount());
+    EXPECT_EQ(source, budgetContents(numero));
+    EXPECT_EQ(source, budgetContents(kSource));
+}
+
+TEST_F(PrintAndCopyTest, CancellingTheCopyStoresNothing) {
+    const QStringList source = budgetContents(kSource);
+    const int before = budgetCount();
+    frm->sbtCopiarNovo->trigger();
+    ASSERT_EQ(State::Insert, list().state());
+    ui().expectQuestion(QStringLiteral("Deseja cancelar as alterações?"), mrYes);
+    frm->sbtCancelar->trigger();
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(before, budgetCount());
+    EXPECT_EQ(source, budgetContents(kSource));
+    for (eventos::dataset::DataSet* s : frm->saving().budgetSets())
+        EXPECT_EQ(0, s->active() ? s->changeCount() : 0) << s->name().toStdString();
+}
