@@ -259,6 +259,16 @@ int main(int argc, char** argv) {
         die(QString::fromUtf8(e.what()));
     }
 
+    // A file the server cannot write would start a server that fails every
+    // confirmation with a bare database error: said now, with the reason.
+    if (options.database.backend == Backend::Sqlite) {
+        const QString problem = sqliteWriteProblem(options.database.path);
+        if (!problem.isEmpty())
+            die(QStringLiteral("banco de dados: %1. O servidor grava no banco a cada "
+                               "confirmação; dê permissão de escrita ao usuário que o roda.")
+                    .arg(problem));
+    }
+
     try {
         Db db(options.database);
         migrate(db);
