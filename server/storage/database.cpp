@@ -34,6 +34,7 @@ DatabaseConfig DatabaseConfig::parse(const QString& url, QString* error) {
     c.port = u->port;
     c.user = u->user;
     c.name = u->database;
+    c.sslMode = u->sslMode;
     c.password = qEnvironmentVariable("EVENTOS_DB_PASSWORD");
     return c;
 }
@@ -47,6 +48,7 @@ QString DatabaseConfig::describe() const {
     u.port = port;
     u.user = user;
     u.database = name;
+    u.sslMode = sslMode;
     return u.display();
 }
 
@@ -186,7 +188,11 @@ QSqlDatabase addConnection(const DatabaseConfig& config, const QString& name,
         if (!config.password.isEmpty())
             db.setPassword(config.password);
     }
-    db.setConnectOptions(connectOptions);
+    QString options = connectOptions;
+    if (config.backend == Backend::Postgres && !config.sslMode.isEmpty())
+        options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
+                   QStringLiteral("sslmode=") + config.sslMode;
+    db.setConnectOptions(options);
     return db;
 }
 

@@ -26,6 +26,7 @@ struct DatabaseConfig {
     int port = 5432;
     QString user;
     QString name;
+    QString sslMode; // libpq's sslmode; empty: its default
     // Taken from the environment (EVENTOS_DB_PASSWORD, else libpq's own
     // PGPASSWORD / ~/.pgpass); never part of the URL and never printed.
     QString password;

@@ -194,6 +194,38 @@ TEST(CommandLine, AnSqliteFileItCannotWriteIsReportedAtStart) {
     }
 }
 
+// The token's file readable by other users is said at start, not refused.
+TEST(CommandLine, WarnsWhenTheFileWithTheTokenIsReadableByOthers) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("servidor.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[servidor]\ntoken=chave-secreta-do-arquivo\n");
+    f.close();
+    const struct {
+        QFileDevice::Permissions permissions;
+        bool warned;
+    } cases[] = {
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+             QFileDevice::ReadOther,
+         true},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup, true},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QFile::setPermissions(ini, c.permissions));
+        ServerProcess server;
+        server.start(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("eventos.db")),
+                     /*demo=*/false, {QStringLiteral("--config"), ini});
+        server.stop();
+        const QString out = server.output();
+        EXPECT_EQ(c.warned, out.contains(QStringLiteral("pode ser lido por outros usuários")))
+            << out.toStdString();
+        EXPECT_EQ(c.warned, out.contains(QStringLiteral("chmod 600"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("chave-secreta"))) << out.toStdString();
+    }
+}
+
 TEST(CommandLine, HelpListsTheOptionsInPortuguese) {
     const Outcome r = run({QStringLiteral("--help")});
     EXPECT_EQ(0, r.exitCode) << r.err.toStdString();
