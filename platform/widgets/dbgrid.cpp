@@ -650,6 +650,15 @@ void TDBGrid::enterNewRecord() {
     }
 }
 
+void TDBGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()) {
+        QTableView::setSelection(rect, flags);
+        return;
+    }
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+}
+
 bool TDBGrid::isTypedColumn(int column) const {
     const auto& cols = model_->columns();
     return column >= 0 && column < cols.size() && cols[column].visible && !cols[column].readOnly &&
