@@ -141,17 +141,13 @@ long long Db::openCount() {
     return openConnections.loadRelaxed();
 }
 
-Db::Db(const DatabaseConfig& config)
-    : config_(config),
-      connectionName_(
-          QStringLiteral("eventos-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
+QSqlDatabase addConnection(const DatabaseConfig& config, const QString& name,
+                           const QString& connectOptions) {
     QSqlDatabase db = QSqlDatabase::addDatabase(
         config.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-        connectionName_);
+        name);
     if (config.backend == Backend::Sqlite) {
         db.setDatabaseName(config.path);
-        // Writers wait for each other instead of failing with "database is locked".
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     } else {
         db.setHostName(config.host);
         db.setPort(config.port);
@@ -159,8 +155,20 @@ Db::Db(const DatabaseConfig& config)
         db.setDatabaseName(config.name);
         if (!config.password.isEmpty())
             db.setPassword(config.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     }
+    db.setConnectOptions(connectOptions);
+    return db;
+}
+
+Db::Db(const DatabaseConfig& config)
+    : config_(config),
+      connectionName_(
+          QStringLiteral("eventos-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
+    // SQLite: writers wait for each other instead of failing with "database is locked".
+    QSqlDatabase db = addConnection(config, connectionName_,
+                                    config.backend == Backend::Sqlite
+                                        ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000")
+                                        : QStringLiteral("connect_timeout=10"));
     if (!db.open()) {
         const QString text = errorText(db.lastError());
         db = QSqlDatabase();

@@ -36,6 +36,11 @@ struct DatabaseConfig {
     QString describe() const; // for messages: no password
 };
 
+// A Qt SQL connection to the configured database under `name`, not opened
+// yet; connectOptions as the driver takes them (QSqlDatabase::setConnectOptions).
+QSqlDatabase addConnection(const DatabaseConfig& config, const QString& name,
+                           const QString& connectOptions);
+
 // A statement or connection failure. what() holds the driver's text, which is
 // written to the server's log; clients get a Portuguese summary.
 class DbError : public std::runtime_error {
