@@ -1,6 +1,7 @@
 #include "platform/widgets/dbgrid.h"
 
 #include "platform/client/abort.h"
+#include "platform/client/editmask.h"
 #include "platform/client/uiservices.h"
 #include "platform/widgets/focus.h"
 
@@ -72,6 +73,20 @@ class GridDelegate : public QStyledItemDelegate {
             if (f->type() == eventos::dataset::FieldType::String ||
                 f->type() == eventos::dataset::FieldType::Fixed)
                 edit->setMaxLength(std::max(1, f->size()));
+            if (!f->editMask.isEmpty()) {
+                // The code takes its mask's shape as it is typed, as the
+                // check reads it: "1010001" shows "1.01.0001".
+                const QString mask = f->editMask;
+                QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, mask](const QString& t) {
+                    int cursor = edit->cursorPosition();
+                    const QString shaped = eventos::client::ShapeWhileTyping(mask, t, &cursor);
+                    if (shaped == t)
+                        return;
+                    edit->setText(shaped);
+                    edit->setModified(true);
+                    edit->setCursorPosition(cursor);
+                });
+            }
             if (f->type() == eventos::dataset::FieldType::Float)
                 edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -611,6 +626,58 @@ void TDBGrid::appendRecord() {
         return;
     guard([&] { set->append(); });
     syncToSet();
+    enterNewRecord();
+}
+
+void TDBGrid::enterNewRecord() {
+    DataSet* set = dataSet();
+    if (newRecordField_.isEmpty() || !set || set->state() != eventos::dataset::State::Insert)
+        return;
+    const int c = model_->columnOfField(newRecordField_);
+    if (c < 0 || !model_->columns().at(c).visible || c == selected_)
+        return;
+    // The column left was checked before the record began; the new record's
+    // own columns have nothing to check yet.
+    const int row = model_->currentRow();
+    if (row >= 0 && row < model_->rowCount())
+        selectCell(row, c);
+    else
+        selected_ = c;
+    verticalHeader()->viewport()->update();
+    if (onColEnter) {
+        auto hook = onColEnter;
+        guard([&] { hook(*this); });
+    }
+}
+
+bool TDBGrid::isTypedColumn(int column) const {
+    const auto& cols = model_->columns();
+    return column >= 0 && column < cols.size() && cols[column].visible && !cols[column].readOnly &&
+           !isColumnHidden(column);
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex from = currentIndex();
+    if ((action != MoveNext && action != MovePrevious) || isGridReadOnly() || !from.isValid())
+        return QTableView::moveCursor(action, modifiers);
+    // The next (or previous) column that is typed into, on this row or the
+    // next (previous) one; past the last row the view's own move.
+    const int columns = model_->columnCount();
+    const int step = action == MoveNext ? 1 : -1;
+    int row = from.row();
+    int column = from.column();
+    for (int tries = 0; tries < 2 * columns; ++tries) {
+        column += step;
+        if (column >= columns || column < 0) {
+            row += step;
+            column = step > 0 ? 0 : columns - 1;
+            if (row < 0 || row >= model_->rowCount())
+                return QTableView::moveCursor(action, modifiers);
+        }
+        if (isTypedColumn(column))
+            return model_->index(row, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void TDBGrid::deleteRecord() {
@@ -652,6 +719,7 @@ bool TDBGrid::handleKey(QKeyEvent* e) {
                 return true;
             guard([&] { set->insert(); });
             syncToSet();
+            enterNewRecord();
             return true;
         }
         return false;

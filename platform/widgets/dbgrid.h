@@ -67,6 +67,10 @@ class TDBGrid : public QTableView {
     // Ctrl+Delete runs the window's delete command (its shortcut) instead of
     // the grid's own question and client-side delete.
     void setDeleteByCommand(bool on) { deleteByCommand_ = on; }
+    // The column a record the grid starts (Insert, Down on the last row,
+    // typing into an empty grid) is typed from, whatever column the cursor
+    // was in; empty: the cursor keeps its column.
+    void setNewRecordField(const QString& fieldName) { newRecordField_ = fieldName; }
 
     // --- hooks (plain members; detach by assigning nullptr) ----------------
     // Entering and leaving a column. onColExit runs when the user leaves the
@@ -99,6 +103,8 @@ class TDBGrid : public QTableView {
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab pass over read-only and hidden columns.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -125,6 +131,10 @@ class TDBGrid : public QTableView {
     void selectCell(int row, int column); // moves the view only
     bool entered_ = false;                // the focus is in the grid or its cell editor
     bool deleteByCommand_ = false;
+    QString newRecordField_;
+    // A record just started by the grid: the cursor to its first column.
+    void enterNewRecord();
+    bool isTypedColumn(int column) const;
     DataSetModel* model_ = nullptr;
     class GridDelegate* delegate_ = nullptr;
     int selected_ = -1;

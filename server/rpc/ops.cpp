@@ -57,25 +57,13 @@ HealthStatus checkDatabase(const DatabaseConfig& config, std::chrono::millisecon
     timer.start();
     HealthStatus status;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            config.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-            name);
-        if (config.backend == Backend::Sqlite) {
-            db.setDatabaseName(config.path);
-            // Read only: a probe never creates the file it is asked about.
-            db.setConnectOptions(
-                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(limitMs));
-        } else {
-            db.setHostName(config.host);
-            db.setPort(config.port);
-            db.setUserName(config.user);
-            db.setDatabaseName(config.name);
-            if (!config.password.isEmpty())
-                db.setPassword(config.password);
-            // libpq waits at least 2 s for a connection.
-            db.setConnectOptions(
-                QStringLiteral("connect_timeout=%1").arg(std::max(2, (limitMs + 999) / 1000)));
-        }
+        // SQLite read only: a probe never creates the file it is asked about.
+        // libpq waits at least 2 s for a connection.
+        QSqlDatabase db = addConnection(
+            config, name,
+            config.backend == Backend::Sqlite
+                ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(limitMs)
+                : QStringLiteral("connect_timeout=%1").arg(std::max(2, (limitMs + 999) / 1000)));
         if (!db.open()) {
             status = unhealthy("unreachable",
                                QStringLiteral("Não foi possível conectar ao banco de dados."),

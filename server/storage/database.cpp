@@ -141,17 +141,13 @@ long long Db::openCount() {
     return openConnections.loadRelaxed();
 }
 
-Db::Db(const DatabaseConfig& config)
-    : config_(config),
-      connectionName_(
-          QStringLiteral("eventos-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
+QSqlDatabase addConnection(const DatabaseConfig& config, const QString& name,
+                           const QString& connectOptions) {
     QSqlDatabase db = QSqlDatabase::addDatabase(
         config.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-        connectionName_);
+        name);
     if (config.backend == Backend::Sqlite) {
         db.setDatabaseName(config.path);
-        // Writers wait for each other instead of failing with "database is locked".
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     } else {
         db.setHostName(config.host);
         db.setPort(config.port);
@@ -159,8 +155,20 @@ Db::Db(const DatabaseConfig& config)
         db.setDatabaseName(config.name);
         if (!config.password.isEmpty())
             db.setPassword(config.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     }
+    db.setConnectOptions(connectOptions);
+    return db;
+}
+
+Db::Db(const DatabaseConfig& config)
+    : config_(config),
+      connectionName_(
+          QStringLiteral("eventos-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
+    // SQLite: writers wait for each other instead of failing with "database is locked".
+    QSqlDatabase db = addConnection(config, connectionName_,
+                                    config.backend == Backend::Sqlite
+                                        ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000")
+                                        : QStringLiteral("connect_timeout=10"));
     if (!db.open()) {
         const QString text = errorText(db.lastError());
         db = QSqlDatabase();
@@ -218,6 +226,19 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
             throwError(q.lastError(), sql);
         return q;
     }
+    // A statement of many parameters (a long list of codes) is rare and costly
+    // to keep: it is prepared for this run only.
+    if (binds.size() > kMaxBindsCached) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throwError(q.lastError(), sql);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, toStorage(binds.at(i)));
+        if (!q.exec())
+            throwError(q.lastError(), sql);
+        return q;
+    }
     auto& cache = statements_;
     auto it = cache.find(sql);
     if (it == cache.end()) {
@@ -225,9 +246,21 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
         q.setForwardOnly(true);
         if (!q.prepare(sql))
             throwError(q.lastError(), sql);
-        it = cache.insert(sql, q);
+        // A caller still holding a copy of one dropped keeps it alive.
+        while (!cache.empty() && (int(cache.size()) >= kMaxStatements ||
+                                  cachedBinds_ + binds.size() > kMaxCachedBindsInAll)) {
+            auto oldest = cache.begin();
+            for (auto i = cache.begin(); i != cache.end(); ++i)
+                if (i->second.lastUse < oldest->second.lastUse)
+                    oldest = i;
+            cachedBinds_ -= oldest->second.binds;
+            cache.erase(oldest);
+        }
+        cachedBinds_ += binds.size();
+        it = cache.emplace(sql, Statement{std::move(q), 0, binds.size()}).first;
     }
-    QSqlQuery& q = it.value();
+    it->second.lastUse = ++uses_;
+    QSqlQuery& q = it->second.query;
     q.finish();
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, toStorage(binds.at(i)));
@@ -257,8 +290,8 @@ void Db::begin(bool write) {
 }
 
 void Db::finishStatements() {
-    for (auto& q : statements_)
-        q.finish();
+    for (auto& [sql, s] : statements_)
+        s.query.finish();
 }
 
 void Db::commit() {
@@ -273,8 +306,8 @@ void Db::rollback() noexcept {
         return;
     inTransaction_ = false;
     try {
-        for (auto& q : statements_)
-            q.finish();
+        for (auto& [sql, s] : statements_)
+            s.query.finish();
         exec(QStringLiteral("ROLLBACK"));
     } catch (...) {
         // A connection lost mid-transaction rolls back on the server anyway.

@@ -71,12 +71,16 @@ TEST_F(HallsTest, ATypedCodeIsPaddedAndBringsTheNameAndTheHallsValue) {
     // Hall 7 has no price in the base: its value is 0, there to be typed.
     EXPECT_FALSE(sa().fieldByName("VRCOBRSALAO").isNull());
     EXPECT_DOUBLE_EQ(0, sa().fieldByName("VRCOBRSALAO").asFloat());
-    // The name column is not typed into.
-    EXPECT_EQ(QStringLiteral("NMSALAOEVEN"), grid()->selectedField());
+    // Tab passes over the name, which is never typed into.
+    EXPECT_EQ(QStringLiteral("VRCOBRSALAO"), grid()->selectedField());
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QStringLiteral("CDSALAOEVEN"), grid()->selectedField());
+    goToCell(grid(), sa().recNo(), QStringLiteral("NMSALAOEVEN"));
     type("x");
     EXPECT_FALSE(grid()->isCellEditing());
     EXPECT_EQ(QStringLiteral("Salão 7"), field("NMSALAOEVEN"));
     press(Qt::Key_Tab);
+    EXPECT_EQ(QStringLiteral("VRCOBRSALAO"), grid()->selectedField());
     type("150,5");
     press(Qt::Key_Down); // leaving the row stores the line
     ASSERT_EQ(State::Browse, sa().state());

@@ -438,6 +438,44 @@ TEST_F(ItemsTest, ATypedCodeWhoseGroupsMakeItADuplicateIsRefusedWhenTheCellIsLef
     lines().cancel();
 }
 
+// The product-code mask shapes the code as it is typed in the cell: what
+// the cell shows is what the check looks up.
+TEST_F(ItemsTest, TheCodeMaskShapesTheCodeWhileItIsTyped) {
+    eventos::client::setDBPict(0, QStringLiteral("9.99.9999"));
+    openItems("0000000002");
+    // The mask the screen gives its code fields when it comes to the front.
+    frm->sets().applyProductTreeMask(eventos::client::DBPict(0));
+    struct {
+        const char* keys; // "<" is a backspace
+        const char* shown;
+    } cases[] = {
+        {"1", "1"},        {"10", "1.0"},           {"101", "1.01"},
+        {"1010004", "1.01.0004"}, {"1.01.0004", "1.01.0004"}, {"1.010004", "1.01.0004"},
+        {"101<", "1.0"},   {"a01000b", "a.01.000b"},
+    };
+    for (const auto& c : cases) {
+        frm->sbtIncluirClick();
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '<')
+                key(Qt::Key_Backspace);
+            else
+                type(QString(QLatin1Char(*k)));
+        }
+        ASSERT_NE(nullptr, grid()->cellEditor()) << c.keys;
+        EXPECT_EQ(QString::fromLatin1(c.shown), grid()->cellEditor()->text()) << c.keys;
+        key(Qt::Key_Escape);
+        lines().cancel();
+    }
+    // Typed and left: found and written as the list spells it.
+    frm->sbtIncluirClick();
+    type("1010004");
+    key(Qt::Key_Tab);
+    EXPECT_EQ("1.01.0004", line("CDARVPROD"));
+    EXPECT_EQ("Produto 4", line("NMPRODUTO"));
+    lines().cancel();
+    eventos::client::setDBPict(0, QString());
+}
+
 TEST_F(ItemsTest, TheFirstLineOfAnEmptyBudgetIsCheckedAtPostToo) {
     openItems("0000000002");
     frm->sbtIncluirClick();
