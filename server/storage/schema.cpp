@@ -115,7 +115,15 @@ const QStringList migration2 = {
     "QTPRODCOMP {REAL} NOT NULL, PRIMARY KEY (CDPRODUTO, CDPRODCOMP))",
 };
 
-const QList<QStringList> migrations = {migration1, migration2};
+// The hall value spread into a budget's unit prices: what was moved, kept
+// with the header, and each line's share of it per unit, so that a
+// re-pricing spreads the value again instead of losing it.
+const QStringList migration3 = {
+    "ALTER TABLE ORCAEVENTO ADD COLUMN VRSALDIORCEVE {REAL}",
+    "ALTER TABLE ITEMORCAEVENTO ADD COLUMN VRSALAITOREV {REAL}",
+};
+
+const QList<QStringList> migrations = {migration1, migration2, migration3};
 
 bool versionTableExists(Db& db) {
     const QString sql = db.backend() == Backend::Sqlite
