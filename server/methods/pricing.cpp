@@ -3,6 +3,7 @@
 // getPesqSalao, setVrUnitItens, SetAtuValorUni. The price rules themselves are
 // in pricing_rules.cpp.
 #include "platform/dataset/numbers.h"
+#include "server/methods/changes.h"
 #include "server/methods/packets.h"
 #include "server/methods/pricing_rules.h"
 #include "server/methods/row_batch.h"
@@ -399,6 +400,7 @@ QJsonValue setVrUnitItens(CallContext& ctx, const Args& a) {
     db.exec(QStringLiteral("UPDATE SALAOORCAEVE SET VRCOBRSALAO = 0 WHERE CDFILIAL = ? AND "
                            "NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"),
             key);
+    countBudgetChanges(db, {key});
     return QJsonValue::Null;
 }
 
@@ -466,6 +468,8 @@ QJsonValue setAtuValorUni(CallContext& ctx, const Args& a) {
                 {QStringLiteral("QTITEMORCEVE"), QStringLiteral("VRITEMORCEVE"),
                  QStringLiteral("VRDESCITOREV")},
                 {FieldType::Float, FieldType::Float, FieldType::Float}, changed);
+    if (!changed.isEmpty())
+        countBudgetChanges(db, {{k.filial, k.numero, k.seq}});
     return QJsonValue::Null;
 }
 
