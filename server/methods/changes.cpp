@@ -170,7 +170,9 @@ FieldValues readValues(const TableDef& def, const FieldMap& m, const dataset::Ro
         if (!raw.isNull() && (field.type == FieldType::String || field.type == FieldType::Fixed) &&
             raw.typeId() == QMetaType::QString) {
             const QString text = raw.toString();
-            if (text.size() > field.size && !text.mid(field.size).trimmed().isEmpty())
+            // In characters, as the database counts them (not UTF-16 units).
+            if (text.size() > field.size && dataset::textLength(text) > field.size &&
+                !text.mid(dataset::leftChars(text, field.size).size()).trimmed().isEmpty())
                 refuse(QStringLiteral(
                            "O campo %1 (%2) aceita no máximo %3 caracteres; nada foi gravado.")
                            .arg(field.name, def.description)

@@ -226,6 +226,19 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
             throwError(q.lastError(), sql);
         return q;
     }
+    // A statement of many parameters (a long list of codes) is rare and costly
+    // to keep: it is prepared for this run only.
+    if (binds.size() > kMaxBindsCached) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throwError(q.lastError(), sql);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, toStorage(binds.at(i)));
+        if (!q.exec())
+            throwError(q.lastError(), sql);
+        return q;
+    }
     auto& cache = statements_;
     auto it = cache.find(sql);
     if (it == cache.end()) {
@@ -233,9 +246,21 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
         q.setForwardOnly(true);
         if (!q.prepare(sql))
             throwError(q.lastError(), sql);
-        it = cache.insert(sql, q);
+        // A caller still holding a copy of one dropped keeps it alive.
+        while (!cache.empty() && (int(cache.size()) >= kMaxStatements ||
+                                  cachedBinds_ + binds.size() > kMaxCachedBindsInAll)) {
+            auto oldest = cache.begin();
+            for (auto i = cache.begin(); i != cache.end(); ++i)
+                if (i->second.lastUse < oldest->second.lastUse)
+                    oldest = i;
+            cachedBinds_ -= oldest->second.binds;
+            cache.erase(oldest);
+        }
+        cachedBinds_ += binds.size();
+        it = cache.emplace(sql, Statement{std::move(q), 0, binds.size()}).first;
     }
-    QSqlQuery& q = it.value();
+    it->second.lastUse = ++uses_;
+    QSqlQuery& q = it->second.query;
     q.finish();
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, toStorage(binds.at(i)));
@@ -265,8 +290,8 @@ void Db::begin(bool write) {
 }
 
 void Db::finishStatements() {
-    for (auto& q : statements_)
-        q.finish();
+    for (auto& [sql, s] : statements_)
+        s.query.finish();
 }
 
 void Db::commit() {
@@ -281,8 +306,8 @@ void Db::rollback() noexcept {
         return;
     inTransaction_ = false;
     try {
-        for (auto& q : statements_)
-            q.finish();
+        for (auto& [sql, s] : statements_)
+            s.query.finish();
         exec(QStringLiteral("ROLLBACK"));
     } catch (...) {
         // A connection lost mid-transaction rolls back on the server anyway.

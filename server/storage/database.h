@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <stdexcept>
+#include <unordered_map>
 
 namespace eventos::server {
 
@@ -109,8 +110,28 @@ class Db {
     DatabaseConfig config_;
     QString connectionName_;
     // Prepared statements by text: on PostgreSQL a prepare is a round trip of
-    // its own, which would double the cost of every statement.
-    QHash<QString, QSqlQuery> statements_;
+    // its own, which would double the cost of every statement. Bounded: a list
+    // of codes makes a statement text per length, each holding memory in the
+    // driver (and on PostgreSQL in the session); the one used longest ago goes.
+    // The driver's memory of a statement grows with its parameters, so they
+    // are bounded too: one of more than kMaxBindsCached is not kept at all.
+    struct Statement {
+        QSqlQuery query;
+        quint64 lastUse = 0;
+        qsizetype binds = 0;
+    };
+    std::unordered_map<QString, Statement> statements_;
+    quint64 uses_ = 0;
+    qsizetype cachedBinds_ = 0;
+
+  public:
+    static constexpr int kMaxStatements = 128;
+    // The row batches' VALUES lists reach 512 parameters.
+    static constexpr int kMaxBindsCached = 512;
+    static constexpr int kMaxCachedBindsInAll = 4096;
+    int cachedStatements() const { return int(statements_.size()); }
+
+  private:
     bool inTransaction_ = false;
     bool lost_ = false;
     int generation_ = 0; // of the connections, when this one was opened

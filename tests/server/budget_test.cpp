@@ -721,3 +721,47 @@ TEST_F(Budget, DeletingAHeaderWhoseBudgetChangedSinceItWasReadIsRefused) {
         EXPECT_EQ(0, count(table, nr)) << table;
     second.stop();
 }
+
+// A title is measured in characters, as the database counts them (an emoji is
+// one, not two UTF-16 units); a text holding U+0000 is refused on both back
+// ends instead of failing in PostgreSQL or being stored cut in SQLite.
+TEST_F(Budget, TextsAreMeasuredInCharactersAndNulIsRefused) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\x89"); // one character, two units
+    const struct {
+        const char* what;
+        QString title;
+        int code; // 0: stored
+    } cases[] = {
+        {"100 characters, one an emoji", QString(99, 'a') + emoji, 0},
+        {"100 emoji", emoji.repeated(100), 0},
+        {"101 characters", QString(100, 'a') + emoji, -32602},
+        {"a NUL inside", QStringLiteral("com") + QChar(0) + QStringLiteral("nulo"), -32602},
+    };
+    for (const auto& c : cases) {
+        const QString nr = nextNumber();
+        const DataPacket header = list();
+        ChangePacket h = changesFor(header);
+        Row row = newHeader(header, "0001", nr, 100);
+        row[header.indexOf("DSTITUORCEVE")] = c.title;
+        h.changes.append({Change::Op::Insert, {}, row});
+        const QJsonObject reply = rpc().call(
+            "SetConfirmar", {toJson(h), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()});
+        EXPECT_EQ(c.code, reply.value("error").toObject().value("code").toInt())
+            << c.what << ": " << QJsonDocument(reply).toJson().constData();
+        EXPECT_EQ(c.code == 0 ? 1 : 0, count("ORCAEVENTO", nr)) << c.what;
+        if (c.title.size() > 100 && c.code != 0) {
+            EXPECT_TRUE(reply.value("error").toObject().value("message").toString().contains(
+                "101 caracteres"))
+                << c.what;
+        }
+        if (c.code == 0) {
+            const DataPacket stored = list();
+            EXPECT_EQ(c.title,
+                      value(stored, findRow(stored, "NRORCAEVENTO", nr), "DSTITUORCEVE").toString())
+                << c.what;
+        }
+    }
+    const QJsonObject nul = rpc().error("GetTipo", {QStringLiteral("0") + QChar(0)});
+    EXPECT_EQ(-32602, nul.value("code").toInt());
+    EXPECT_TRUE(nul.value("message").toString().contains("U+0000"));
+}
