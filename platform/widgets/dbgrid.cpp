@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -44,8 +45,11 @@ bool isButtonKey(const QKeyEvent* e) {
                                       (e->modifiers() & Qt::ControlModifier));
 }
 
+// The widest a cell button gets.
+constexpr int kCellButton = 22;
+
 QRect buttonRect(const QRect& cell) {
-    const int w = std::min(cell.height(), 22);
+    const int w = std::min(cell.height(), kCellButton);
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
 }
 
@@ -96,10 +100,10 @@ class GridDelegate : public QStyledItemDelegate {
             b->setText(QStringLiteral("..."));
             b->setFocusPolicy(Qt::NoFocus);
             b->setCursor(Qt::ArrowCursor);
-            edit->setTextMargins(0, 0, 22, 0);
+            edit->setTextMargins(0, 0, kCellButton, 0);
             QObject::connect(b, &QToolButton::clicked, grid_,
                              [g = grid_] { g->clickEditButton(); });
-            b->setGeometry(0, 0, 22, 18);
+            b->setGeometry(0, 0, kCellButton, 18);
         }
         grid_->editor_ = edit;
         return edit;
@@ -529,6 +533,15 @@ int fittedColumnWidth(const QTableView& view, const DataSetModel& model, int col
             f->def().displayWidth <= 0 && f->def().size <= 12)
             w = std::max(w, f->def().size * fm.horizontalAdvance(QLatin1Char('0')) + 12);
     }
+    if (column < cols.size() && cols[column].button) {
+        // The cell button stands over the cell's right end (and its editor
+        // keeps that end free): the code is shown whole beside it.
+        Field* f = model.fieldAt(column);
+        const QFontMetrics fm = view.fontMetrics();
+        const int digits = f ? std::min(f->def().size, 12) : 0;
+        const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 6;
+        w = std::max(w, digits * fm.horizontalAdvance(QLatin1Char('0')) + margins + kCellButton);
+    }
     // Widths are laid out for the office's narrower screen font; a title
     // cut short ("t. Convidados") reads as another word.
     return std::max(w, view.horizontalHeader()->sectionSizeHint(column));
@@ -673,6 +686,15 @@ void TDBGrid::enterNewRecord() {
         auto hook = onColEnter;
         guard([&] { hook(*this); });
     }
+}
+
+void TDBGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()) {
+        QTableView::setSelection(rect, flags);
+        return;
+    }
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
 }
 
 bool TDBGrid::isTypedColumn(int column) const {

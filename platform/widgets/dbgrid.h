@@ -109,6 +109,10 @@ class TDBGrid : public QTableView {
     void keyPressEvent(QKeyEvent* event) override;
     // Tab and Shift+Tab pass over read-only and hidden columns.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // The highlighted cell is always the current one: a move whose column
+    // check failed keeps both on the cell left, however the move was asked
+    // for (the view selects the cell it aimed at after the move).
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

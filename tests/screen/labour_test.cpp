@@ -168,6 +168,10 @@ TEST_F(LabourTest, AfterARefusedCellTheKeysGoIntoThatCell) {
         const int col = grid()->dataModel()->columnOfField(QString::fromLatin1(c.column));
         EXPECT_EQ(QString::fromLatin1(c.column), grid()->selectedField()) << c.column;
         EXPECT_EQ(col, grid()->currentIndex().column()) << c.column;
+        // The highlighted cell is that cell, not the one the Tab went for.
+        EXPECT_EQ(QModelIndexList{grid()->currentIndex()},
+                  grid()->selectionModel()->selectedIndexes())
+            << c.column;
         QWidget* focus = QApplication::focusWidget();
         EXPECT_TRUE(focus == grid() || grid()->isAncestorOf(focus)) << c.column;
         if (grid()->cellEditor()) {

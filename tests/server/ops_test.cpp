@@ -106,10 +106,17 @@ TEST(Health, Answers503WithTheReasonWhenTheDatabaseIsGone) {
         down.body.startsWith(R"({"status":"unavailable","database":"unreachable","reason":")"))
         << down.body.toStdString();
     EXPECT_FALSE(down.body.contains(hidden.toUtf8())) << down.body.toStdString();
+    EXPECT_EQ(503, get(server.port(), "/health").status);
     bringBack();
     const HttpResult up = get(server.port(), "/health");
     EXPECT_EQ(200, up.status) << up.body.toStdString();
     server.stop();
+    // The server's log says when the answer changed, once each way.
+    const QString log = server.output();
+    EXPECT_EQ(1, log.count(QStringLiteral("verificação de saúde: Não foi possível conectar")))
+        << log.toStdString();
+    EXPECT_EQ(1, log.count(QStringLiteral("verificação de saúde: o banco de dados voltou")))
+        << log.toStdString();
 }
 
 TEST(CallLog, OneLinePerCallWithNoTokenNorValue) {
