@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test` (and `make bench`,
-# `make test-sanitize`, `make fuzz`). Each installs what is missing, configures
+# `make test-sanitize`, `make fuzz`, `make package`). Each installs what is missing, configures
 # and builds before it does its job.
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -9,7 +9,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = fuzz_packet fuzz_jsonrpc fuzz_applier
 
-.PHONY: all deps configure build run test bench clean format test-sanitize fuzz
+.PHONY: all deps configure build run test bench clean format test-sanitize fuzz package
 
 all: build
 
@@ -31,6 +31,10 @@ test: build
 
 bench: build
 	@bash scripts/bench.sh "$(BUILD)"
+
+# The Debian package (packaging/): BUILD/eventos_VERSION_ARCH.deb.
+package: build
+	@cmake --build $(BUILD) --target package
 
 # Every test on a build with AddressSanitizer and UndefinedBehaviorSanitizer;
 # any finding fails its test (scripts/sanitizers.supp: Qt's own leaks only).

@@ -38,7 +38,8 @@ if [ -z "$port" ]; then
 fi
 
 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-  "$build/bin/eventos" --server "127.0.0.1:$port" --pdf "$work/orcamento.pdf" --budget "$budget"
+  "$build/bin/eventos" --server "127.0.0.1:$port" --database "sqlite:$work/demo.db" \
+  --pdf "$work/orcamento.pdf" --budget "$budget"
 mkdir -p "$outdir"
 pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$work/orcamento.pdf" "$outdir/orcamento-pdf"
 echo "budget-pdf: $outdir/orcamento-pdf.png"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need
+# (systemd: its systemd-analyze checks the service unit of the package)
 # ("fuzz": also clang and its libFuzzer runtime, which only `make fuzz` uses).
 # Does nothing when every package is already there; uses sudo when not root.
 set -euo pipefail
@@ -10,7 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql
   xvfb xauth
-  fonts-dejavu-core poppler-utils
+  fonts-dejavu-core poppler-utils qt6-translations-l10n
+  systemd
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)

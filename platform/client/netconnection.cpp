@@ -96,8 +96,8 @@ std::optional<std::chrono::seconds> keepAliveTimeout(const httplib::Response& re
 
 struct TNetConnection::Impl {
     std::unique_ptr<httplib::Client> client;
-    QString host;
-    int port = 0;
+    QList<ServerAddress> servers; // as of the last open()
+    int current = 0;              // kept across calls and reconnections
     qint64 nextId = 1;
     // A kept-alive connection idle for nearly as long as the server keeps it
     // is not used again: a request sent just as the server closes it would be
@@ -124,21 +124,36 @@ void TNetConnection::open() {
     close();
     if (BeforeConnect)
         BeforeConnect(*this);
-    const QString host = Host.trimmed();
-    if (host.isEmpty() || Port <= 0 || Port > 65535)
+    QList<ServerAddress> servers = Servers;
+    if (servers.isEmpty())
+        servers = {{Host, Port}};
+    for (ServerAddress& a : servers)
+        a.host = a.host.trimmed();
+    // The same list again (a reconnection) keeps the server the calls moved to.
+    if (servers != d->servers) {
+        d->servers = servers;
+        d->current = 0;
+    }
+    connectCurrent();
+}
+
+void TNetConnection::connectCurrent() {
+    close();
+    const ServerAddress& a = d->servers.at(d->current);
+    if (a.host.isEmpty() || a.port <= 0 || a.port > 65535)
         return; // call() reports the missing address
-    auto client = std::make_unique<httplib::Client>(host.toStdString(), Port);
+    auto client = std::make_unique<httplib::Client>(a.host.toStdString(), a.port);
     client->set_keep_alive(true);
     // Small requests on a kept-alive connection would otherwise wait for the
     // peer's delayed ACK (Nagle), some 40 ms per call.
     client->set_tcp_nodelay(true);
     const int timeout = TimeoutSeconds > 0 ? TimeoutSeconds : 60;
-    client->set_connection_timeout(timeout);
+    // With other servers to go to, a machine that does not answer at all is
+    // given up sooner than a call that runs long.
+    client->set_connection_timeout(d->servers.size() > 1 ? std::min(timeout, 5) : timeout);
     client->set_read_timeout(timeout);
     client->set_write_timeout(timeout);
     d->client = std::move(client);
-    d->host = host;
-    d->port = Port;
     d->serverIdleTimeout.reset();
 }
 
@@ -150,6 +165,12 @@ void TNetConnection::close() {
 
 bool TNetConnection::connected() const {
     return d->client != nullptr;
+}
+
+ServerAddress TNetConnection::currentServer() const {
+    if (d->servers.isEmpty())
+        return {Host.trimmed(), Port};
+    return d->servers.at(d->current);
 }
 
 namespace {
@@ -173,11 +194,12 @@ ServerReply TNetConnection::call(const QString& method, const QJsonArray& params
         open();
     ServerReply reply;
     if (!connected()) {
+        const ServerAddress a = currentServer();
         reply = failure(kNotConfigured,
                         QStringLiteral("O endereço do servidor de aplicação não está configurado "
                                        "(servidor \"%1\", porta %2).")
-                            .arg(Host.trimmed())
-                            .arg(Port));
+                            .arg(a.host)
+                            .arg(a.port));
     } else {
         const qint64 id = d->nextId++;
         QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
@@ -186,69 +208,106 @@ ServerReply TNetConnection::call(const QString& method, const QJsonArray& params
                             {QStringLiteral("id"), id}};
         const std::string body =
             QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString();
-        const std::string path = "/rpc/" + QUrl::toPercentEncoding(ServerName).toStdString();
-        httplib::Headers headers{{"Accept", "application/json"}};
-#ifdef CPPHTTPLIB_ZLIB_SUPPORT
-        // Large replies (a budget's lines) come gzip-compressed, which a slow
-        // link between branches needs; httplib inflates them on arrival.
-        headers.emplace("Accept-Encoding", "gzip");
-#endif
-        const QString token = AccessToken();
-        if (!token.isEmpty())
-            headers.emplace("Authorization", "Bearer " + token.toStdString());
-
-        // httplib itself opens a new connection when the server has already
-        // closed the old one; this covers the moment just before it does.
-        if (d->mayBeStale())
-            d->client->stop();
-        const auto started = std::chrono::steady_clock::now();
-        httplib::Result res = d->client->Post(path, headers, body, "application/json");
-        const auto elapsed = std::chrono::steady_clock::now() - started;
-        recordServerWait(elapsed);
-        const QString where = QStringLiteral("%1:%2").arg(d->host).arg(d->port);
-        const int timeout = TimeoutSeconds > 0 ? TimeoutSeconds : 60;
-
-        if (!res) {
-            const httplib::Error err = res.error();
-            const bool timedOut =
-                err == httplib::Error::ConnectionTimeout ||
-                ((err == httplib::Error::Read || err == httplib::Error::Write) &&
-                 elapsed >= std::chrono::seconds(timeout) - std::chrono::milliseconds(100));
-            if (timedOut)
-                reply = failure(kTimedOut,
-                                QStringLiteral("O servidor de aplicação (%1) não respondeu no "
-                                               "tempo limite de %2 s.")
-                                    .arg(where)
-                                    .arg(timeout));
-            else if (err == httplib::Error::Connection)
-                reply = failure(kUnreachable,
-                                QStringLiteral("Não foi possível conectar ao servidor de "
-                                               "aplicação (%1). Verifique se ele está no ar.")
-                                    .arg(where));
-            else
-                reply = failure(kInterrupted,
-                                QStringLiteral("A comunicação com o servidor de aplicação (%1) "
-                                               "foi interrompida.")
-                                    .arg(where));
-            // The next call connects again (and runs BeforeConnect first).
-            close();
-        } else {
-            d->lastReply = std::chrono::steady_clock::now();
-            d->serverIdleTimeout = keepAliveTimeout(*res);
-            bool wellFormed = false;
-            reply = parseReply(res->body, id, &wellFormed);
-            if (res->status != 200 && !(wellFormed && !reply.ok)) {
-                // Not a JSON-RPC error we can show: say what the HTTP layer said.
-                reply = failure(kHttpStatus,
-                                QStringLiteral("O servidor de aplicação (%1) recusou a chamada "
-                                               "%2 (HTTP %3).")
-                                    .arg(where, method)
-                                    .arg(res->status));
-            }
+        // Each server once at most, from the current one on.
+        const int count = int(d->servers.size());
+        bool sent = false;
+        for (int tried = 1;; ++tried) {
+            reply = post(method, body, id, &sent);
+            if (sent || tried == count)
+                break;
+            d->current = (d->current + 1) % count;
+            connectCurrent();
+        }
+        if (!sent && count > 1) {
+            QStringList all;
+            for (const ServerAddress& a : std::as_const(d->servers))
+                all << a.text();
+            reply = failure(kUnreachable,
+                            QStringLiteral("Não foi possível conectar a nenhum dos servidores de "
+                                           "aplicação (%1). Verifique se eles estão no ar.")
+                                .arg(all.join(QStringLiteral(", "))));
         }
     }
     if (!reply.ok && ThrowException)
         throw std::runtime_error(reply.errorMessage.toStdString());
+    return reply;
+}
+
+ServerReply TNetConnection::post(const QString& method, const std::string& body, qint64 id,
+                                 bool* sent) {
+    *sent = true;
+    if (!connected()) {
+        *sent = false;
+        const ServerAddress a = currentServer();
+        return failure(kNotConfigured,
+                       QStringLiteral("O endereço do servidor de aplicação não está configurado "
+                                      "(servidor \"%1\", porta %2).")
+                           .arg(a.host)
+                           .arg(a.port));
+    }
+    const std::string path = "/rpc/" + QUrl::toPercentEncoding(ServerName).toStdString();
+    httplib::Headers headers{{"Accept", "application/json"}};
+#ifdef CPPHTTPLIB_ZLIB_SUPPORT
+    // Large replies (a budget's lines) come gzip-compressed, which a slow
+    // link between branches needs; httplib inflates them on arrival.
+    headers.emplace("Accept-Encoding", "gzip");
+#endif
+    const QString token = AccessToken();
+    if (!token.isEmpty())
+        headers.emplace("Authorization", "Bearer " + token.toStdString());
+
+    // httplib itself opens a new connection when the server has already
+    // closed the old one; this covers the moment just before it does.
+    if (d->mayBeStale())
+        d->client->stop();
+    const auto started = std::chrono::steady_clock::now();
+    httplib::Result res = d->client->Post(path, headers, body, "application/json");
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    recordServerWait(elapsed);
+    const QString where = currentServer().text();
+    const int timeout = TimeoutSeconds > 0 ? TimeoutSeconds : 60;
+
+    ServerReply reply;
+    if (!res) {
+        const httplib::Error err = res.error();
+        // No connection was made: the request is still here, whole.
+        *sent = err != httplib::Error::Connection && err != httplib::Error::ConnectionTimeout;
+        const bool timedOut =
+            err == httplib::Error::ConnectionTimeout ||
+            ((err == httplib::Error::Read || err == httplib::Error::Write) &&
+             elapsed >= std::chrono::seconds(timeout) - std::chrono::milliseconds(100));
+        if (timedOut)
+            reply =
+                failure(kTimedOut, QStringLiteral("O servidor de aplicação (%1) não respondeu no "
+                                                  "tempo limite de %2 s.")
+                                       .arg(where)
+                                       .arg(timeout));
+        else if (err == httplib::Error::Connection)
+            reply =
+                failure(kUnreachable, QStringLiteral("Não foi possível conectar ao servidor de "
+                                                     "aplicação (%1). Verifique se ele está no ar.")
+                                          .arg(where));
+        else
+            reply = failure(kInterrupted,
+                            QStringLiteral("A comunicação com o servidor de aplicação (%1) "
+                                           "foi interrompida.")
+                                .arg(where));
+        // The next call connects again (and runs BeforeConnect first).
+        close();
+        return reply;
+    }
+    d->lastReply = std::chrono::steady_clock::now();
+    d->serverIdleTimeout = keepAliveTimeout(*res);
+    bool wellFormed = false;
+    reply = parseReply(res->body, id, &wellFormed);
+    if (res->status != 200 && !(wellFormed && !reply.ok)) {
+        // Not a JSON-RPC error we can show: say what the HTTP layer said.
+        reply =
+            failure(kHttpStatus, QStringLiteral("O servidor de aplicação (%1) recusou a chamada "
+                                                "%2 (HTTP %3).")
+                                     .arg(where, method)
+                                     .arg(res->status));
+    }
     return reply;
 }
 

@@ -3,6 +3,12 @@
 // HTTP (POST /rpc/<ServerName>), keep-alive, a timeout. With ThrowException
 // false (the screen's setting) a failed call comes back as a failed reply for
 // CheckResultServ to report; transport failures get a Portuguese text.
+//
+// Given several servers, a call goes to the current one; when that one cannot
+// be reached (no connection could be made, so the request never left), the
+// call moves to the next, and so do the calls after it. A request that was
+// sent is never sent again: a failure after that is reported to the user.
+#include "platform/client/session.h"
 #include "platform/dataset/packet.h"
 
 #include <QJsonArray>
@@ -29,6 +35,8 @@ class TNetConnection {
     QString ServerName; // "ORE03300.rdmLancPadrao"
     QString Host;
     int Port = 0;
+    // The servers to use, in order; empty: Host:Port alone.
+    QList<ServerAddress> Servers;
     bool ThrowException = false;
     int TimeoutSeconds = 60;
     // Runs before every (re)connection; the screen sets Host and Port here.
@@ -42,7 +50,15 @@ class TNetConnection {
     // With ThrowException true a failure throws std::runtime_error instead.
     ServerReply call(const QString& method, const QJsonArray& params);
 
+    // The server the next call goes to.
+    ServerAddress currentServer() const;
+
   private:
+    void connectCurrent();
+    // One attempt on the current server. *sent is false when no connection
+    // could be made, so the server cannot have seen the request.
+    ServerReply post(const QString& method, const std::string& body, qint64 id, bool* sent);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -220,11 +220,11 @@ bool ScriptedUi::take(Kind kind, const QString& what, Step* out) {
 }
 
 void ScriptedUi::record(Shown shown) {
-    shown.busy = depth_.load() > 0;
+    shown.busy = busyShown();
     shown_.append(std::move(shown));
 }
 
-void ScriptedUi::showError(const QString& text) {
+void ScriptedUi::doShowError(const QString& text) {
     record(shownOf(Kind::Error, text, DialogType::Error));
     Step step;
     if (take(Kind::Error, text, &step) && !step.text.matches(text))
@@ -232,7 +232,7 @@ void ScriptedUi::showError(const QString& text) {
                       << s(step.text.describe());
 }
 
-int ScriptedUi::question(const QString& text, DialogType type, QList<Button> buttons) {
+int ScriptedUi::doQuestion(const QString& text, DialogType type, QList<Button> buttons) {
     Step step;
     int answer = mrNo; // an unscripted question is refused
     if (take(Kind::Question, text, &step)) {
@@ -248,7 +248,7 @@ int ScriptedUi::question(const QString& text, DialogType type, QList<Button> but
     return answer;
 }
 
-int ScriptedUi::choice(const QString& text, DialogType type, const QStringList& captions) {
+int ScriptedUi::doChoice(const QString& text, DialogType type, const QStringList& captions) {
     Step step;
     int answer = mrNone; // as if the box were closed
     if (take(Kind::Choice, text, &step)) {
@@ -268,14 +268,15 @@ int ScriptedUi::choice(const QString& text, DialogType type, const QStringList& 
     return answer;
 }
 
-void ScriptedUi::note(const QString& text) {
+void ScriptedUi::doNote(const QString& text) {
     record(shownOf(Kind::Note, text, DialogType::Information));
     Step step;
     if (take(Kind::Note, text, &step) && !step.text.matches(text))
         ADD_FAILURE() << "Note shows \"" << s(text) << "\", scripted " << s(step.text.describe());
 }
 
-bool ScriptedUi::pesquisar(eventos::dataset::DataSource* source, const QString& title, bool, bool) {
+bool ScriptedUi::doPesquisar(eventos::dataset::DataSource* source, const QString& title, bool,
+                             bool) {
     const int bar = title.indexOf(QLatin1Char('|'));
     const QString heading = bar >= 0 ? title.left(bar) : title;
     const QString emptyText = bar >= 0 ? title.mid(bar + 1) : QString();
@@ -337,8 +338,8 @@ bool ScriptedUi::pesquisar(eventos::dataset::DataSource* source, const QString& 
     return false;
 }
 
-QString ScriptedUi::pesquisaLista(eventos::dataset::DataSet* set, const QString& title,
-                                  const QString& codeField, const QString& preselected) {
+QString ScriptedUi::doPesquisaLista(eventos::dataset::DataSet* set, const QString& title,
+                                    const QString& codeField, const QString& preselected) {
     openIfLookup(set);
     Shown shown = shownOf(Kind::PickList, title);
     shown.code = codeField;
@@ -355,7 +356,7 @@ QString ScriptedUi::pesquisaLista(eventos::dataset::DataSet* set, const QString&
     return result;
 }
 
-void ScriptedUi::procura(eventos::dataset::DataSet* set) {
+void ScriptedUi::doProcura(eventos::dataset::DataSet* set) {
     record(shownOf(Kind::Procura, set ? set->name() : QString()));
     Step step;
     if (take(Kind::Procura, set ? set->name() : QString(), &step) && step.act && set)
@@ -368,6 +369,22 @@ void ScriptedUi::busyOn(int kind) {
     ++depth_;
 }
 
+bool ScriptedUi::busyShown() const {
+    return depth_.load() > (setAsideAt_.isEmpty() ? 0 : setAsideAt_.last());
+}
+
+void ScriptedUi::busySetAside() {
+    setAsideAt_.append(depth_.load());
+}
+
+void ScriptedUi::busyBack() {
+    if (setAsideAt_.isEmpty()) {
+        ADD_FAILURE() << "Busy indicator brought back without being set aside";
+        return;
+    }
+    setAsideAt_.removeLast();
+}
+
 void ScriptedUi::busyOff() {
     ++busyOff_;
     if (depth_.load() <= 0) {
@@ -377,7 +394,7 @@ void ScriptedUi::busyOff() {
     --depth_;
 }
 
-void ScriptedUi::loadBPL(const QString& code, const QVariantList& params) {
+void ScriptedUi::doLoadBPL(const QString& code, const QVariantList& params) {
     Shown shown = shownOf(Kind::LoadBPL, QString());
     shown.code = code;
     shown.params = params;

@@ -60,7 +60,7 @@ class ScriptedUi : public UiServices {
         QString code;        // LoadBPL: screen code; PickList: the code field
         QVariantList params; // LoadBPL
         int result = 0;      // Question / Choice: the answer given
-        bool busy = false;   // whether the busy indicator was on at the time
+        bool busy = false;   // whether the busy indicator was on the screen at the time
     };
 
     using RowPredicate = std::function<bool(eventos::dataset::DataSet&)>;
@@ -119,22 +119,29 @@ class ScriptedUi : public UiServices {
     int busyOnCount() const { return busyOn_.load(); }
     int busyOffCount() const { return busyOff_.load(); }
     int busyDepth() const { return depth_.load(); }
+    // Work under the indicator is under way (also while a dialog sets it aside).
     bool busy() const { return depth_.load() > 0; }
+    // The indicator is on the screen now.
+    bool busyShown() const;
     QList<int> busyKinds() const { return kinds_; }
 
     // --- UiServices ------------------------------------------------------------
-    void showError(const QString& text) override;
-    int question(const QString& text, DialogType type, QList<Button> buttons) override;
-    int choice(const QString& text, DialogType type, const QStringList& captions) override;
-    void note(const QString& text) override;
-    bool pesquisar(eventos::dataset::DataSource* source, const QString& title, bool flag1,
-                   bool flag2) override;
-    QString pesquisaLista(eventos::dataset::DataSet* set, const QString& title,
-                          const QString& codeField, const QString& preselected) override;
-    void procura(eventos::dataset::DataSet* set) override;
     void busyOn(int kind) override;
     void busyOff() override;
-    void loadBPL(const QString& code, const QVariantList& params) override;
+
+  protected:
+    void doShowError(const QString& text) override;
+    int doQuestion(const QString& text, DialogType type, QList<Button> buttons) override;
+    int doChoice(const QString& text, DialogType type, const QStringList& captions) override;
+    void doNote(const QString& text) override;
+    bool doPesquisar(eventos::dataset::DataSource* source, const QString& title, bool flag1,
+                     bool flag2) override;
+    QString doPesquisaLista(eventos::dataset::DataSet* set, const QString& title,
+                            const QString& codeField, const QString& preselected) override;
+    void doProcura(eventos::dataset::DataSet* set) override;
+    void doLoadBPL(const QString& code, const QVariantList& params) override;
+    void busySetAside() override;
+    void busyBack() override;
 
   private:
     enum class PickMode { Row, Predicate, Cancel, Current, Empty };
@@ -163,6 +170,8 @@ class ScriptedUi : public UiServices {
     QList<Shown> shown_;
     QList<int> kinds_;
     std::atomic<int> busyOn_{0}, busyOff_{0}, depth_{0};
+    // The depth at each dialog still up: the indicator shows above the last.
+    QList<int> setAsideAt_;
     bool installed_ = false;
     UiServices* previous_ = nullptr;
     bool verified_ = false;

@@ -11,6 +11,7 @@ namespace {
 struct Session {
     QString webUrl = QStringLiteral("127.0.0.1");
     int webPort = 0;
+    QList<ServerAddress> servers; // empty: webUrl:webPort alone
     QString operador;
     QHash<int, QString> pictures;
     QString accessToken;
@@ -22,6 +23,16 @@ Session& session() {
 }
 
 } // namespace
+
+QString ServerAddress::text() const {
+    const QString h = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
+    return QStringLiteral("%1:%2").arg(h).arg(port);
+}
+
+QList<ServerAddress> WebServers() {
+    const Session& s = session();
+    return s.servers.isEmpty() ? QList<ServerAddress>{{s.webUrl, s.webPort}} : s.servers;
+}
 
 QString WebURL() {
     return session().webUrl;
@@ -41,9 +52,19 @@ QString AccessToken() {
 
 void setWebURL(const QString& host) {
     session().webUrl = host.trimmed();
+    session().servers.clear();
 }
 void setWebPort(int port) {
     session().webPort = port;
+    session().servers.clear();
+}
+void setWebServers(const QList<ServerAddress>& servers) {
+    Session& s = session();
+    s.servers = servers;
+    if (!servers.isEmpty()) {
+        s.webUrl = servers.constFirst().host.trimmed();
+        s.webPort = servers.constFirst().port;
+    }
 }
 void setOperador(const QString& code) {
     session().operador = code;

@@ -3,6 +3,7 @@
 #include "platform/client/abort.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace eventos::client {
 
@@ -12,29 +13,33 @@ namespace {
 // window still tells what went wrong and refuses whatever needs a user.
 class ConsoleUi final : public UiServices {
   public:
-    void showError(const QString& text) override { print("Erro", text); }
-    int question(const QString& text, DialogType, QList<Button>) override {
+    void busyOn(int) override {}
+    void busyOff() override {}
+
+  protected:
+    void doShowError(const QString& text) override { print("Erro", text); }
+    int doQuestion(const QString& text, DialogType, QList<Button>) override {
         print("Pergunta sem resposta", text);
         return mrNone;
     }
-    int choice(const QString& text, DialogType, const QStringList&) override {
+    int doChoice(const QString& text, DialogType, const QStringList&) override {
         print("Escolha sem resposta", text);
         return mrNone;
     }
-    void note(const QString& text) override { print("Aviso", text); }
-    bool pesquisar(eventos::dataset::DataSource*, const QString& title, bool, bool) override {
+    void doNote(const QString& text) override { print("Aviso", text); }
+    bool doPesquisar(eventos::dataset::DataSource*, const QString& title, bool, bool) override {
         print("Pesquisa indisponível", title);
         return false;
     }
-    QString pesquisaLista(eventos::dataset::DataSet*, const QString& title, const QString&,
-                          const QString&) override {
+    QString doPesquisaLista(eventos::dataset::DataSet*, const QString& title, const QString&,
+                            const QString&) override {
         print("Pesquisa indisponível", title);
         return QString();
     }
-    void procura(eventos::dataset::DataSet*) override {}
-    void busyOn(int) override {}
-    void busyOff() override {}
-    void loadBPL(const QString& code, const QVariantList&) override {
+    void doProcura(eventos::dataset::DataSet*) override {}
+    void busySetAside() override {}
+    void busyBack() override {}
+    void doLoadBPL(const QString& code, const QVariantList&) override {
         MensErro(QStringLiteral("Não foi possível abrir a tela %1: nenhum carregador de telas "
                                 "disponível.")
                      .arg(code));
@@ -54,6 +59,61 @@ ConsoleUi& consoleUi() {
 UiServices* current = nullptr;
 
 } // namespace
+
+// The busy indicator set aside for as long as a dialog is up, back also when
+// the dialog ends with an exception (a screen that failed to load).
+class UiServices::DialogUp {
+  public:
+    explicit DialogUp(UiServices& ui) : ui_(ui) { ui_.busySetAside(); }
+    ~DialogUp() { ui_.busyBack(); }
+    DialogUp(const DialogUp&) = delete;
+    DialogUp& operator=(const DialogUp&) = delete;
+
+  private:
+    UiServices& ui_;
+};
+
+void UiServices::showError(const QString& text) {
+    const DialogUp up(*this);
+    doShowError(text);
+}
+
+int UiServices::question(const QString& text, DialogType type, QList<Button> buttons) {
+    const DialogUp up(*this);
+    return doQuestion(text, type, std::move(buttons));
+}
+
+int UiServices::choice(const QString& text, DialogType type, const QStringList& captions) {
+    const DialogUp up(*this);
+    return doChoice(text, type, captions);
+}
+
+void UiServices::note(const QString& text) {
+    const DialogUp up(*this);
+    doNote(text);
+}
+
+bool UiServices::pesquisar(eventos::dataset::DataSource* source, const QString& title, bool flag1,
+                           bool flag2) {
+    const DialogUp up(*this);
+    return doPesquisar(source, title, flag1, flag2);
+}
+
+QString UiServices::pesquisaLista(eventos::dataset::DataSet* set, const QString& title,
+                                  const QString& codeField, const QString& preselected) {
+    const DialogUp up(*this);
+    return doPesquisaLista(set, title, codeField, preselected);
+}
+
+void UiServices::procura(eventos::dataset::DataSet* set) {
+    const DialogUp up(*this);
+    doProcura(set);
+}
+
+void UiServices::loadBPL(const QString& code, const QVariantList& params) {
+    const DialogUp up(*this);
+    doLoadBPL(code, params);
+}
 
 UiServices& ui() {
     return current ? *current : consoleUi();

@@ -40,6 +40,19 @@ bool parseServer(const QString& text, QString* host, int* port, QString* error) 
     return true;
 }
 
+// "HOST:PORT,HOST:PORT,..." in order.
+bool parseServerList(const QString& text, QList<client::ServerAddress>* servers, QString* error) {
+    QList<client::ServerAddress> list;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        client::ServerAddress a;
+        if (!parseServer(part, &a.host, &a.port, error))
+            return false;
+        list << a;
+    }
+    *servers = list;
+    return true;
+}
+
 // "FILIAL/NUMERO": a branch code and a budget number, letters and digits only.
 bool parseBudget(const QString& text, QString* branch, QString* number, QString* error) {
     const QStringList parts = text.trimmed().split(QLatin1Char('/'));
@@ -129,6 +142,18 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
         }
         o.serverPort = p;
     }
+    if (settings.contains(QStringLiteral("server/servers"))) {
+        // An unquoted list with commas reads as a list of texts.
+        const QVariant v = settings.value(QStringLiteral("server/servers"));
+        const QString text = v.typeId() == QMetaType::QStringList
+                                 ? v.toStringList().join(QLatin1Char(','))
+                                 : v.toString();
+        if (!parseServerList(text, &o.servers, &r.error)) {
+            r.error = QStringLiteral("Lista de servidores inválida no arquivo de configuração: %1")
+                          .arg(r.error);
+            return r;
+        }
+    }
     o.accessToken = settings.value(QStringLiteral("server/token")).toString();
     o.operatorCode =
         settings.value(QStringLiteral("session/operator"), o.operatorCode).toString().trimmed();
@@ -150,9 +175,11 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     parser.setApplicationDescription(QStringLiteral("Eventos — Lançamento do Orçamento Padrão"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Mostra esta ajuda."));
-    const QCommandLineOption server(QStringLiteral("server"),
-                                    QStringLiteral("Servidor de aplicação."),
-                                    QStringLiteral("HOST:PORTA"));
+    const QCommandLineOption server(
+        QStringLiteral("server"),
+        QStringLiteral("Servidor de aplicação; vários separados por vírgula, usados na ordem "
+                       "quando um não responde."),
+        QStringLiteral("HOST:PORTA[,HOST:PORTA...]"));
     const QCommandLineOption oper(QStringLiteral("operator"), QStringLiteral("Código do operador."),
                                   QStringLiteral("CODIGO"));
     const QCommandLineOption mask(QStringLiteral("code-mask"),
@@ -201,9 +228,12 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
     }
     o.showHelp = parser.isSet(help);
     o.showVersion = parser.isSet(version);
-    if (parser.isSet(server) &&
-        !parseServer(parser.value(server), &o.serverHost, &o.serverPort, &r.error))
+    if (parser.isSet(server) && !parseServerList(parser.value(server), &o.servers, &r.error))
         return r;
+    if (o.servers.isEmpty())
+        o.servers = {{o.serverHost, o.serverPort}};
+    o.serverHost = o.servers.constFirst().host;
+    o.serverPort = o.servers.constFirst().port;
     if (parser.isSet(oper))
         o.operatorCode = parser.value(oper).trimmed();
     // Every stored budget names its operator: an empty one is the login's.
@@ -241,6 +271,8 @@ OptionsResult resolveOptions(QSettings& settings, const QStringList& arguments,
 void applyToSession(const HostOptions& options) {
     client::setWebURL(options.serverHost);
     client::setWebPort(options.serverPort);
+    if (!options.servers.isEmpty())
+        client::setWebServers(options.servers);
     client::setOperador(options.operatorCode);
     client::setDBPict(0, options.codeMask);
     client::setAccessToken(options.accessToken);

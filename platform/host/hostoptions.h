@@ -3,6 +3,7 @@
 // then the environment, then the command line, each overriding the one before.
 // Secrets (database password, access token) are never taken from the command
 // line, because it is visible to every user of the machine (ps, /proc).
+#include "platform/client/session.h"
 #include "platform/dataset/database_url.h"
 
 #include <QProcessEnvironment>
@@ -15,9 +16,12 @@ namespace eventos::host {
 struct HostOptions {
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8300; // the server's own default
-    QString operatorCode;  // defaults to the login name
-    QString codeMask;      // product-tree code mask, DBPict(0)
-    QString databaseUrl;   // dataset::parseDatabaseUrl; defaults to the embedded SQLite file
+    // Every server in order, the first being serverHost:serverPort; the calls
+    // move to the next when one cannot be reached.
+    QList<client::ServerAddress> servers;
+    QString operatorCode; // defaults to the login name
+    QString codeMask;     // product-tree code mask, DBPict(0)
+    QString databaseUrl;  // dataset::parseDatabaseUrl; defaults to the embedded SQLite file
     QString databasePassword;
     QString accessToken;
     QStringList openCodes; // screens opened at start, in order

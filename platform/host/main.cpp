@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTimer>
@@ -55,6 +58,23 @@ void takeScreenshotWhenSettled(eventos::host::MainWindow* window, const QString&
     });
 }
 
+// The lookup connection of the options; the Portuguese error, "" when open.
+QString openLookup(const eventos::host::HostOptions& options) {
+    try {
+        QString err;
+        auto url = eventos::dataset::parseDatabaseUrl(options.databaseUrl, &err,
+                                                      eventos::dataset::PasswordInUrl::Accepted);
+        if (!url)
+            throw std::runtime_error(err.toStdString());
+        if (url->password.isEmpty())
+            url->password = options.databasePassword;
+        eventos::host::openLookupConnection(*url);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
 // --pdf writes a file and needs no display: Qt is started on its offscreen
 // platform unless the caller chose one.
 bool writesPdf(int argc, char** argv) {
@@ -67,12 +87,18 @@ bool writesPdf(int argc, char** argv) {
 // The budget's PDF through the screen module, with no window and no dialog:
 // what goes wrong is told on stderr (the client library's console services).
 int writePdf(const eventos::host::HostOptions& o) {
+    // The names of the branch and of the totalisation groups come from the
+    // lookup database; without it the printout shows their codes.
+    if (const QString error = openLookup(o); !error.isEmpty())
+        printErr(QStringLiteral("aviso: %1 O PDF mostra só os códigos da filial e dos grupos.")
+                     .arg(error));
     int rc = 1;
     eventos::client::guard([&] {
         const auto write = reinterpret_cast<GravaOrcamentoPdfFn>(
             eventos::host::resolveModuleSymbol(QStringLiteral("ORE03300"), "GravaOrcamentoPdf"));
         rc = write(&o.pdfFile, &o.pdfBranch, &o.pdfNumber);
     });
+    eventos::host::closeLookupConnection();
     if (rc == 0)
         std::printf("eventos: orçamento %s/%s gravado em %s\n",
                     o.pdfBranch.toLocal8Bit().constData(), o.pdfNumber.toLocal8Bit().constData(),
@@ -122,6 +148,12 @@ int main(int argc, char** argv) {
     if (writesPdf(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Qt's own dialogs (print preview, printer, file) speak the office's language.
+    QTranslator qtPortuguese;
+    if (qtPortuguese.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtPortuguese);
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("eventos"),
                        QStringLiteral("eventos"));
     const auto resolved = resolve(app.arguments());
@@ -139,10 +171,11 @@ int main(int argc, char** argv) {
                                 "use chmod 600 %1.")
                      .arg(settings.fileName()));
     eventos::host::applyToSession(options);
-    if (!eventos::host::isLoopbackHost(options.serverHost) && options.accessToken.isEmpty())
-        printErr(QStringLiteral("aviso: servidor %1 fora desta máquina e nenhum token de acesso "
-                                "configurado (EVENTOS_TOKEN ou server/token).")
-                     .arg(options.serverHost));
+    for (const eventos::client::ServerAddress& server : options.servers)
+        if (!eventos::host::isLoopbackHost(server.host) && options.accessToken.isEmpty())
+            printErr(QStringLiteral("aviso: servidor %1 fora desta máquina e nenhum token de "
+                                    "acesso configurado (EVENTOS_TOKEN ou server/token).")
+                         .arg(server.host));
 
     if (!options.pdfFile.isEmpty())
         return writePdf(options);
@@ -159,20 +192,9 @@ int main(int argc, char** argv) {
         window.restoreWindowState();
     }
 
-    QString lookupError;
-    try {
-        QString err;
-        auto url = eventos::dataset::parseDatabaseUrl(options.databaseUrl, &err,
-                                                      eventos::dataset::PasswordInUrl::Accepted);
-        if (!url)
-            throw std::runtime_error(err.toStdString());
-        if (url->password.isEmpty())
-            url->password = options.databasePassword;
-        eventos::host::openLookupConnection(*url);
-    } catch (const std::exception& e) {
-        lookupError = QString::fromUtf8(e.what());
+    const QString lookupError = openLookup(options);
+    if (!lookupError.isEmpty())
         printErr(lookupError);
-    }
 
     window.show();
 

@@ -16,7 +16,7 @@ namespace eventos::widgets {
 BusyIndicator::BusyIndicator(QObject* parent) : QObject(parent) {}
 
 BusyIndicator::~BusyIndicator() {
-    if (depth_ > 0) {
+    if (holding_) {
         qApp->removeEventFilter(this);
         QGuiApplication::restoreOverrideCursor();
     }
@@ -67,9 +67,40 @@ void BusyIndicator::on(int kind) {
     // thread can show.
     frame_ = (frame_ + 1) % 4;
     animation_->setText(QStringLiteral("○○○○").replace(frame_, 1, QStringLiteral("●")));
-    if (depth_ == 1) {
+    if (isShown())
+        present();
+}
+
+void BusyIndicator::off() {
+    if (depth_ == 0)
+        return;
+    --depth_;
+    if (!isShown())
+        conceal();
+}
+
+void BusyIndicator::setAside() {
+    setAsideAt_.append(depth_);
+    conceal();
+}
+
+void BusyIndicator::back() {
+    if (setAsideAt_.isEmpty())
+        return;
+    setAsideAt_.removeLast();
+    if (isShown())
+        present();
+}
+
+bool BusyIndicator::isShown() const {
+    return depth_ > (setAsideAt_.isEmpty() ? 0 : setAsideAt_.last());
+}
+
+void BusyIndicator::present() {
+    if (!holding_) {
         qApp->installEventFilter(this);
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        holding_ = true;
     }
     window_->adjustSize();
     QWidget* anchor =
@@ -87,13 +118,12 @@ void BusyIndicator::on(int kind) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void BusyIndicator::off() {
-    if (depth_ == 0)
-        return;
-    if (--depth_ > 0)
-        return;
-    qApp->removeEventFilter(this);
-    QGuiApplication::restoreOverrideCursor();
+void BusyIndicator::conceal() {
+    if (holding_) {
+        qApp->removeEventFilter(this);
+        QGuiApplication::restoreOverrideCursor();
+        holding_ = false;
+    }
     if (window_)
         window_->hide();
 }

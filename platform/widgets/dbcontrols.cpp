@@ -115,6 +115,18 @@ void DataLink::leave(QWidget* self, Qt::FocusReason reason) {
     });
 }
 
+bool DataLink::runExitInPlace() {
+    QWidget* self = widget();
+    const bool ok = runExitCheck(self, [this] {
+        updateRecord();
+        if (onExit)
+            onExit();
+    });
+    if (ok)
+        enter();
+    return ok;
+}
+
 void DataLink::enter() {
     if (onEnter)
         guard(onEnter);
@@ -488,6 +500,13 @@ void TMaskEdit::focusInEvent(QFocusEvent* event) {
         guard(onEnter);
 }
 
+bool TMaskEdit::runExitInPlace() {
+    const bool ok = !onExit || runExitCheck(this, onExit);
+    if (ok && onEnter)
+        guard(onEnter);
+    return ok;
+}
+
 void TMaskEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (onExit && isLeavingControl(event->reason()))
@@ -550,6 +569,10 @@ void TNumberEdit::keyPressEvent(QKeyEvent* event) {
         }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+bool TNumberEdit::runExitInPlace() {
+    return !onExit || runExitCheck(this, onExit);
 }
 
 void TNumberEdit::focusOutEvent(QFocusEvent* event) {

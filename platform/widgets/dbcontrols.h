@@ -8,6 +8,7 @@
 // Typing into a control of a browsing set puts the set into edit (auto-edit);
 // when the set cannot be edited the keystroke is refused.
 #include "platform/dataset/dataset.h"
+#include "platform/widgets/focus.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -22,7 +23,7 @@ namespace eventos::widgets {
 
 // What a bound control shares: its data source, its field and the hooks the
 // screen attaches (plain members; detach by assigning nullptr).
-class DataLink {
+class DataLink : public ExitCheckable {
   public:
     virtual ~DataLink() = default;
     eventos::dataset::DataSource* dataSource() const { return source_; }
@@ -36,6 +37,7 @@ class DataLink {
     // Shows the field's current value, dropping any pending text.
     virtual void refresh() = 0;
     bool isModified() const { return modified_; }
+    bool runExitInPlace() override;
 
     std::function<void()> onEnter;
     std::function<void()> onExit;   // after the text was written; may MensErro
@@ -119,7 +121,7 @@ class TDBRichEdit : public QTextEdit, public DataLink {
 // < lower case, \ the next character literally. Text() is the edit's value:
 // with keepLiterals 0 the literals are left out; an empty position is the
 // blank character; a mask edit nobody typed in gives "".
-class TMaskEdit : public QLineEdit {
+class TMaskEdit : public QLineEdit, public ExitCheckable {
     Q_OBJECT
   public:
     explicit TMaskEdit(QWidget* parent = nullptr);
@@ -137,6 +139,7 @@ class TMaskEdit : public QLineEdit {
 
     std::function<void()> onEnter;
     std::function<void()> onExit; // may MensErro: the focus stays
+    bool runExitInPlace() override;
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -155,7 +158,7 @@ class TMaskEdit : public QLineEdit {
 
 // Number edit (pt-BR: decimal comma): shows numbers with its Decimals and
 // accepts only digits, one comma and a leading minus.
-class TNumberEdit : public QLineEdit {
+class TNumberEdit : public QLineEdit, public ExitCheckable {
     Q_OBJECT
   public:
     explicit TNumberEdit(QWidget* parent = nullptr);
@@ -170,6 +173,7 @@ class TNumberEdit : public QLineEdit {
     bool isEmptyNumber() const;
 
     std::function<void()> onExit;
+    bool runExitInPlace() override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

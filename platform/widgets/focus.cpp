@@ -48,6 +48,18 @@ bool keepFocusFromContainer(QWidget* control) {
     return true;
 }
 
+bool runExitOfFocusedControl() {
+    if (g_running > 0)
+        return true;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* checkable = dynamic_cast<ExitCheckable*>(w))
+            return checkable->runExitInPlace();
+        if (w->isWindow())
+            break;
+    }
+    return true;
+}
+
 bool runExitCheck(QWidget* control, const std::function<void()>& check) {
     if (!check || g_running > 0)
         return true;

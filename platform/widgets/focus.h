@@ -12,6 +12,23 @@
 
 namespace eventos::widgets {
 
+// A control whose exit check a command can run while the control keeps the
+// focus: Confirmar pressed from an edit judges what was typed there as leaving
+// the edit would (a new price base re-prices the lines, a wrong code is
+// refused) before anything is stored.
+class ExitCheckable {
+  public:
+    virtual ~ExitCheckable() = default;
+    // Runs the control's exit reaction as leaving it would; the control is
+    // then entered anew (it keeps the focus). False when the check failed:
+    // its message is out and the focus is in the control.
+    virtual bool runExitInPlace() = 0;
+};
+
+// The exit check of the control with the focus (or of the nearest of its
+// containers that has one), as above. True when there is none, or it passed.
+bool runExitOfFocusedControl();
+
 // Runs check under client::guard. On failure the focus goes back to control.
 // Returns true when the check passed, or when it was skipped: another exit
 // check is running, the control is no longer visible (its window closes), or

@@ -2,6 +2,7 @@
 
 #include "platform/client/abort.h"
 #include "platform/client/uiservices.h"
+#include "platform/widgets/focus.h"
 #include "platform/widgets/formatpanel.h"
 
 #include <QApplication>
@@ -201,7 +202,12 @@ TfrmPadrao::TfrmPadrao(const QString& screenCode, QWidget* parent)
     connectCommand(sbtIncluir, &TfrmPadrao::sbtIncluirClick);
     connectCommand(sbtAlterar, &TfrmPadrao::sbtAlterarClick);
     connectCommand(sbtExcluir, &TfrmPadrao::sbtExcluirClick);
-    connectCommand(sbtConfirmar, &TfrmPadrao::sbtConfirmarClick);
+    // What was typed in the edit with the focus is judged as leaving it
+    // would judge it before anything is confirmed.
+    connect(sbtConfirmar, &QAction::triggered, this, [this] {
+        if (runExitOfFocusedControl())
+            guard([this] { sbtConfirmarClick(); });
+    });
     connectCommand(sbtCancelar, &TfrmPadrao::sbtCancelarClick);
     connectCommand(sbtProcurar, &TfrmPadrao::sbtProcurarClick);
     connectCommand(sbtVerificar, &TfrmPadrao::sbtVerificarClick);

@@ -63,7 +63,7 @@ QString QtUi::titleFor(DialogType type) {
     return {};
 }
 
-void QtUi::showError(const QString& text) {
+void QtUi::doShowError(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), text, QMessageBox::NoButton,
                     dialogParent());
     box.setObjectName(QStringLiteral("msgErro"));
@@ -72,7 +72,7 @@ void QtUi::showError(const QString& text) {
     box.exec();
 }
 
-int QtUi::question(const QString& text, DialogType type, QList<Button> buttons) {
+int QtUi::doQuestion(const QString& text, DialogType type, QList<Button> buttons) {
     QMessageBox box(iconFor(type), titleFor(type), text, QMessageBox::NoButton, dialogParent());
     box.setObjectName(QStringLiteral("msgPergunta"));
     if (buttons.isEmpty())
@@ -123,7 +123,7 @@ int QtUi::question(const QString& text, DialogType type, QList<Button> buttons) 
     return escapeResult;
 }
 
-int QtUi::choice(const QString& text, DialogType type, const QStringList& captions) {
+int QtUi::doChoice(const QString& text, DialogType type, const QStringList& captions) {
     QMessageBox box(iconFor(type), titleFor(type), text, QMessageBox::NoButton, dialogParent());
     box.setObjectName(QStringLiteral("msgEscolha"));
     QList<QAbstractButton*> list;
@@ -139,7 +139,7 @@ int QtUi::choice(const QString& text, DialogType type, const QStringList& captio
     return i < 0 ? eventos::client::mrNone : eventos::client::mrFirstCaption + i;
 }
 
-void QtUi::note(const QString& text) {
+void QtUi::doNote(const QString& text) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Informação"), text,
                     QMessageBox::NoButton, dialogParent());
     box.setObjectName(QStringLiteral("msgAviso"));
@@ -148,7 +148,7 @@ void QtUi::note(const QString& text) {
     box.exec();
 }
 
-bool QtUi::pesquisar(eventos::dataset::DataSource* source, const QString& title, bool, bool) {
+bool QtUi::doPesquisar(eventos::dataset::DataSource* source, const QString& title, bool, bool) {
     PickDialog dialog(source, title, dialogParent());
     raiseOverBusy(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.pickedRow() < 0)
@@ -160,15 +160,15 @@ bool QtUi::pesquisar(eventos::dataset::DataSource* source, const QString& title,
     return true;
 }
 
-QString QtUi::pesquisaLista(eventos::dataset::DataSet* set, const QString& title,
-                            const QString& codeField, const QString& preselected) {
+QString QtUi::doPesquisaLista(eventos::dataset::DataSet* set, const QString& title,
+                              const QString& codeField, const QString& preselected) {
     ListPickDialog dialog(set, title, codeField, preselected, dialogParent());
     raiseOverBusy(&dialog);
     lastListCancelled_ = dialog.exec() != QDialog::Accepted;
     return lastListCancelled_ ? QString() : dialog.joinedCodes();
 }
 
-void QtUi::procura(eventos::dataset::DataSet* set) {
+void QtUi::doProcura(eventos::dataset::DataSet* set) {
     FindDialog dialog(set, dialogParent());
     raiseOverBusy(&dialog);
     dialog.exec();
@@ -182,7 +182,15 @@ void QtUi::busyOff() {
     busy_.off();
 }
 
-void QtUi::loadBPL(const QString& code, const QVariantList& params) {
+void QtUi::busySetAside() {
+    busy_.setAside();
+}
+
+void QtUi::busyBack() {
+    busy_.back();
+}
+
+void QtUi::doLoadBPL(const QString& code, const QVariantList& params) {
     if (!loader_)
         eventos::client::MensErro(
             QStringLiteral("A tela %1 não está disponível nesta instalação.").arg(code));

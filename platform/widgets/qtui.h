@@ -20,25 +20,10 @@ class QtUi : public eventos::client::UiServices {
     QtUi();
     ~QtUi() override;
 
-    void showError(const QString& text) override;
-    int question(const QString& text, eventos::client::DialogType type,
-                 QList<eventos::client::Button> buttons) override;
-    int choice(const QString& text, eventos::client::DialogType type,
-               const QStringList& captions) override;
-    void note(const QString& text) override;
-
-    bool pesquisar(eventos::dataset::DataSource* source, const QString& title, bool flag1,
-                   bool flag2) override;
-    QString pesquisaLista(eventos::dataset::DataSet* set, const QString& title,
-                          const QString& codeField, const QString& preselected) override;
-    void procura(eventos::dataset::DataSet* set) override;
-
     void busyOn(int kind) override;
     void busyOff() override;
     BusyIndicator& busy() { return busy_; }
 
-    // No loader set: a Portuguese error and SilentAbort.
-    void loadBPL(const QString& code, const QVariantList& params) override;
     void setScreenLoader(ScreenLoader loader) { loader_ = std::move(loader); }
 
     // Whether the last pesquisaLista was cancelled (its "" then is no choice).
@@ -48,6 +33,23 @@ class QtUi : public eventos::client::UiServices {
     static QWidget* dialogParent();
     // Window title of a dialog type: "Atenção", "Erro", "Informação", "Confirmação".
     static QString titleFor(eventos::client::DialogType type);
+
+  protected:
+    void doShowError(const QString& text) override;
+    int doQuestion(const QString& text, eventos::client::DialogType type,
+                   QList<eventos::client::Button> buttons) override;
+    int doChoice(const QString& text, eventos::client::DialogType type,
+                 const QStringList& captions) override;
+    void doNote(const QString& text) override;
+    bool doPesquisar(eventos::dataset::DataSource* source, const QString& title, bool flag1,
+                     bool flag2) override;
+    QString doPesquisaLista(eventos::dataset::DataSet* set, const QString& title,
+                            const QString& codeField, const QString& preselected) override;
+    void doProcura(eventos::dataset::DataSet* set) override;
+    // No loader set: a Portuguese error and SilentAbort.
+    void doLoadBPL(const QString& code, const QVariantList& params) override;
+    void busySetAside() override;
+    void busyBack() override;
 
   private:
     BusyIndicator busy_;

@@ -2,12 +2,16 @@
 //
 // The server prices the lines it holds (GetPrecoBase, GetMaoObraPrecoBase);
 // lines added since the last confirmation are not stored yet, so their
-// products are priced by the searches that offered them (GetProdPreco,
-// GetProdMObra). Every price is known before the first line changes, and the
-// lines are then written with their own handlers detached: a line's checks
-// look its product up in the base, and a product the new base lacks would
-// stop the walk halfway with prices half old and half new. The sums are
-// rebuilt once at the end.
+// products are priced from the list the base offers (GetProdPreco,
+// GetProdMObra), the list the line's own check reads, asked for once. Every
+// line ends as its own check would leave it under the new base: the new
+// price, and for a product with a discount percentage the discount of its
+// quantity at that price; a product the new base does not price gets 0,
+// stored or not, and is listed on ORE00610. Every price is known before the
+// first line changes, and the lines are then written with their own handlers
+// detached: a line's checks look its product up in the base, and a product
+// the new base lacks would stop the walk halfway with prices half old and
+// half new. The sums are rebuilt once at the end.
 #include "contracts/message_catalogue.h"
 #include "platform/client/abort.h"
 #include "platform/client/helpers.h"
@@ -95,32 +99,48 @@ class QuietWrites {
 struct NewPrice {
     int row; // in the set's view
     double value;
+    std::optional<double> discount; // the line's discount at the new price, when it has one
 };
 
-// Writes every new price; when one cannot be written, those already written
-// get their old value back, so the lines are as they were.
-void writePrices(DataSet& lines, const QString& field, const QList<NewPrice>& prices) {
+bool same(const QVariant& old, double value) {
+    return !old.isNull() && old.toDouble() == value;
+}
+
+// Writes every new price (and discount); when one cannot be written, those
+// already written get their old values back, so the lines are as they were.
+void writePrices(DataSet& lines, const QString& field, const QString& discountField,
+                 const QList<NewPrice>& prices) {
     const int f = lines.fieldByName(field).index();
-    QList<std::pair<int, QVariant>> written;
+    const int d = discountField.isEmpty() ? -1 : lines.fieldByName(discountField).index();
+    struct Old {
+        int row;
+        QVariant price, discount;
+    };
+    QList<Old> written;
     try {
         for (const NewPrice& p : prices) {
             const QVariant old = lines.valueAt(p.row, f);
-            if (!old.isNull() && old.toDouble() == p.value)
+            const QVariant oldDiscount = d >= 0 ? lines.valueAt(p.row, d) : QVariant();
+            if (same(old, p.value) && (!p.discount || same(oldDiscount, *p.discount)))
                 continue;
             lines.moveTo(p.row);
             lines.edit();
             lines.field(f).setAsFloat(p.value);
+            if (p.discount && d >= 0)
+                lines.field(d).setAsFloat(*p.discount);
             lines.post();
-            written.append({p.row, old});
+            written.append({p.row, old, oldDiscount});
         }
     } catch (...) {
         for (auto it = written.crbegin(); it != written.crend(); ++it) {
             try {
                 if (lines.isEditing())
                     lines.cancel();
-                lines.moveTo(it->first);
+                lines.moveTo(it->row);
                 lines.edit();
-                lines.field(f).setValue(it->second);
+                lines.field(f).setValue(it->price);
+                if (d >= 0)
+                    lines.field(d).setValue(it->discount);
                 lines.post();
             } catch (...) {
                 if (lines.isEditing())
@@ -131,6 +151,13 @@ void writePrices(DataSet& lines, const QString& field, const QList<NewPrice>& pr
     }
 }
 
+// What the new base offers of a product: its price and its discount percentage.
+struct Offer {
+    double price = 0;
+    double percent = 0;
+};
+using Offers = QHash<QString, Offer>;
+
 // One side of the re-pricing: products or labour.
 struct Side {
     DataSet& lines;
@@ -140,12 +167,26 @@ struct Side {
     DataSet& zero; // what has no price, for ORE00610
     QString zeroMessage;
     std::function<QJsonValue()> fetch;
-    // The price of a product of a line the server does not hold yet; nothing
-    // when the new base does not list it.
-    std::function<std::optional<double>(const QString& product, const QString& tree)> priceOf;
+    // The products the new base offers (by productKey), asked for once.
+    std::function<Offers()> offered;
+    // The line's discount field, empty where lines have none (labour).
+    QString discountField;
     // The sums and totals rebuilt once the prices are written.
     std::function<void()> rebuild;
 };
+
+// The offers of a product list, each product at its first row.
+Offers offersOf(DataSet& list, const QString& priceField, const QString& percentField) {
+    Offers out;
+    for (list.first(); !list.eof(); list.next()) {
+        const QString key = productKey(fieldText(list, "CDPRODUTO"));
+        if (!out.contains(key))
+            out.insert(key,
+                       {list.fieldByName(priceField).asFloat(),
+                        percentField.isEmpty() ? 0.0 : list.fieldByName(percentField).asFloat()});
+    }
+    return out;
+}
 
 void appendZero(DataSet& zero, const QString& tree, const QString& name) {
     zero.append();
@@ -174,38 +215,52 @@ void reprice(TfrmLancPadrao& S, const Side& side) {
     // Each product takes the price of its first row.
     QHash<QString, double> price;
     DataSet& reply = side.reply;
+    QSet<QString> listed;
     for (reply.first(); !reply.eof(); reply.next()) {
         const double value = reply.fieldByName(side.replyPrice).asFloat();
         const QString key = productKey(fieldText(reply, "CDPRODUTO"));
         if (!price.contains(key))
             price.insert(key, value);
-        if (value == 0)
+        if (value == 0 && !listed.contains(key)) {
+            listed.insert(key);
             appendZero(side.zero, fieldText(reply, "CDARVPROD"), fieldText(reply, "NMPRODUTO"));
+        }
     }
 
     const int fProduto = lines.fieldByName(QStringLiteral("CDPRODUTO")).index();
     const int fArv = lines.fieldByName(QStringLiteral("CDARVPROD")).index();
     const int fNome = lines.fieldByName(QStringLiteral("NMPRODUTO")).index();
+    const int fQt = side.discountField.isEmpty()
+                        ? -1
+                        : lines.fieldByName(QStringLiteral("QTITEMORCEVE")).index();
+    std::optional<Offers> offers;
     QList<NewPrice> plan;
-    QSet<QString> asked;
     for (int r = 0; r < lines.rowCount(); ++r) {
-        const QString product = lines.valueAt(r, fProduto).toString();
-        const QString key = productKey(product);
+        const QString key = productKey(lines.valueAt(r, fProduto).toString());
         if (key.isEmpty())
             continue;
-        if (!price.contains(key) && !asked.contains(key)) {
-            asked.insert(key);
-            const QString tree = lines.valueAt(r, fArv).toString();
-            const std::optional<double> found = side.priceOf(product.trimmed(), tree);
-            if (found)
-                price.insert(key, *found);
-            // Without a price in the new base the line keeps its price, but
-            // the user is told.
-            if (!found || *found == 0)
-                appendZero(side.zero, tree, lines.valueAt(r, fNome).toString());
+        // The list the line's check reads: lines the server does not hold
+        // yet take their price there, and every product its percentage.
+        const bool needOffer = !price.contains(key) || fQt >= 0;
+        if (needOffer && !offers)
+            offers = side.offered();
+        const Offer offer = offers ? offers->value(key) : Offer{};
+        if (!price.contains(key)) {
+            // One rule for every line: without a price in the new base, 0,
+            // and the user is told.
+            price.insert(key, offers->contains(key) ? offer.price : 0.0);
+            if (price.value(key) == 0 && !listed.contains(key)) {
+                listed.insert(key);
+                appendZero(side.zero, lines.valueAt(r, fArv).toString(),
+                           lines.valueAt(r, fNome).toString());
+            }
         }
-        if (price.contains(key))
-            plan.append({r, price.value(key)});
+        NewPrice p{r, price.value(key), std::nullopt};
+        if (fQt >= 0 && offer.percent != 0) {
+            const QVariant q = lines.valueAt(r, fQt);
+            p.discount = DescontoProduto(offer.percent, q.isNull() ? 0.0 : q.toDouble(), p.value);
+        }
+        plan.append(p);
     }
 
     if (!side.zero.isEmpty()) {
@@ -219,7 +274,7 @@ void reprice(TfrmLancPadrao& S, const Side& side) {
     {
         const int current = lines.recNo();
         const QuietWrites quiet(lines);
-        writePrices(lines, side.linePrice, plan);
+        writePrices(lines, side.linePrice, side.discountField, plan);
         if (current >= 0 && current < lines.recordCount())
             lines.moveTo(current);
     }
@@ -252,16 +307,14 @@ void HeaderPart::repriceProducts() {
                                                    fieldText(header, "NRORCAEVENTO"),
                                                    unit().stFilial, QDate::currentDate(), guests);
                 },
-                [&](const QString& product, const QString& tree) -> std::optional<double> {
-                    if (tree.trimmed().isEmpty())
-                        return std::nullopt;
-                    DataSet found(QStringLiteral("cdsPesqProd"), fields::pesqProd());
-                    found.setData(packetAt(
-                        S.server().GetProdPreco(QStringLiteral("P"), base, tree, guests), 0));
-                    if (!found.locate(QStringLiteral("CDPRODUTO"), {product}))
-                        return std::nullopt;
-                    return found.fieldByName(QStringLiteral("VRITEPREBASE")).asFloat();
+                [&] {
+                    DataSet list(QStringLiteral("cdsPesqProd"), fields::pesqProd());
+                    list.setData(packetAt(
+                        S.server().GetProdPreco(QStringLiteral("P"), base, QString(), guests), 0));
+                    return offersOf(list, QStringLiteral("VRITEPREBASE"),
+                                    QStringLiteral("VRPEDESCPRODORC"));
                 },
+                QStringLiteral("VRDESCITOREV"),
                 [&] {
                     items.cdsItemOrcaAfterPost();
                     items.VrTotalMaoObra();
@@ -272,9 +325,6 @@ void HeaderPart::repriceLabour() {
     const DataSet& header = S.cdsOrcaFesta;
     const QString base = dbePreBase->text();
     const double guests = fieldNumber(header, QStringLiteral("QTCONVORCEVE"));
-    // The labour the new base offers, asked for once and only when a labour
-    // line is not stored yet.
-    std::optional<DataSet> offered;
     reprice(S, {S.labour().cdsMaoObra, QStringLiteral("VRCOBRMOBRA"), cdsMaoObraPrecoBase,
                 QStringLiteral("VRCOBRMOBRA"), cdsMaoObraZero, QStringLiteral("M_OBRA_ZERO"),
                 [&] {
@@ -282,16 +332,12 @@ void HeaderPart::repriceLabour() {
                         unit().stFilial, fieldText(header, "NRORCAEVENTO"),
                         fieldText(header, "NRSEQORCAEVE"), base, QDate::currentDate());
                 },
-                [&](const QString& product, const QString&) -> std::optional<double> {
-                    if (!offered) {
-                        offered.emplace(QStringLiteral("cdsPesqProdMao"), fields::pesqProdMao());
-                        offered->setData(
-                            packetAt(S.server().GetProdMObra(base, QString(), guests), 0));
-                    }
-                    if (!offered->locate(QStringLiteral("CDPRODUTO"), {product}))
-                        return std::nullopt;
-                    return offered->fieldByName(QStringLiteral("VRITEPREBASE")).asFloat();
+                [&] {
+                    DataSet list(QStringLiteral("cdsPesqProdMao"), fields::pesqProdMao());
+                    list.setData(packetAt(S.server().GetProdMObra(base, QString(), guests), 0));
+                    return offersOf(list, QStringLiteral("VRITEPREBASE"), QString());
                 },
+                QString(),
                 [&] {
                     S.labour().cdsMaoObraAfterPost();
                     S.items().VrTotalMaoObra();

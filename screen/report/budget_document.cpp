@@ -82,7 +82,7 @@ QString headerBlock(const BudgetReport& b) {
             .arg(QString::fromUtf8(a), va, QString::fromUtf8(bl), vb);
     };
     h += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">");
-    h += row("Filial", esc(b.filial), "Orçamento", esc(b.numero));
+    h += row("Filial", codeAndName(b.filial, b.nmFilial), "Orçamento", esc(b.numero));
     h += row("Tipo de evento", codeAndName(b.cdTipoEvento, b.nmTipoEvento), "Tipo de serviço",
              codeAndName(b.cdTpServ, b.nmTpServ));
     h += row("Convidados", quantity(b.convidados), "Duração", esc(b.duracao));
@@ -108,7 +108,9 @@ QString itemsTable(const BudgetReport& b) {
     };
     for (qsizetype i = 0; i < b.itens.size();) {
         const QString group = b.itens[i].grupo;
-        h += spanRow(kColumns, QStringLiteral("Grupo de totalização %1").arg(esc(group)),
+        h += spanRow(kColumns,
+                     QStringLiteral("Grupo de totalização ") +
+                         codeAndName(group, b.nmGrupos.value(group)),
                      QString(), "#f0f0f0");
         for (; i < b.itens.size() && b.itens[i].grupo.compare(group, Qt::CaseInsensitive) == 0;
              ++i) {

@@ -2,7 +2,9 @@
 // working out its figures with the screen's own arithmetic.
 #include "screen/report/budget_report.h"
 
+#include "contracts/lookup_queries.h"
 #include "platform/client/abort.h"
+#include "platform/client/lookupquery.h"
 #include "platform/client/helpers.h"
 #include "platform/client/netconnection.h"
 #include "platform/client/session.h"
@@ -10,7 +12,10 @@
 #include "screen/data/budget_sets.h"
 #include "screen/header/duration.h"
 
+#include <QSqlDatabase>
+
 #include <algorithm>
+#include <exception>
 
 namespace eventos::screen::report {
 
@@ -54,6 +59,27 @@ QList<ReportSum> sumsOf(const DataPacket& packet, const char* codeField) {
 QString hoursText(const QVariant& stored) {
     const QString hhmm = Ajusta_Hora(RealToStTime(stored));
     return hhmm.size() == 4 ? hhmm.left(2) + QLatin1Char(':') + hhmm.mid(2) : hhmm;
+}
+
+// The branch's and the groups' names are a courtesy of the printout: without
+// the lookup connection (or with a failing one) the codes stand alone.
+void addLookupNames(BudgetReport& r) {
+    if (!QSqlDatabase::contains(QLatin1String(eventos::client::kLookupConnection)))
+        return;
+    namespace lk = eventos::contracts::lookup;
+    try {
+        const auto branch = lk::qryVd_Filial();
+        branch->ParamByName(QStringLiteral("P_CDFILIAL")).setAsString(r.filial);
+        branch->Open();
+        if (!branch->IsEmpty())
+            r.nmFilial = branch->FieldByName(QStringLiteral("NMFILIAL")).asString().trimmed();
+        const auto groups = lk::qryPesqTota();
+        groups->Open();
+        const DataSet& g = groups->dataSet();
+        for (int row = 0, n = g.rowCount(); row < n; ++row)
+            r.nmGrupos.insert(text(g, row, "CDGRTOTAPROD"), text(g, row, "NMGRTOTAPROD"));
+    } catch (const std::exception&) {
+    }
 }
 
 } // namespace
@@ -162,6 +188,7 @@ BudgetReport fetchBudgetReport(eventos::contracts::LancPadraoServer& server, con
         r.saloes.append({text(sa, row, "CDSALAOEVEN"), text(sa, row, "NMSALAOEVEN"),
                          number(sa, row, "VRCOBRSALAO")});
 
+    addLookupNames(r);
     const int txt = obs.indexOf(QStringLiteral("TXOBSEXTOREV"));
     if (txt >= 0 && !obs.rows.isEmpty())
         r.observacao = QString::fromUtf8(obs.rows.first().value(txt).toByteArray());

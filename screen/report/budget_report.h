@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -51,6 +52,10 @@ struct ReportSum {
 
 struct BudgetReport {
     QString filial, numero, seq;
+    // Names the server's replies do not carry, from the host's lookup
+    // connection when there is one; empty otherwise (the codes stand alone).
+    QString nmFilial;
+    QMap<QString, QString> nmGrupos; // totalisation group code -> name
     QString titulo;
     QString cdTipoEvento, nmTipoEvento;
     QString cdTpServ, nmTpServ;

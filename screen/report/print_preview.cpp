@@ -38,7 +38,13 @@ BudgetPrintPreview::~BudgetPrintPreview() = default;
 
 bool BudgetPrintPreview::saveAsPdf(const QString& file) {
     QString error;
-    if (writeBudgetPdf(budget_, file, &error))
+    bool written = false;
+    {
+        // A budget of many pages takes a moment to write.
+        eventos::client::BusyScope busy(/*saving=*/1);
+        written = writeBudgetPdf(budget_, file, &error);
+    }
+    if (written)
         return true;
     eventos::client::ui().showError(error);
     return false;

@@ -84,6 +84,7 @@ void TfrmLancPadrao::netLancPadraoBeforeConnect(eventos::client::TNetConnection&
     // Read at every (re)connection so a changed server address takes effect.
     net.Host = eventos::client::WebURL();
     net.Port = eventos::client::WebPort();
+    net.Servers = eventos::client::WebServers();
 }
 
 namespace {

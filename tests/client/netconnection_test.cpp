@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -301,6 +302,121 @@ TEST_F(NetConnectionTest, ServerDownIsAClearFailure) {
         QStringLiteral("Não foi possível conectar ao servidor de aplicação")))
         << reply.errorMessage.toStdString();
     EXPECT_TRUE(reply.errorMessage.contains(QString::number(port_)));
+}
+
+namespace {
+
+// A loopback port where no server answers: the socket is bound (so no other
+// program takes the port) but not listening, and a connection is refused.
+class DeadPort {
+  public:
+    DeadPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port_ = ntohs(addr.sin_port);
+    }
+    ~DeadPort() { ::close(fd_); }
+    int port() const { return port_; }
+
+  protected:
+    int fd_;
+    int port_ = 0;
+};
+
+// A server that takes a request whole and closes the connection without a
+// reply, as a server that fails in the middle of a call does.
+class DroppingServer : public DeadPort {
+  public:
+    DroppingServer() {
+        ::listen(fd_, 4);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                char buf[8192];
+                if (::recv(c, buf, sizeof buf, 0) > 0)
+                    ++requests;
+                ::close(c);
+            }
+        });
+    }
+    ~DroppingServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+    }
+    std::atomic<int> requests{0};
+
+  private:
+    std::thread thread_;
+};
+
+ServerAddress loopback(int port) {
+    return {QStringLiteral("127.0.0.1"), port};
+}
+
+} // namespace
+
+TEST_F(NetConnectionTest, ACallMovesToTheNextServerWhenOneIsDownAndTheNextCallsStayThere) {
+    answerResult(QStringLiteral("ok"));
+    DeadPort down;
+    ASSERT_GT(down.port(), 0);
+    net_.BeforeConnect = [&](TNetConnection& c) {
+        ++beforeConnectRuns_;
+        c.Servers = {loopback(down.port()), loopback(port_)};
+    };
+    for (int i = 0; i < 3; ++i) {
+        const ServerReply reply = net_.call(QStringLiteral("GetTipo"), {""});
+        ASSERT_TRUE(reply.ok) << reply.errorMessage.toStdString();
+    }
+    EXPECT_EQ(3u, seen().size());
+    EXPECT_EQ(loopback(port_), net_.currentServer());
+    // A reconnection keeps the server the calls moved to.
+    net_.close();
+    ASSERT_TRUE(net_.call(QStringLiteral("GetTipo"), {""}).ok);
+    EXPECT_EQ(2, beforeConnectRuns_);
+    EXPECT_EQ(loopback(port_), net_.currentServer());
+    EXPECT_EQ(4u, seen().size());
+}
+
+TEST_F(NetConnectionTest, ARequestThatReachedAServerIsNeverSentToAnother) {
+    answerResult(QStringLiteral("ok"));
+    auto dropping = std::make_unique<DroppingServer>();
+    const int droppingPort = dropping->port();
+    net_.BeforeConnect = [&](TNetConnection& c) {
+        c.Servers = {loopback(droppingPort), loopback(port_)};
+    };
+    const ServerReply reply = net_.call(QStringLiteral("SetConfirmar"), {});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.errorMessage.contains(QStringLiteral("foi interrompida")))
+        << reply.errorMessage.toStdString();
+    EXPECT_TRUE(reply.errorMessage.contains(QString::number(droppingPort)));
+    EXPECT_EQ(1, dropping->requests.load());
+    EXPECT_TRUE(seen().empty()) << "the call was sent a second time";
+
+    // That server is gone now: the next call moves on.
+    dropping.reset();
+    const ServerReply next = net_.call(QStringLiteral("GetTipo"), {""});
+    EXPECT_TRUE(next.ok) << next.errorMessage.toStdString();
+    EXPECT_EQ(1u, seen().size());
+}
+
+TEST_F(NetConnectionTest, EveryServerDownIsOneClearFailureNamingThemAll) {
+    DeadPort a, b;
+    net_.BeforeConnect = [&](TNetConnection& c) {
+        c.Servers = {loopback(a.port()), loopback(b.port())};
+    };
+    const ServerReply reply = net_.call(QStringLiteral("GetTipo"), {""});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(QStringLiteral("Não foi possível conectar a nenhum dos servidores de aplicação "
+                             "(127.0.0.1:%1, 127.0.0.1:%2). Verifique se eles estão no ar.")
+                  .arg(a.port())
+                  .arg(b.port()),
+              reply.errorMessage);
 }
 
 TEST_F(NetConnectionTest, SlowServerTimesOut) {

@@ -168,10 +168,41 @@ TEST(ScriptedUi, CountsTheBusyIndicatorAndFlagsImbalance) {
     DeactiveShowAvi();
     DeactiveShowAvi();
     EXPECT_EQ(QList<int>({6, 1}), ui.busyKinds());
-    EXPECT_TRUE(ui.shown()[0].busy);
+    // The error box came while the work was under way, the indicator set aside.
+    EXPECT_FALSE(ui.shown()[0].busy);
     EXPECT_FALSE(ui.busy());
     EXPECT_NONFATAL_FAILURE(DeactiveShowAvi(), "while not on");
     ActiveShowAvi(6);
     EXPECT_NONFATAL_FAILURE(ui.verify(), "still on");
     DeactiveShowAvi();
+}
+
+// While a dialog is up the indicator is off the screen; work the dialog
+// starts shows it again for its own time, and it is back once the dialog ends.
+TEST(ScriptedUi, EveryDialogSetsTheBusyIndicatorAside) {
+    ScriptedUi ui;
+    bool shownInScreen = false, shownAfterInnerWork = true;
+    ui.expectQuestion("Continuar?", mrYes)
+        .expectNote("Pronto.")
+        .expectLoadBPL(QStringLiteral("ORE00610"), [&](const QVariantList&) {
+            BusyScope inner(6);
+            shownInScreen = ui.busyShown();
+        });
+    {
+        BusyScope busy(1);
+        EXPECT_TRUE(ui.busyShown());
+        EXPECT_EQ(mrYes, ui.question(QStringLiteral("Continuar?"), DialogType::Confirmation,
+                                     {Button::Yes, Button::No}));
+        EXPECT_TRUE(ui.busyShown()); // back for the work that follows
+        ui.note(QStringLiteral("Pronto."));
+        ui.loadBPL(QStringLiteral("ORE00610"), {});
+        shownAfterInnerWork = ui.busyShown();
+    }
+    ui.verify();
+    EXPECT_FALSE(ui.busyShown());
+    ASSERT_EQ(3, ui.shown().size());
+    for (const auto& s : ui.shown())
+        EXPECT_FALSE(s.busy) << s.text.toStdString();
+    EXPECT_TRUE(shownInScreen);
+    EXPECT_TRUE(shownAfterInnerWork);
 }

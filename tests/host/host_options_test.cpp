@@ -41,6 +41,7 @@ struct Case {
     const char* database = nullptr;
     const char* token = nullptr;
     const char* password = nullptr;
+    const char* servers = nullptr;       // the whole list, "host:port,host:port"
     const char* errorContains = nullptr; // nullptr: must succeed
 };
 
@@ -71,7 +72,8 @@ const Case kCases[] = {
      .mask = "99.99.999",
      .database = "postgresql://ev@db.local:5433/eventos",
      .token = "abc",
-     .password = "pw1"},
+     .password = "pw1",
+     .servers = "srv.local:9100"},
     {.name = "settings URL may carry the password",
      .ini = "[database]\nurl=postgresql://ev:pw2@db.local/eventos\n",
      .database = "postgresql://ev:pw2@db.local/eventos"},
@@ -85,6 +87,30 @@ const Case kCases[] = {
      .operatorCode = "OP02",
      .mask = "99-99",
      .database = "sqlite:/b.db"},
+    {.name = "server list on the command line",
+     .args = {"--server", "app1.local:8300, app2.local:8301,[::1]:8302"},
+     .host = "app1.local",
+     .port = 8300,
+     .servers = "app1.local:8300,app2.local:8301,[::1]:8302"},
+    {.name = "server list in the settings, over host and port",
+     .ini = "[server]\nhost=srv.local\nport=9100\nservers=app1.local:8300,app2.local:8300\n",
+     .host = "app1.local",
+     .port = 8300,
+     .servers = "app1.local:8300,app2.local:8300"},
+    {.name = "command line list over the settings list",
+     .ini = "[server]\nservers=app1.local:8300,app2.local:8300\n",
+     .args = {"--server", "app3.local:9000"},
+     .host = "app3.local",
+     .servers = "app3.local:9000"},
+    {.name = "empty entry in a server list",
+     .args = {"--server", "app1.local:8300,,app2.local:8300"},
+     .errorContains = "Endereço do servidor inválido: \"\""},
+    {.name = "bad port in a server list",
+     .args = {"--server", "app1.local:8300,app2.local:0"},
+     .errorContains = "Porta do servidor inválida: \"0\""},
+    {.name = "bad server list in the settings",
+     .ini = "[server]\nservers=app1.local:8300,app2.local\n",
+     .errorContains = "Lista de servidores inválida no arquivo de configuração"},
     {.name = "environment token over settings token",
      .ini = "[server]\ntoken=from-file\n",
      .env = {"EVENTOS_TOKEN=from-env"},
@@ -174,6 +200,12 @@ TEST_P(HostOptionsTest, ResolvesInOrder) {
     if (c.password) {
         EXPECT_EQ(QString::fromUtf8(c.password), o.databasePassword);
     }
+    if (c.servers) {
+        QStringList all;
+        for (const auto& a : o.servers)
+            all << a.text();
+        EXPECT_EQ(QString::fromUtf8(c.servers), all.join(QLatin1Char(',')));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostOptionsTest, ::testing::ValuesIn(kCases), [](const auto& info) {
@@ -234,7 +266,8 @@ TEST(HostOptions, OperatorWithoutLoginVariablesIsTheSystemAccount) {
         QSettings settings(ini, QSettings::IniFormat);
         QProcessEnvironment env;
         env.insert(QStringLiteral("HOME"), QStringLiteral("/home/ana"));
-        const auto r = resolveOptions(settings, QStringList{QStringLiteral("eventos")} + c.args, env);
+        const auto r =
+            resolveOptions(settings, QStringList{QStringLiteral("eventos")} + c.args, env);
         ASSERT_TRUE(r.ok()) << c.name << ": " << r.error.toStdString();
         EXPECT_EQ(account, r.options.operatorCode) << c.name;
     }
@@ -253,6 +286,16 @@ TEST(HostOptions, AppliedToTheClientSession) {
     EXPECT_EQ(QStringLiteral("OP7"), eventos::client::Operador());
     EXPECT_EQ(QStringLiteral("99.999"), eventos::client::DBPict(0));
     EXPECT_EQ(QStringLiteral("tok"), eventos::client::AccessToken());
+    const QList<eventos::client::ServerAddress> one{{QStringLiteral("10.1.2.3"), 9001}};
+    EXPECT_EQ(one, eventos::client::WebServers());
+
+    o.servers = {{QStringLiteral("10.1.2.3"), 9001}, {QStringLiteral("10.1.2.4"), 9002}};
+    eventos::host::applyToSession(o);
+    EXPECT_EQ(o.servers, eventos::client::WebServers());
+    // Setting one address again leaves that one alone.
+    eventos::client::setWebPort(9005);
+    const QList<eventos::client::ServerAddress> single{{QStringLiteral("10.1.2.3"), 9005}};
+    EXPECT_EQ(single, eventos::client::WebServers());
 }
 
 struct LoopbackCase {

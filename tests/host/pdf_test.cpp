@@ -75,8 +75,10 @@ class PdfCommand : public ::testing::Test {
     }
 
     Outcome pdf(const QString& file, const QString& budget, int port = 0) {
+        // The lookup database gives the names of the branch and the groups.
         return run({QStringLiteral("--server"),
                     QStringLiteral("127.0.0.1:%1").arg(port ? port : server.port()),
+                    QStringLiteral("--database"), QStringLiteral("sqlite:") + dbFile,
                     QStringLiteral("--pdf"), file, QStringLiteral("--budget"), budget});
     }
 
@@ -188,6 +190,8 @@ TEST_F(PdfCommand, ADemoBudgetsPdfHoldsItsFiguresLinesAndObservation) {
     // The header block, labour by shift, the hall, the observation's text.
     EXPECT_TRUE(has(QStringLiteral("Orçamento 0001/0000000002")));
     EXPECT_TRUE(has(QStringLiteral("Aniversário de 15 anos")));
+    EXPECT_TRUE(has(QStringLiteral("0001 – Matriz - São Paulo")));
+    EXPECT_TRUE(has(QStringLiteral("Grupo de totalização 002 – Bebidas")));
     EXPECT_TRUE(has(QStringLiteral("Turno 02 – Tarde")));
     EXPECT_TRUE(has(QStringLiteral("Espaço Varanda")));
     EXPECT_TRUE(has(QStringLiteral("Decoração nas cores rosa e dourado.")));

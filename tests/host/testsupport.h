@@ -31,33 +31,37 @@ class RecordingUi : public client::UiServices {
   public:
     QStringList errors;
 
-    void showError(const QString& text) override { errors << text; }
-    int question(const QString& text, client::DialogType, QList<client::Button>) override {
+    void busyOn(int) override {}
+    void busyOff() override {}
+
+  protected:
+    void doShowError(const QString& text) override { errors << text; }
+    int doQuestion(const QString& text, client::DialogType, QList<client::Button>) override {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return client::mrNone;
     }
-    int choice(const QString& text, client::DialogType, const QStringList&) override {
+    int doChoice(const QString& text, client::DialogType, const QStringList&) override {
         ADD_FAILURE() << "unexpected choice: " << text.toStdString();
         return client::mrNone;
     }
-    void note(const QString& text) override {
+    void doNote(const QString& text) override {
         ADD_FAILURE() << "unexpected note: " << text.toStdString();
     }
-    bool pesquisar(dataset::DataSource*, const QString& title, bool, bool) override {
+    bool doPesquisar(dataset::DataSource*, const QString& title, bool, bool) override {
         ADD_FAILURE() << "unexpected search: " << title.toStdString();
         return false;
     }
-    QString pesquisaLista(dataset::DataSet*, const QString& title, const QString&,
-                          const QString&) override {
+    QString doPesquisaLista(dataset::DataSet*, const QString& title, const QString&,
+                            const QString&) override {
         ADD_FAILURE() << "unexpected list search: " << title.toStdString();
         return {};
     }
-    void procura(dataset::DataSet*) override { ADD_FAILURE() << "unexpected find dialog"; }
-    void busyOn(int) override {}
-    void busyOff() override {}
-    void loadBPL(const QString& code, const QVariantList&) override {
+    void doProcura(dataset::DataSet*) override { ADD_FAILURE() << "unexpected find dialog"; }
+    void doLoadBPL(const QString& code, const QVariantList&) override {
         ADD_FAILURE() << "unexpected screen: " << code.toStdString();
     }
+    void busySetAside() override {}
+    void busyBack() override {}
 };
 
 // Installs a RecordingUi for the scope of a test.

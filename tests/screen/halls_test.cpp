@@ -343,7 +343,8 @@ TEST_F(SpreadTest, TheHallValueGoesIntoTheUnitPricesOnceAndTheScreenShowsIt) {
     spread();
     ui().verify();
     ASSERT_FALSE(ui().shown().isEmpty());
-    EXPECT_TRUE(ui().shown().last().busy); // the note comes while the indicator is on
+    // The note comes while the work is under way, the indicator off the screen.
+    EXPECT_FALSE(ui().shown().last().busy);
     EXPECT_EQ(0, ui().busyDepth());
     // Lines, halls and totals as the server holds them now.
     EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));

@@ -176,6 +176,12 @@ TEST_F(PrintAndCopyTest, PrintShowsThePreviewWithTheScreensFiguresAndSavesItAsPd
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("orcamento.pdf"));
     ASSERT_TRUE(preview->saveAsPdf(file));
+    EXPECT_TRUE(ui().busyKinds().contains(1));
+    EXPECT_EQ(0, ui().busyDepth());
+    // A folder that does not exist: told, nothing written.
+    ui().expectError(eventos::client::TextMatch::containing(QStringLiteral("Não foi possível gravar")));
+    EXPECT_FALSE(preview->saveAsPdf(dir.filePath(QStringLiteral("nenhuma/orcamento.pdf"))));
+    EXPECT_EQ(0, ui().busyDepth());
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty());
     const QString text = pdfText(file);
     EXPECT_TRUE(text.contains(QStringLiteral("Casamento no campo"))) << text.toStdString();

@@ -138,6 +138,7 @@ TEST_F(RepricingTest, ANewProductBaseRepricesEveryLineAndListsWhatHasNoPrice) {
     EXPECT_EQ(3, items().changeCount());
 }
 
+// One rule for every line, stored or not: the new base's price, or 0 and listed.
 TEST_F(RepricingTest, LinesNotStoredYetTakeTheNewBasesPriceOrAreListed) {
     showPage(frm->items().tshItens);
     addLine(4, 7);
@@ -148,8 +149,9 @@ TEST_F(RepricingTest, LinesNotStoredYetTakeTheNewBasesPriceOrAreListed) {
     typeInto(h().dbePrecoBase, QStringLiteral("3"));
     moveFocusTo(frm->items().dbgItensOrca);
     ui().verify();
-    // Product 4 is priced in base 03; product 5 is not in it and keeps its price.
-    EXPECT_EQ((QList<double>{15, 0, 22.5, 9, 8}), column(items(), "VRITEMORCEVE"));
+    // Product 4 is priced in base 03; product 5 is not in it: 0, as the
+    // stored product 2, and listed as it is.
+    EXPECT_EQ((QList<double>{15, 0, 22.5, 9, 0}), column(items(), "VRITEMORCEVE"));
     EXPECT_EQ(
         (QStringList{QStringLiteral("1.01.0002 Produto 2"), QStringLiteral("1.01.0005 Produto 5")}),
         listed.rows);
@@ -274,4 +276,62 @@ TEST_F(RepricingTest, ANewLabourBaseRepricesTheLabourLinesAndTheValuesStay) {
     EXPECT_TRUE(h().cdsMaoObraZero.isEmpty());
     // The labour work copy follows.
     EXPECT_EQ((QList<double>{90, 0}), column(frm->labour().cdsMaoObraAux, "VRCOBRMOBRA"));
+}
+
+// Budget 1 on base 03 with its first line as the user left it there: product 1
+// at 5 %, 2,5 x 93,50, discount 11,6875. Base 01 prices product 1 at 110,00
+// (products 2 and 3 not at all). Whichever way the base is confirmed, every
+// line ends as its own check would leave it under base 01.
+TEST_F(RepricingTest, ANewBaseConfirmedFromTheEditOrAfterLeavingItRepricesPriceAndDiscount) {
+    struct Case {
+        const char* road;
+        bool leaveFirst; // Tab out of the edit before F10
+    } cases[] = {{"Tab, then F10", true}, {"F10 with the focus in Preço Base", false}};
+    for (const Case& c : cases) {
+        server_->exec(QStringLiteral("UPDATE PRODUTO SET VRPEDESCPRODORC = 5 WHERE CDPRODUTO = ?"),
+                      {LiveServer::productCode(1)});
+        server_->exec(QStringLiteral("DELETE FROM ITEMPRECOBASE WHERE CDPRECOBASE = '01' AND "
+                                     "CDPRODUTO = ?"),
+                      {LiveServer::productCode(1)});
+        server_->exec(QStringLiteral("INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, "
+                                     "DTINIVIGPRECO, QTCONVINIPRECO, VRITEPREBASE) VALUES ('01', "
+                                     "?, '2000-01-01', 0, 110)"),
+                      {LiveServer::productCode(1)});
+        server_->exec(QStringLiteral("UPDATE ORCAEVENTO SET CDPRECOBASE = '03' WHERE "
+                                     "NRORCAEVENTO = '0000000001'"));
+        server_->exec(QStringLiteral(
+            "UPDATE ITEMORCAEVENTO SET QTITEMORCEVE = 2.5, VRITEMORCEVE = 93.5, VRDESCITOREV = "
+            "11.6875 WHERE NRORCAEVENTO = '0000000001' AND NRITEMORCEVE = '0000000001'"));
+        frm->sbtVerificarClick();
+        showPage(frm->items().tshItens);
+        ASSERT_EQ(QStringLiteral("03"), current("CDPRECOBASE")) << c.road;
+        Listed listed;
+        expectList(listed);
+        typeInto(h().dbePrecoBase, QStringLiteral("1"));
+        if (c.leaveFirst)
+            moveFocusTo(frm->items().dbgItensOrca);
+        frm->sbtConfirmar->trigger();
+        ui().verify();
+        EXPECT_TRUE(listed.called) << c.road;
+        EXPECT_EQ((QStringList{QStringLiteral("1.01.0002 Produto 2"),
+                               QStringLiteral("1.01.0003 Produto 3")}),
+                  listed.rows)
+            << c.road;
+        EXPECT_EQ(State::Browse, list().state()) << c.road;
+        const auto stored = storedRows(QStringLiteral(
+            "SELECT I.VRITEMORCEVE, I.VRDESCITOREV, O.CDPRECOBASE FROM ITEMORCAEVENTO I JOIN "
+            "ORCAEVENTO O ON O.CDFILIAL = I.CDFILIAL AND O.NRORCAEVENTO = I.NRORCAEVENTO AND "
+            "O.NRSEQORCAEVE = I.NRSEQORCAEVE WHERE I.NRORCAEVENTO = '0000000001' ORDER BY "
+            "I.NRITEMORCEVE"));
+        ASSERT_EQ(3, stored.size()) << c.road;
+        EXPECT_EQ(QStringLiteral("01"), stored[0][2].toString().trimmed()) << c.road;
+        //                 price  discount
+        const double expected[3][2] = {{110, 13.75}, {0, 0.5}, {0, 0}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(expected[i][0], stored[i][0].toDouble()) << c.road << " line " << i;
+            EXPECT_DOUBLE_EQ(expected[i][1], stored[i][1].toDouble()) << c.road << " line " << i;
+        }
+        // The screen shows the line as stored: 2,5 x 110,00 - 13,75.
+        EXPECT_DOUBLE_EQ(261.25, column(items(), "ValorTotal").value(0)) << c.road;
+    }
 }

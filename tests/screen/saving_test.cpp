@@ -1250,3 +1250,62 @@ TEST_F(KeepingTest, DeletingEveryLineSurvivesPageChanges) {
     EXPECT_EQ(2, count("SALAOORCAEVE", nr));
     EXPECT_EQ(1, count("OBSORCAEVENTO", nr));
 }
+
+// Every message of a confirmation (a refused check, the guests question and
+// its choice, the conflict with another user) is shown with the busy
+// indicator off the screen, so that its text and buttons can be read.
+TEST_F(KeepingTest, NoMessageOfAConfirmationSitsUnderTheBusyIndicator) {
+    const char* const qtConv = "A mudança na quantidade de convidados poderá afetar o valor "
+                               "unitário dos itens já cadastrados. Deseja continuar?";
+    struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> script;
+    } cases[] = {
+        {"service type left empty",
+         [this] {
+             frm->sbtIncluir->trigger();
+             type(frm->header().dbeTpEvento, QStringLiteral("002"));
+             type(frm->header().dbeQtConv, QStringLiteral("120"));
+         },
+         [this] { ui().expectError("Tipo de Serviço deve ser informado."); }},
+        {"guests question",
+         [this] {
+             goTo("0000000007");
+             showPage(frm->tshFormulario);
+             type(frm->header().dbeQtConv, QStringLiteral("120"));
+         },
+         [&] { ui().expectQuestion(qtConv, mrYes).expectChoice(eventos::client::mrFirstCaption); }},
+        {"another user's change",
+         [this] {
+             editFirstLineOfBudget1(11);
+             SecondClient other(server_->port());
+             other.load(QStringLiteral("0000000001"));
+             ASSERT_TRUE(other.items().locate(QStringLiteral("NRITEMORCEVE"), {"0000000001"}));
+             write(other.items(), {{"QTITEMORCEVE", 99.0}});
+             other.items().post();
+             other.confirm();
+         },
+         [this] { ui().expectError(kConflict); }},
+    };
+    for (const auto& c : cases) {
+        if (list().isEditing()) {
+            ui().expectQuestion(kCanc, mrYes);
+            showPage(frm->tshFormulario);
+            cancel();
+            ui().verify();
+        }
+        showPage(frm->tshFolhaDados);
+        c.prepare();
+        ui().clearShown();
+        const int busyBefore = ui().busyOnCount();
+        c.script();
+        confirm();
+        ui().verify();
+        EXPECT_GT(ui().busyOnCount(), busyBefore) << c.name;
+        ASSERT_FALSE(ui().shown().isEmpty()) << c.name;
+        for (const auto& shown : ui().shown())
+            EXPECT_FALSE(shown.busy) << c.name << ": " << shown.text.toStdString();
+        EXPECT_EQ(0, ui().busyDepth()) << c.name;
+    }
+}

@@ -1,6 +1,9 @@
 // The real server as the people who run it see it: GET /health while the
 // database answers and after it stopped, one log line per call with no secret
-// in it, and GET /metrics counting the calls that were made.
+// in it, GET /metrics counting the calls that were made, and two servers on
+// one database behind the host's server list.
+#include "platform/client/netconnection.h"
+#include "platform/client/session.h"
 #include "tests/host/pgcluster.h"
 #include "tests/server/server_fixture.h"
 
@@ -200,6 +203,35 @@ TEST(Metrics, CountsTheCallsMadeAndNeedsTheToken) {
     EXPECT_EQ(0, sample(m, "eventos_db_connections_in_use"));
     EXPECT_EQ(6, sample(m, "eventos_db_connections_max"));
     server.stop();
+}
+
+// Two servers on one database, the client given both: with the first one
+// stopped, the calls go to the second.
+TEST(ServerList, TheCallsMoveToTheSecondServerWhenTheFirstStops) {
+    TestDatabase db;
+    ServerProcess first, second;
+    first.start(db.url(), /*demo=*/true);
+    second.start(db.url(), /*demo=*/false);
+    eventos::client::TNetConnection net;
+    net.ServerName = QStringLiteral("ORE03300.rdmLancPadrao");
+    net.TimeoutSeconds = 10;
+    const QList<eventos::client::ServerAddress> servers{
+        {QStringLiteral("127.0.0.1"), first.port()}, {QStringLiteral("127.0.0.1"), second.port()}};
+    net.BeforeConnect = [&](eventos::client::TNetConnection& c) { c.Servers = servers; };
+    eventos::client::setAccessToken(QString());
+
+    ASSERT_TRUE(net.call(QStringLiteral("GetTipo"), {""}).ok);
+    first.stop();
+    for (int i = 0; i < 2; ++i) {
+        const auto reply = net.call(QStringLiteral("GetTipo"), {""});
+        ASSERT_TRUE(reply.ok) << reply.errorMessage.toStdString();
+        EXPECT_FALSE(packetAt(reply.result).rows.isEmpty());
+    }
+    EXPECT_EQ(servers[1], net.currentServer());
+    const HttpResult m = get(second.port(), "/metrics");
+    EXPECT_EQ(2, sample(m.body, R"(eventos_rpc_calls_total{method="GetTipo"})"));
+    net.close();
+    second.stop();
 }
 
 } // namespace

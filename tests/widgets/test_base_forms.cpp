@@ -2,6 +2,7 @@
 // in which a screen's overrides run, and the named options of TfrmFiltroPadrao.
 #include "platform/client/abort.h"
 #include "platform/client/scripted_ui.h"
+#include "platform/widgets/dbcontrols.h"
 #include "platform/widgets/frmfiltropadrao.h"
 #include "platform/widgets/frmpadrao.h"
 #include "widgets_test_support.h"
@@ -211,6 +212,45 @@ TEST_F(BaseForm, ShortcutsReachTheCommandsFromTheKeyboard) {
     QTest::keyClick(screen->edtNome, Qt::Key_Escape); // cancelar
     EXPECT_EQ(State::Browse, set->state());
     ui.verify();
+}
+
+// Confirmar from an edit judges what was typed there as leaving the edit
+// would, and confirms nothing when that check refuses it.
+TEST_F(BaseForm, ConfirmRunsTheExitCheckOfTheEditWithTheFocus) {
+    ScriptedUi ui;
+    auto* dbeNome = new TDBEdit(screen->tshFormulario);
+    screen->tshFormulario->layout()->addWidget(dbeNome);
+    dbeNome->setDataSource(screen->dtsPadrao);
+    dbeNome->setDataField(QStringLiteral("NOME"));
+    QStringList calls;
+    dbeNome->onEnter = [&] { calls << "enter:" + dbeNome->text(); };
+    dbeNome->onExit = [&] {
+        calls << "exit:" + set->fieldByName("NOME").asString();
+        if (set->fieldByName("NOME").asString() == QLatin1String("x"))
+            eventos::client::MensErro(QStringLiteral("Nome inválido."));
+    };
+    screen->SetActivePage(screen->tshFormulario);
+    dbeNome->setFocus();
+    QCoreApplication::processEvents();
+    set->edit();
+    calls.clear();
+    dbeNome->selectAll();
+    QTest::keyClicks(dbeNome, "x");
+    ui.expectError("Nome inválido.");
+    QTest::keyClick(dbeNome, Qt::Key_F10);
+    ui.verify();
+    EXPECT_EQ(State::Edit, set->state());
+    EXPECT_EQ(dbeNome, QApplication::focusWidget());
+    EXPECT_EQ(QStringList{"exit:x"}, calls);
+    calls.clear();
+    dbeNome->selectAll();
+    QTest::keyClicks(dbeNome, "Noivado");
+    QTest::keyClick(dbeNome, Qt::Key_F10);
+    EXPECT_EQ(State::Browse, set->state());
+    EXPECT_EQ("Noivado", set->fieldByName("NOME").asString());
+    // Checked once, then entered anew: it keeps the focus.
+    EXPECT_EQ((QStringList{"exit:Noivado", "enter:Noivado"}), calls);
+    EXPECT_EQ(dbeNome, QApplication::focusWidget());
 }
 
 // Ctrl+Delete in an editable grid of the screen is the grid's: the menu's

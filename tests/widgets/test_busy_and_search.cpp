@@ -132,6 +132,60 @@ TEST_F(Busy, AnErrorBoxDuringTheWorkStillTakesTheUsersAnswer) {
     EXPECT_TRUE(shown);
 }
 
+// No dialog sits under the indicator: while a message, a question or a pick
+// dialog is up the indicator is off the screen and the cursor is the user's;
+// both come back for the work that follows.
+TEST_F(Busy, EveryDialogDuringTheWorkIsShownWithoutTheIndicator) {
+    auto set = std::make_unique<DataSet>(QStringLiteral("cdsTipos"));
+    set->setFieldDefs({eventos::dataset::FieldDef::string(QStringLiteral("CODIGO"), 3)});
+    set->createDataSet();
+    set->append();
+    set->fieldByName(QStringLiteral("CODIGO")).setAsString(QStringLiteral("001"));
+    set->post();
+    DataSource source(set.get());
+    struct {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        {"error",
+         [this] { qtui.showError(QStringLiteral("Tipo de Serviço deve ser informado.")); }},
+        {"question",
+         [this] {
+             qtui.question(QStringLiteral("Deseja continuar?"),
+                           eventos::client::DialogType::Confirmation,
+                           {eventos::client::Button::No, eventos::client::Button::Yes});
+         }},
+        {"choice",
+         [this] {
+             qtui.choice(QStringLiteral("Mesma quantidade?"),
+                         eventos::client::DialogType::Confirmation,
+                         {QStringLiteral("Não"), QStringLiteral("Sim")});
+         }},
+        {"note", [this] { qtui.note(QStringLiteral("Cálculo realizado com sucesso.")); }},
+        {"pick", [&] { qtui.pesquisar(&source, QStringLiteral("Tipos"), false, false); }},
+    };
+    for (const auto& c : cases) {
+        eventos::client::BusyScope busy(1);
+        ASSERT_TRUE(qtui.busy().window()->isVisible()) << c.name;
+        bool indicatorUp = true, waitCursor = true, dialog = false;
+        onModal([&](QWidget* w) {
+            dialog = true;
+            indicatorUp = qtui.busy().window()->isVisible();
+            waitCursor = QGuiApplication::overrideCursor() != nullptr;
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        c.show();
+        EXPECT_TRUE(dialog) << c.name;
+        EXPECT_FALSE(indicatorUp) << c.name;
+        EXPECT_FALSE(waitCursor) << c.name;
+        EXPECT_TRUE(qtui.busy().window()->isVisible()) << c.name;
+        ASSERT_NE(nullptr, QGuiApplication::overrideCursor()) << c.name;
+        EXPECT_EQ(Qt::WaitCursor, QGuiApplication::overrideCursor()->shape()) << c.name;
+    }
+    EXPECT_FALSE(qtui.busy().window()->isVisible());
+    EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
+}
+
 // --- search button --------------------------------------------------------------
 
 namespace {
