@@ -19,8 +19,11 @@ QVariant fromStorage(const QVariant& value, const PacketField& field) {
         return dt.isValid() ? QVariant(dt) : QVariant();
     }
     if (field.type == FieldType::DateTime) {
+        // Stored dates are local wall-clock times; one already read as such
+        // is passed on without another local-time conversion.
         QDateTime dt = value.toDateTime();
-        dt.setTimeSpec(Qt::LocalTime);
+        if (dt.timeSpec() != Qt::LocalTime)
+            dt.setTimeSpec(Qt::LocalTime);
         return dt;
     }
     if (field.type == FieldType::Blob)
