@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace eventos::server {
 
@@ -210,6 +211,42 @@ QVariant Db::toStorage(const QVariant& value) {
     }
 }
 
+namespace {
+
+// Qt binds a value given by position under a name it makes again for every
+// value of every call (":0", ":1", ...; most of the time of a statement of
+// hundreds of values). The statements are prepared with names written in
+// place of their "?" instead, and bound by names made once per thread. Texts
+// between quotes keep their "?".
+QString withNamedPlaceholders(const QString& sql, int* count) {
+    QString out;
+    out.reserve(sql.size() + sql.size() / 4);
+    *count = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QStringLiteral(":p") + QString::number((*count)++);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+const QString& placeholderName(int i) {
+    thread_local std::vector<QString> names;
+    while (names.size() <= static_cast<std::size_t>(i))
+        names.push_back(QStringLiteral(":p") + QString::number(names.size()));
+    return names[static_cast<std::size_t>(i)];
+}
+
+} // namespace
+
 QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
     if (binds.isEmpty()) {
         QSqlQuery q(handle());
@@ -223,14 +260,23 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
     if (it == cache.end()) {
         QSqlQuery q(handle());
         q.setForwardOnly(true);
-        if (!q.prepare(sql))
+        int count = 0;
+        const QString named = withNamedPlaceholders(sql, &count);
+        if (!q.prepare(named))
             throwError(q.lastError(), sql);
+        placeholders_.insert(sql, count);
         it = cache.insert(sql, q);
     }
     QSqlQuery& q = it.value();
     q.finish();
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, toStorage(binds.at(i)));
+    if (placeholders_.value(sql, -1) == binds.size()) {
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(placeholderName(i), toStorage(binds.at(i)));
+    } else {
+        // More or fewer values than the statement takes: Qt's own message.
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, toStorage(binds.at(i)));
+    }
     if (!q.exec())
         throwError(q.lastError(), sql);
         // The copy shares the cached statement (Qt's queries are implicitly

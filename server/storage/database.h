@@ -106,6 +106,9 @@ class Db {
     // Prepared statements by text: on PostgreSQL a prepare is a round trip of
     // its own, which would double the cost of every statement.
     QHash<QString, QSqlQuery> statements_;
+    // Per statement text: how many "?" it was prepared with, each written in
+    // as a name (":p0", ":p1", ...) that is bound by name (see exec).
+    QHash<QString, int> placeholders_;
     bool inTransaction_ = false;
     bool lost_ = false;
     int generation_ = 0; // of the connections, when this one was opened
