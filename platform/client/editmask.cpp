@@ -97,6 +97,53 @@ QString FormatMaskText(const QString& mask, const QString& text) {
     return out;
 }
 
+namespace {
+
+QString literalsOf(const EditMask& m) {
+    QString out;
+    for (const EditMask::Slot& s : m.positions)
+        if (s.literal && !out.contains(s.ch))
+            out += s.ch;
+    return out;
+}
+
+} // namespace
+
+QString StripMaskLiterals(const QString& mask, const QString& text) {
+    const QString literals = literalsOf(EditMask::parse(mask));
+    QString out;
+    for (const QChar c : text)
+        if (!literals.contains(c))
+            out += c;
+    return out;
+}
+
+QString ShapeWhileTyping(const QString& mask, const QString& text, int* cursor) {
+    const EditMask m = EditMask::parse(mask);
+    if (m.inputCount() == 0)
+        return text;
+    const QString literals = literalsOf(m);
+    QString typed;
+    int typedBefore = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (literals.contains(text.at(i)))
+            continue;
+        typed += text.at(i);
+        if (cursor && i < *cursor)
+            ++typedBefore;
+    }
+    const QString out = FormatMaskText(mask, typed);
+    if (cursor) {
+        // After the same number of typed characters as before.
+        int pos = 0;
+        for (int seen = 0; pos < out.size() && seen < typedBefore; ++pos)
+            if (!literals.contains(out.at(pos)))
+                ++seen;
+        *cursor = pos;
+    }
+    return out;
+}
+
 void showWithMask(eventos::dataset::Field& field, const QString& mask) {
     field.editMask = mask;
     if (EditMask::parse(mask).inputCount() == 0) {

@@ -41,6 +41,16 @@ struct EditMask {
 // empty text and a mask without input positions leave the text as stored.
 QString FormatMaskText(const QString& mask, const QString& text);
 
+// The text of an edit as the mask shapes it while it is typed: the literals
+// taken out and put back at their places ("1010" and "1.010" read "1.01.0",
+// a backspace over a literal's neighbour "1.0"), so what the edit shows is
+// what the mask makes of it. cursor (in and out) keeps its place among the
+// typed characters. A mask without input positions leaves the text alone.
+QString ShapeWhileTyping(const QString& mask, const QString& text, int* cursor);
+
+// The text with the mask's literals taken out ("1.01.0001" -> "1010001").
+QString StripMaskLiterals(const QString& mask, const QString& text);
+
 // Gives the field the mask as its edit mask, and shows its value formatted
 // with it wherever the display text is read (grids, pick lists); the edit
 // text stays as stored. Replaces the field's onGetText; an empty mask leaves

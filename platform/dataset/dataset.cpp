@@ -744,10 +744,12 @@ struct DataSet::Impl {
                     switch (pf.type) {
                     case FieldType::String:
                         direct = typeId == QMetaType::QString &&
-                                 (pf.size == 0 || v.toString().size() <= pf.size);
+                                 (pf.size == 0 || v.toString().size() <= pf.size ||
+                                  textLength(v.toString()) <= pf.size);
                         break;
                     case FieldType::Fixed:
-                        direct = typeId == QMetaType::QString && v.toString().size() == pf.size;
+                        direct =
+                            typeId == QMetaType::QString && textLength(v.toString()) == pf.size;
                         break;
                     case FieldType::Float:
                         direct = typeId == QMetaType::Double;

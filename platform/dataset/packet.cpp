@@ -207,14 +207,16 @@ Row decodeRow(const QJsonValue& json, const QList<PacketField>& fields, const QS
                 while (length > 0 && text.at(length - 1) == QLatin1Char(' '))
                     --length;
             }
-            if (length > field.size)
+            const qsizetype chars =
+                length > field.size ? textLength(QStringView(text).left(length)) : length;
+            if (chars > field.size)
                 throw PacketError(prefix + QStringLiteral("em %1, o valor do campo %2 tem %3 "
                                                           "caracteres; o máximo é %4.")
                                                .arg(what(), fieldLabel(field))
-                                               .arg(text.size())
+                                               .arg(textLength(text))
                                                .arg(field.size));
-            if (field.type == FieldType::Fixed && text.size() != field.size)
-                value = text.left(length).leftJustified(field.size, QLatin1Char(' '));
+            if (field.type == FieldType::Fixed && textLength(text) != field.size)
+                value = fixedChars(text.left(length), field.size);
         }
         row.append(std::move(value));
     }
@@ -427,6 +429,36 @@ QVariant decodeValue(const QJsonValue& json, FieldType type) {
     return value;
 }
 
+qsizetype textLength(QStringView text) {
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    return n;
+}
+
+QString leftChars(const QString& text, qsizetype n) {
+    if (text.size() <= n)
+        return text;
+    qsizetype units = 0;
+    for (qsizetype chars = 0; chars < n && units < text.size(); ++chars)
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() &&
+                         text.at(units + 1).isLowSurrogate()
+                     ? 2
+                     : 1;
+    return text.left(units);
+}
+
+QString fixedChars(const QString& text, qsizetype n) {
+    QString t = leftChars(text, n);
+    const qsizetype length = textLength(t);
+    if (length < n)
+        t += QString(n - length, QLatin1Char(' '));
+    return t;
+}
+
 QVariant coerceValue(const QVariant& value, const PacketField& field) {
     if (!value.isValid() || value.isNull())
         return {};
@@ -449,12 +481,9 @@ QVariant coerceValue(const QVariant& value, const PacketField& field) {
         }
         if (text.isNull())
             text = QLatin1String("");
-        if (field.size > 0) {
-            if (text.size() > field.size)
-                text.truncate(field.size);
-            if (field.type == FieldType::Fixed && text.size() < field.size)
-                text = text.leftJustified(field.size, QLatin1Char(' '));
-        }
+        if (field.size > 0)
+            text = field.type == FieldType::Fixed ? fixedChars(text, field.size)
+                                                  : leftChars(text, field.size);
         return text;
     }
     case FieldType::Float: {

@@ -32,6 +32,15 @@ struct PacketField {
     friend bool operator==(const PacketField&, const PacketField&) = default;
 };
 
+// Length of a text in characters (Unicode code points), as the database
+// counts a varchar(n): a character outside the Basic Multilingual Plane (an
+// emoji, say) is one character, not the two UTF-16 units of QString::size().
+qsizetype textLength(QStringView text);
+// The text cut to at most n characters, never inside a character.
+QString leftChars(const QString& text, qsizetype n);
+// The text cut or blank-padded to exactly n characters (a fixed field).
+QString fixedChars(const QString& text, qsizetype n);
+
 // A value is a null QVariant (missing), a QString (string, fixed), a double
 // (float), a QDateTime (datetime) or a QByteArray (blob).
 using Row = QList<QVariant>;

@@ -1,6 +1,7 @@
 #include "platform/widgets/dbgrid.h"
 
 #include "platform/client/abort.h"
+#include "platform/client/editmask.h"
 #include "platform/client/uiservices.h"
 #include "platform/widgets/focus.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -43,8 +45,11 @@ bool isButtonKey(const QKeyEvent* e) {
                                       (e->modifiers() & Qt::ControlModifier));
 }
 
+// The widest a cell button gets.
+constexpr int kCellButton = 22;
+
 QRect buttonRect(const QRect& cell) {
-    const int w = std::min(cell.height(), 22);
+    const int w = std::min(cell.height(), kCellButton);
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
 }
 
@@ -72,6 +77,20 @@ class GridDelegate : public QStyledItemDelegate {
             if (f->type() == eventos::dataset::FieldType::String ||
                 f->type() == eventos::dataset::FieldType::Fixed)
                 edit->setMaxLength(std::max(1, f->size()));
+            if (!f->editMask.isEmpty()) {
+                // The code takes its mask's shape as it is typed, as the
+                // check reads it: "1010001" shows "1.01.0001".
+                const QString mask = f->editMask;
+                QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, mask](const QString& t) {
+                    int cursor = edit->cursorPosition();
+                    const QString shaped = eventos::client::ShapeWhileTyping(mask, t, &cursor);
+                    if (shaped == t)
+                        return;
+                    edit->setText(shaped);
+                    edit->setModified(true);
+                    edit->setCursorPosition(cursor);
+                });
+            }
             if (f->type() == eventos::dataset::FieldType::Float)
                 edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -81,10 +100,10 @@ class GridDelegate : public QStyledItemDelegate {
             b->setText(QStringLiteral("..."));
             b->setFocusPolicy(Qt::NoFocus);
             b->setCursor(Qt::ArrowCursor);
-            edit->setTextMargins(0, 0, 22, 0);
+            edit->setTextMargins(0, 0, kCellButton, 0);
             QObject::connect(b, &QToolButton::clicked, grid_,
                              [g = grid_] { g->clickEditButton(); });
-            b->setGeometry(0, 0, 22, 18);
+            b->setGeometry(0, 0, kCellButton, 18);
         }
         grid_->editor_ = edit;
         return edit;
@@ -190,6 +209,8 @@ class GridDelegate : public QStyledItemDelegate {
                 if (swallow)
                     return true;
             }
+            if (grid_->dropsInNumberCell(ke))
+                return true;
             if (isButtonKey(ke)) {
                 grid_->clickEditButton();
                 return true;
@@ -198,6 +219,8 @@ class GridDelegate : public QStyledItemDelegate {
             case Qt::Key_Return:
             case Qt::Key_Enter:
                 emit commitData(edit);
+                if (commitRefused(edit))
+                    return true;
                 emit closeEditor(edit, QAbstractItemDelegate::NoHint);
                 if (grid_->onEnterKey) {
                     auto hook = grid_->onEnterKey;
@@ -215,6 +238,8 @@ class GridDelegate : public QStyledItemDelegate {
             case Qt::Key_PageUp:
             case Qt::Key_PageDown: {
                 emit commitData(edit);
+                if (commitRefused(edit))
+                    return true;
                 emit closeEditor(edit, QAbstractItemDelegate::NoHint);
                 QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
                 forwardingKey = true;
@@ -245,6 +270,11 @@ class GridDelegate : public QStyledItemDelegate {
     }
 
   private:
+    // The text typed could not be written (its message is out): the cell
+    // stays open with it, for the user to correct, and the key goes no further.
+    bool commitRefused(const QLineEdit* edit) const {
+        return edit->isModified() && grid_->rowsChanging_ == 0;
+    }
     TDBGrid* grid_;
 };
 
@@ -448,6 +478,20 @@ bool isCtrlDelete(const QKeyEvent* e) {
 
 } // namespace
 
+bool TDBGrid::dropsInNumberCell(const QKeyEvent* event) const {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const QString t = event->text();
+    if (t.size() != 1 || !t.at(0).isPrint())
+        return false;
+    const QChar c = t.at(0);
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') ||
+        c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+'))
+        return false;
+    const Field* f = selected_ >= 0 ? model_->fieldAt(selected_) : nullptr;
+    return f && f->type() == eventos::dataset::FieldType::Float;
+}
+
 bool TDBGrid::ownsKey(const QKeyEvent* event) const {
     if (deleteByCommand_ && isCtrlDelete(event))
         return false;
@@ -488,6 +532,15 @@ int fittedColumnWidth(const QTableView& view, const DataSetModel& model, int col
         if (f && f->def().type == eventos::dataset::FieldType::String &&
             f->def().displayWidth <= 0 && f->def().size <= 12)
             w = std::max(w, f->def().size * fm.horizontalAdvance(QLatin1Char('0')) + 12);
+    }
+    if (column < cols.size() && cols[column].button) {
+        // The cell button stands over the cell's right end (and its editor
+        // keeps that end free): the code is shown whole beside it.
+        Field* f = model.fieldAt(column);
+        const QFontMetrics fm = view.fontMetrics();
+        const int digits = f ? std::min(f->def().size, 12) : 0;
+        const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 6;
+        w = std::max(w, digits * fm.horizontalAdvance(QLatin1Char('0')) + margins + kCellButton);
     }
     // Widths are laid out for the office's narrower screen font; a title
     // cut short ("t. Convidados") reads as another word.
@@ -611,6 +664,67 @@ void TDBGrid::appendRecord() {
         return;
     guard([&] { set->append(); });
     syncToSet();
+    enterNewRecord();
+}
+
+void TDBGrid::enterNewRecord() {
+    DataSet* set = dataSet();
+    if (newRecordField_.isEmpty() || !set || set->state() != eventos::dataset::State::Insert)
+        return;
+    const int c = model_->columnOfField(newRecordField_);
+    if (c < 0 || !model_->columns().at(c).visible || c == selected_)
+        return;
+    // The column left was checked before the record began; the new record's
+    // own columns have nothing to check yet.
+    const int row = model_->currentRow();
+    if (row >= 0 && row < model_->rowCount())
+        selectCell(row, c);
+    else
+        selected_ = c;
+    verticalHeader()->viewport()->update();
+    if (onColEnter) {
+        auto hook = onColEnter;
+        guard([&] { hook(*this); });
+    }
+}
+
+void TDBGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()) {
+        QTableView::setSelection(rect, flags);
+        return;
+    }
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TDBGrid::isTypedColumn(int column) const {
+    const auto& cols = model_->columns();
+    return column >= 0 && column < cols.size() && cols[column].visible && !cols[column].readOnly &&
+           !isColumnHidden(column);
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex from = currentIndex();
+    if ((action != MoveNext && action != MovePrevious) || isGridReadOnly() || !from.isValid())
+        return QTableView::moveCursor(action, modifiers);
+    // The next (or previous) column that is typed into, on this row or the
+    // next (previous) one; past the last row the view's own move.
+    const int columns = model_->columnCount();
+    const int step = action == MoveNext ? 1 : -1;
+    int row = from.row();
+    int column = from.column();
+    for (int tries = 0; tries < 2 * columns; ++tries) {
+        column += step;
+        if (column >= columns || column < 0) {
+            row += step;
+            column = step > 0 ? 0 : columns - 1;
+            if (row < 0 || row >= model_->rowCount())
+                return QTableView::moveCursor(action, modifiers);
+        }
+        if (isTypedColumn(column))
+            return model_->index(row, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void TDBGrid::deleteRecord() {
@@ -652,6 +766,7 @@ bool TDBGrid::handleKey(QKeyEvent* e) {
                 return true;
             guard([&] { set->insert(); });
             syncToSet();
+            enterNewRecord();
             return true;
         }
         return false;
@@ -720,7 +835,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    if (handleKey(event)) {
+    if (dropsInNumberCell(event) || handleKey(event)) {
         event->accept();
         return;
     }

@@ -64,9 +64,17 @@ class TDBGrid : public QTableView {
     // Ctrl+Delete excepted in a grid whose records go through the window's
     // delete command.
     bool ownsKey(const QKeyEvent* event) const;
+    // A number cell takes digits, the comma, the thousands dot and signs only:
+    // a letter (or any other character) typed into it is dropped, as it is
+    // typed, without a message.
+    bool dropsInNumberCell(const QKeyEvent* event) const;
     // Ctrl+Delete runs the window's delete command (its shortcut) instead of
     // the grid's own question and client-side delete.
     void setDeleteByCommand(bool on) { deleteByCommand_ = on; }
+    // The column a record the grid starts (Insert, Down on the last row,
+    // typing into an empty grid) is typed from, whatever column the cursor
+    // was in; empty: the cursor keeps its column.
+    void setNewRecordField(const QString& fieldName) { newRecordField_ = fieldName; }
 
     // --- hooks (plain members; detach by assigning nullptr) ----------------
     // Entering and leaving a column. onColExit runs when the user leaves the
@@ -99,6 +107,12 @@ class TDBGrid : public QTableView {
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab pass over read-only and hidden columns.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // The highlighted cell is always the current one: a move whose column
+    // check failed keeps both on the cell left, however the move was asked
+    // for (the view selects the cell it aimed at after the move).
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -125,6 +139,10 @@ class TDBGrid : public QTableView {
     void selectCell(int row, int column); // moves the view only
     bool entered_ = false;                // the focus is in the grid or its cell editor
     bool deleteByCommand_ = false;
+    QString newRecordField_;
+    // A record just started by the grid: the cursor to its first column.
+    void enterNewRecord();
+    bool isTypedColumn(int column) const;
     DataSetModel* model_ = nullptr;
     class GridDelegate* delegate_ = nullptr;
     int selected_ = -1;

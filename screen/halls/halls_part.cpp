@@ -73,6 +73,8 @@ void HallsPart::buildPage(QWidget* page) {
         ColumnDef::of(kVrSalao, QStringLiteral("Valor"), 79)
             .titleAligned(Qt::AlignRight | Qt::AlignVCenter),
     });
+    // A new line is typed from its hall code, whatever column the cursor was in.
+    dbgSalao->setNewRecordField(kCdSalao);
     body->addWidget(dbgSalao, 1);
 }
 

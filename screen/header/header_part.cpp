@@ -356,6 +356,7 @@ void HeaderPart::showHeader() {
 }
 
 void HeaderPart::clearForNewHeader() {
+    copiedGuests_ = QVariant();
     edtTpEvento->clear();
     edtTpServ->clear();
     edtTipo->clear();
@@ -553,7 +554,11 @@ void HeaderPart::Vd_QuantConv(bool ask) {
         }
         const QVariant stored = storedGuests();
         const bool changed = stored.isNull() || stored.toDouble() != guests;
-        if (ask && header.state() == State::Edit && isStoredBudget() && changed) {
+        const bool copyOfOtherGuests = header.state() == State::Insert &&
+                                       copiedGuests_.isValid() &&
+                                       copiedGuests_.toDouble() != guests;
+        if (ask && ((header.state() == State::Edit && isStoredBudget() && changed) ||
+                    copyOfOtherGuests)) {
             UnitState& u = unit();
             if (S.msgPadrao.ShowMsg(QStringLiteral("QT_CONV"), client::DialogType::Confirmation,
                                     {client::Button::Yes, client::Button::No}) == client::mrYes) {

@@ -106,6 +106,10 @@ class HeaderPart : public ScreenPart, public HeaderSets {
     bool isStoredBudget() const;
     // The guests as the budget was loaded or last confirmed.
     QVariant storedGuests() const;
+    // A new budget copied from a stored one carries the source's prices, which
+    // belong to the source's guests: other guests ask QT_CONV as a stored
+    // budget does, and the agreed re-pricing runs once the copy is stored.
+    void copiedWithGuests(const QVariant& guests) { copiedGuests_ = guests; }
     /// @}
 
     /// \name Event duration (header/duration.cpp)
@@ -177,6 +181,7 @@ class HeaderPart : public ScreenPart, public HeaderSets {
     // for; another budget, or the guests back as stored, withdraws it.
     QString consentKey_;
     QVariant consentGuests_;
+    QVariant copiedGuests_; // see copiedWithGuests; null for any other new budget
     void forgetConsentElsewhere();
     // The header's post is running: the edits' exit checks stand aside.
     bool posting_ = false;

@@ -92,6 +92,9 @@ void LabourPart::buildPage(QWidget* page) {
         ColumnDef::of(kCdGrTotaProd).withButton(),
         ColumnDef::of(kVrCobrMObra, QString(), 80).titleAligned(right),
     });
+    // A new line is typed from its shift: a shift typed in another column
+    // would be read as a labour code or a quantity.
+    dbgMaoObra->setNewRecordField(kNrTurno);
     body->addWidget(dbgMaoObra, 1);
 }
 

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace eventos::screen {
 
@@ -148,6 +149,18 @@ void SavingPart::cancelBudget(const QString& nrOrcamento, const QString& nrItem)
         });
         step([&] { S.SetActivePage(S.tshFolhaDados); });
     }
+    // After a refused confirmation the list and the lines on screen are the
+    // ones read before: the header and its details come again from the server.
+    if (std::exchange(refusedByServer_, false))
+        step([&] {
+            const QString numero = fieldText(header, QStringLiteral("NRORCAEVENTO"));
+            S.DadosOrcamento();
+            // Found again by its number also when another user changed what
+            // the list finds a budget by (its guests, its types).
+            if (!numero.isEmpty() && fieldText(header, QStringLiteral("NRORCAEVENTO")) != numero &&
+                header.locate(QStringLiteral("NRORCAEVENTO"), {numero}))
+                S.pgcPadraoChange();
+        });
     // Once the list page is enabled again.
     step([&] { focusListAfterCancel(); });
     step.rethrowFirst();

@@ -62,6 +62,9 @@ void SavingPart::sbtExcluirClick() {
                                      DialogType::Confirmation, {Button::No, Button::Yes});
     if (answer == mrYes) {
         DataSet& set = *target.set;
+        // The budget the user was on: a refused deletion leaves the list there,
+        // so that the next command acts on the same budget.
+        const QString numero = fieldText(S.cdsOrcaFesta, QStringLiteral("NRORCAEVENTO"));
         try {
             {
                 const QScopedValueRollback sending(sendingDeletion_, true);
@@ -101,6 +104,12 @@ void SavingPart::sbtExcluirClick() {
                     if (s->active() && s->changeCount() > 0)
                         s->cancelUpdates();
                 });
+            eventos::client::guard([&] {
+                DataSet& header = S.cdsOrcaFesta;
+                if (header.active() && !header.isEditing() &&
+                    fieldText(header, QStringLiteral("NRORCAEVENTO")) != numero)
+                    header.locate(QStringLiteral("NRORCAEVENTO"), {numero});
+            });
             throw;
         }
     }

@@ -128,9 +128,11 @@ void SavingPart::sbtConfirmarClick() {
             const OptionalChanges orcamento = packetOf(S.cdsOrcaFesta);
             stampBudgetNumber();
             dropEmptyNewObservation();
+            refusedByServer_ = true;
             S.server().SetConfirmar(orcamento, packetOf(S.items().cdsItemOrca),
                                     packetOf(S.labour().cdsMaoObra), packetOf(S.cdsObsExt),
                                     packetOf(S.halls().cdsSalao));
+            refusedByServer_ = false;
         } catch (...) {
             keepEditingAfterFailure();
             throw;

@@ -65,6 +65,10 @@ class SavingPart : public ScreenPart {
     // checks do not ask again) on the next confirmation.
     bool headerReopened_ = false;
     bool sendingDeletion_ = false;
+    // The server refused the budget's confirmation: what the screen read may
+    // be stale (another user changed it), so a general cancel shows the
+    // budget as the server holds it now.
+    bool refusedByServer_ = false;
     QString reopenedDuration_;
 };
 

@@ -137,6 +137,7 @@ void TfrmLancPadrao::sbtCopiarNovoClick() {
             if (isName(name) == names)
                 novo.fieldByName(name).setValue(value);
     header_.showHeader();
+    header_.copiedWithGuests(novo.fieldByName(QStringLiteral("QTCONVORCEVE")).value());
 
     appendCopies(items_.cdsItemOrca, itens, filial);
     appendCopies(labour_.cdsMaoObra, maoObra, filial);

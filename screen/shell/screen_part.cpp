@@ -25,8 +25,13 @@ bool ScreenPart::lookupCode(client::TADOIBQuery& query, const QString& param, co
 bool ScreenPart::locateTreeCode(DataSet& list, const QString& field, const QString& typed) {
     if (list.locate(field, {typed}))
         return true;
-    const QString masked = eventos::client::FormatMaskText(eventos::client::DBPict(0), typed);
-    return masked != typed && list.locate(field, {masked});
+    const QString mask = eventos::client::DBPict(0);
+    const QString masked = eventos::client::FormatMaskText(mask, eventos::client::StripMaskLiterals(mask, typed));
+    if (masked != typed && list.locate(field, {masked}))
+        return true;
+    // A code stored without the mask's literals, typed (or shaped) with them.
+    const QString bare = eventos::client::StripMaskLiterals(mask, typed);
+    return bare != typed && list.locate(field, {bare});
 }
 
 } // namespace eventos::screen

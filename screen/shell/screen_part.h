@@ -24,8 +24,9 @@ class ScreenPart {
     static bool lookupCode(client::TADOIBQuery& query, const QString& param, const QString& code,
                            int width);
     // Finds a product-tree code in a search list, as typed or, typed without
-    // the literals of the product-code mask ("1010001"), as the mask shows it
-    // ("1.01.0001"); true when found, the list then on that product.
+    // the literals of the product-code mask or with only some ("1010001",
+    // "1.010001"), as the mask shows it ("1.01.0001"), or without any literal
+    // when the list keeps it so; true when found, the list then on that product.
     static bool locateTreeCode(dataset::DataSet& list, const QString& field, const QString& typed);
 
   protected:

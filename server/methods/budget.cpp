@@ -5,6 +5,7 @@
 #include "server/methods/budget_sql.h"
 #include "server/methods/changes.h"
 #include "server/methods/packets.h"
+#include "server/methods/pricing_rules.h"
 #include "server/rpc/registry.h"
 
 #include <QMap>
@@ -212,6 +213,52 @@ QJsonValue getPrxOrcamento(CallContext& ctx, const Args& a) {
 
 // --- SetConfirmar / SetObsExt / SetDeletar -----------------------------------------
 
+QString trimmedAt(const dataset::Row& row, int i) {
+    return i < 0 || i >= row.size() ? QString() : row.at(i).toString().trimmed();
+}
+
+bool changedAt(const dataset::Change& c, int i) {
+    if (i < 0 || i >= c.newValues.size() || i >= c.oldValues.size())
+        return false;
+    const QVariant& o = c.oldValues.at(i);
+    const QVariant& n = c.newValues.at(i);
+    if (o.isNull() || n.isNull())
+        return o.isNull() != n.isNull();
+    return o.toString().trimmed() != n.toString().trimmed();
+}
+
+// A line whose unit price the confirmation changes holds the price it was
+// given, the hall's share (of a spread before) no longer inside it; a budget
+// whose product price base changes was re-priced on the screen, and the hall
+// value kept for it is spread again over the new prices.
+void keepSpreadHallValue(Db& db, const std::optional<dataset::ChangePacket>& header,
+                         const std::optional<dataset::ChangePacket>& items) {
+    if (items) {
+        const int f = items->indexOf(QStringLiteral("CDFILIAL"));
+        const int n = items->indexOf(QStringLiteral("NRORCAEVENTO"));
+        const int s = items->indexOf(QStringLiteral("NRSEQORCAEVE"));
+        const int i = items->indexOf(QStringLiteral("NRITEMORCEVE"));
+        const int price = items->indexOf(QStringLiteral("VRITEMORCEVE"));
+        for (const dataset::Change& c : items->changes)
+            if (c.op == dataset::Change::Op::Update && changedAt(c, price))
+                db.exec(QStringLiteral("UPDATE ITEMORCAEVENTO SET VRSALAITOREV = 0 WHERE "
+                                       "CDFILIAL = ? AND NRORCAEVENTO = ? AND NRSEQORCAEVE = ? "
+                                       "AND NRITEMORCEVE = ?"),
+                        {trimmedAt(c.newValues, f), trimmedAt(c.newValues, n),
+                         trimmedAt(c.newValues, s), trimmedAt(c.newValues, i)});
+    }
+    if (!header)
+        return;
+    const int f = header->indexOf(QStringLiteral("CDFILIAL"));
+    const int n = header->indexOf(QStringLiteral("NRORCAEVENTO"));
+    const int s = header->indexOf(QStringLiteral("NRSEQORCAEVE"));
+    const int base = header->indexOf(QStringLiteral("CDPRECOBASE"));
+    for (const dataset::Change& c : header->changes)
+        if (c.op == dataset::Change::Op::Update && changedAt(c, base))
+            pricing::spreadKeptHallValue(db, trimmedAt(c.newValues, f), trimmedAt(c.newValues, n),
+                                         trimmedAt(c.newValues, s));
+}
+
 QJsonValue setConfirmar(CallContext& ctx, const Args& a) {
     // Header first: the details of a new budget need their header stored.
     const TableDef* tables[] = {&headerTable(), &itemTable(), &labourTable(), &observationTable(),
@@ -219,6 +266,7 @@ QJsonValue setConfirmar(CallContext& ctx, const Args& a) {
     for (int i = 0; i < 5; ++i)
         if (const auto& p = a.packet(i))
             applyChanges(ctx.db, *tables[i], *p);
+    keepSpreadHallValue(ctx.db, a.packet(0), a.packet(1));
     return QJsonValue::Null;
 }
 

@@ -38,9 +38,10 @@ QVariant fromStorage(const QVariant& value, const PacketField& field) {
     if (typeId == QMetaType::QString &&
         (field.type == FieldType::String || field.type == FieldType::Fixed)) {
         const QString text = value.toString();
-        const bool fits =
-            field.size <= 0 || (field.type == FieldType::String ? text.size() <= field.size
-                                                                : text.size() == field.size);
+        const bool fits = field.size <= 0 || (field.type == FieldType::String
+                                                  ? text.size() <= field.size ||
+                                                        dataset::textLength(text) <= field.size
+                                                  : dataset::textLength(text) == field.size);
         if (fits && !text.isNull())
             return value;
     }

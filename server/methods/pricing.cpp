@@ -3,6 +3,7 @@
 // getPesqSalao, setVrUnitItens, SetAtuValorUni. The price rules themselves are
 // in pricing_rules.cpp.
 #include "platform/dataset/numbers.h"
+#include "server/methods/changes.h"
 #include "server/methods/packets.h"
 #include "server/methods/pricing_rules.h"
 #include "server/methods/row_batch.h"
@@ -344,18 +345,18 @@ QJsonValue getPesqSalao(CallContext& ctx, const Args& a) {
 
 // Arguments: branch, number, sequence, guests. Works the halls' charged value
 // into the unit prices of the budget's lines (pricing::spreadHallValue) and
-// leaves the halls at 0, so the value is charged once, inside the items; a
-// second call finds no hall value and changes nothing. A budget without lines
-// that can carry the value keeps its halls as they are.
+// leaves the halls at 0, so the value is charged once, inside the items. The
+// value moved is kept with the budget (ORCAEVENTO.VRSALDIORCEVE, each line's
+// share in ITEMORCAEVENTO.VRSALAITOREV), so that a later re-pricing spreads
+// it again instead of losing it. A call that can move nothing is refused
+// with the reason: no hall value, or no line of positive quantity to carry it.
 QJsonValue setVrUnitItens(CallContext& ctx, const Args& a) {
     Db& db = ctx.db;
     const BudgetKey k = budgetKey(a.text(0), a.text(1), a.text(2));
     requireBudget(db, k);
     const QVariantList key{k.filial, k.numero, k.seq};
-    // On PostgreSQL the hall rows are locked first: a second caller waits and
-    // then reads them as this call leaves them.
-    const QString lock =
-        db.backend() == Backend::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
+    const QString lock = pricing::rowLock(db);
+    const long double kept = pricing::keptHallValue(db, k.filial, k.numero, k.seq);
     long double hall = 0;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT VRCOBRSALAO FROM SALAOORCAEVE WHERE "
@@ -367,38 +368,37 @@ QJsonValue setVrUnitItens(CallContext& ctx, const Args& a) {
             hall += q.value(0).toDouble();
         q.finish();
     }
-    if (dataset::roundDecimal(hall, 2) == 0)
-        return QJsonValue::Null;
-
-    QStringList items;
-    QList<pricing::SpreadLine> lines;
-    bool carrier = false;
-    {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT NRITEMORCEVE, QTITEMORCEVE, VRITEMORCEVE FROM "
-                                             "ITEMORCAEVENTO WHERE CDFILIAL = ? AND "
-                                             "NRORCAEVENTO = ? AND NRSEQORCAEVE = ? "
-                                             "ORDER BY NRITEMORCEVE") +
-                                  lock,
-                              key);
-        while (q.next()) {
-            items.append(q.value(0).toString());
-            lines.append({q.value(1).toDouble(), q.value(2).toDouble()});
-            carrier = carrier || lines.last().quantity > 0;
-        }
-        q.finish();
+    hall = dataset::roundDecimal(hall, 2);
+    if (hall == 0) {
+        if (dataset::roundDecimal(kept, 2) != 0)
+            refuse(QStringLiteral("Nenhum valor foi distribuído: o valor dos salões (%1) já está "
+                                  "nos valores unitários dos itens e os salões estão em 0,00.")
+                       .arg(dataset::formatNumber(static_cast<double>(kept), "#,##0.00")));
+        refuse(QStringLiteral("Nenhum valor foi distribuído: o orçamento não tem valor de salão "
+                              "a distribuir nos itens."));
     }
-    if (!carrier)
-        return QJsonValue::Null;
-    const QList<double> prices = pricing::spreadHallValue(lines, static_cast<double>(hall));
-    QList<QVariantList> changed;
-    for (int i = 0; i < items.size(); ++i)
-        if (prices[i] != lines[i].unitPrice)
-            changed.append({k.filial, k.numero, k.seq, items[i], prices[i]});
-    updateByKey(db, QStringLiteral("ITEMORCAEVENTO"), kLineKey, kLineKeyTypes,
-                {QStringLiteral("VRITEMORCEVE")}, {FieldType::Float}, changed);
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM ITEMORCAEVENTO WHERE CDFILIAL = ? AND "
+                                             "NRORCAEVENTO = ? AND NRSEQORCAEVE = ? AND "
+                                             "QTITEMORCEVE > 0"),
+                              key);
+        const bool carrier = q.next();
+        q.finish();
+        if (!carrier)
+            refuse(QStringLiteral("Nenhum valor foi distribuído: o orçamento não tem item com "
+                                  "quantidade maior que zero para receber o valor dos salões "
+                                  "(%1), que continua nos salões.")
+                       .arg(dataset::formatNumber(static_cast<double>(hall), "#,##0.00")));
+    }
+    db.exec(
+        QStringLiteral("UPDATE ORCAEVENTO SET VRSALDIORCEVE = ? WHERE CDFILIAL = ? AND "
+                       "NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"),
+        {static_cast<double>(dataset::roundDecimal(kept + hall, 2)), k.filial, k.numero, k.seq});
+    pricing::spreadKeptHallValue(db, k.filial, k.numero, k.seq);
     db.exec(QStringLiteral("UPDATE SALAOORCAEVE SET VRCOBRSALAO = 0 WHERE CDFILIAL = ? AND "
                            "NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"),
             key);
+    countBudgetChanges(db, {key});
     return QJsonValue::Null;
 }
 
@@ -408,7 +408,8 @@ QJsonValue setVrUnitItens(CallContext& ctx, const Args& a) {
 // screen lists such products when the base changes; here nobody would see a
 // price silently dropped to 0). "S" also sets every quantity to the guests.
 // A product with a discount percentage gets its discount recomputed from the
-// new quantity and price, as the screen does when it fills a line.
+// new quantity and price, as the screen does when it fills a line. A hall
+// value spread into the lines before is spread again over the new prices.
 QJsonValue setAtuValorUni(CallContext& ctx, const Args& a) {
     Db& db = ctx.db;
     const QString answer = a.text(4).trimmed().toUpper();
@@ -434,12 +435,14 @@ QJsonValue setAtuValorUni(CallContext& ctx, const Args& a) {
         QVariant quantity, unit, discount;
         QVariant newUnit;
         double percent;
+        double hallShare; // of the hall value spread into the unit price
     };
     QList<Line> lines;
     {
         QSqlQuery q = db.exec(
             QStringLiteral("SELECT I.NRITEMORCEVE, I.QTITEMORCEVE, I.VRITEMORCEVE, I.VRDESCITOREV, "
-                           "%1, COALESCE(P.VRPEDESCPRODORC, 0) FROM ITEMORCAEVENTO I "
+                           "%1, COALESCE(P.VRPEDESCPRODORC, 0), COALESCE(I.VRSALAITOREV, 0) "
+                           "FROM ITEMORCAEVENTO I "
                            "LEFT JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO "
                            "WHERE I.CDFILIAL = ? AND I.NRORCAEVENTO = ? AND I.NRSEQORCAEVE = ? "
                            "ORDER BY I.NRITEMORCEVE")
@@ -447,25 +450,34 @@ QJsonValue setAtuValorUni(CallContext& ctx, const Args& a) {
             binds);
         while (q.next())
             lines.append({q.value(0).toString(), q.value(1), q.value(2), q.value(3), q.value(4),
-                          q.value(5).toDouble()});
+                          q.value(5).toDouble(), q.value(6).toDouble()});
         q.finish();
     }
     QList<QVariantList> changed;
     changed.reserve(lines.size());
     for (const Line& l : lines) {
         const QVariant quantity = setQuantity ? QVariant(guests) : l.quantity;
-        const QVariant unit = l.newUnit.isNull() ? l.unit : QVariant(l.newUnit.toDouble());
+        // A line keeping its price keeps it without the hall's share, which
+        // is spread again below.
+        const QVariant own = l.unit.isNull() || l.hallShare == 0
+                                 ? l.unit
+                                 : QVariant(static_cast<double>(
+                                       dataset::roundDecimal(l.unit.toDouble() - l.hallShare, 2)));
+        const QVariant unit = l.newUnit.isNull() ? own : QVariant(l.newUnit.toDouble());
         QVariant discount = l.discount;
         if (l.percent != 0 && !quantity.isNull() && !unit.isNull())
             discount = static_cast<double>(
                 static_cast<long double>(l.percent) *
                 (static_cast<long double>(quantity.toDouble()) * unit.toDouble()) / 100.0L);
-        changed.append({k.filial, k.numero, k.seq, l.item, quantity, unit, discount});
+        changed.append({k.filial, k.numero, k.seq, l.item, quantity, unit, discount, 0.0});
     }
     updateByKey(db, QStringLiteral("ITEMORCAEVENTO"), kLineKey, kLineKeyTypes,
                 {QStringLiteral("QTITEMORCEVE"), QStringLiteral("VRITEMORCEVE"),
-                 QStringLiteral("VRDESCITOREV")},
-                {FieldType::Float, FieldType::Float, FieldType::Float}, changed);
+                 QStringLiteral("VRDESCITOREV"), QStringLiteral("VRSALAITOREV")},
+                {FieldType::Float, FieldType::Float, FieldType::Float, FieldType::Float}, changed);
+    pricing::spreadKeptHallValue(db, k.filial, k.numero, k.seq);
+    if (!changed.isEmpty())
+        countBudgetChanges(db, {{k.filial, k.numero, k.seq}});
     return QJsonValue::Null;
 }
 

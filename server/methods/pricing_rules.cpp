@@ -1,10 +1,14 @@
 #include "server/methods/pricing_rules.h"
 
 #include "platform/dataset/numbers.h"
+#include "server/methods/row_batch.h"
 #include "server/rpc/error.h"
 
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <algorithm>
+#include <cmath>
 
 namespace eventos::server::pricing {
 
@@ -22,60 +26,215 @@ QString validPriceSql(const char* column, const char* productExpr, const PriceKe
         .arg(QLatin1String(column), QLatin1String(productExpr));
 }
 
+namespace {
+
+// One carrier of the spread: its price in cents and what a number of cents
+// per unit adds to its line total.
+struct Carrier {
+    int line;
+    long double quantity, base, discount, surcharge;
+    long double ideal = 0; // its proportional share, cents per unit
+    long long cents = 0;
+    long double totalAt(long long c) const {
+        return roundDecimal(quantity * (base + c / 100.0L) - discount + surcharge, 2);
+    }
+    long double gainOf(long long c) const { return totalAt(c) - totalAt(0); }
+};
+
+constexpr long double kEps = 1e-9L;
+
+// The smallest move of k >= 1 cents up (or down, not below none) that
+// changes the line's total; 0 when there is none within reach.
+long long firstStep(const Carrier& c, int direction) {
+    const long double now = c.totalAt(c.cents);
+    for (long long k = 1; k <= 1000; ++k) {
+        const long long to = c.cents + direction * k;
+        if (to < 0)
+            return 0;
+        if (std::fabs(static_cast<double>(c.totalAt(to) - now)) > static_cast<double>(kEps))
+            return k;
+    }
+    return 0;
+}
+
+} // namespace
+
 QList<double> spreadHallValue(const QList<SpreadLine>& lines, double hallValue) {
     QList<double> prices;
     prices.reserve(lines.size());
     for (const SpreadLine& l : lines)
         prices.append(l.unitPrice);
     const long double hall = roundDecimal(hallValue, 2);
-    if (hall == 0)
+    if (hall <= 0)
         return prices;
 
-    // Weights: the line's value; a free line (or a budget of free lines) is
-    // weighed by its quantity so that the hall value still lands somewhere.
-    QList<long double> weight(lines.size(), 0.0L);
-    long double total = 0;
-    int largest = -1;
+    QList<Carrier> carriers;
+    long double weights = 0;
     for (int i = 0; i < lines.size(); ++i) {
-        if (!(lines[i].quantity > 0))
+        const SpreadLine& l = lines[i];
+        if (!(l.quantity > 0))
             continue;
-        const long double w =
-            static_cast<long double>(lines[i].quantity) * roundDecimal(lines[i].unitPrice, 2);
-        weight[i] = w > 0 ? w : 0.0L;
-        total += weight[i];
-        if (largest < 0 || weight[i] > weight[largest])
-            largest = i;
+        carriers.append({i, l.quantity, roundDecimal(l.unitPrice, 2), l.discount, l.surcharge});
     }
-    if (largest < 0)
-        return prices; // no line with a quantity: nothing can carry the value
-    if (total == 0) {
-        largest = -1;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (!(lines[i].quantity > 0))
-                continue;
-            weight[i] = lines[i].quantity;
-            total += weight[i];
-            if (largest < 0 || weight[i] > weight[largest])
-                largest = i;
+    if (carriers.isEmpty())
+        return prices; // nothing can carry the value
+    QList<long double> weight;
+    for (const Carrier& c : carriers) {
+        const long double w = c.quantity * c.base;
+        weight.append(w > 0 ? w : 0.0L);
+        weights += weight.last();
+    }
+    if (weights == 0) {
+        // A budget of free lines is weighed by quantity.
+        for (int i = 0; i < carriers.size(); ++i) {
+            weight[i] = carriers[i].quantity;
+            weights += weight[i];
         }
     }
 
-    QList<long double> perUnit(lines.size(), 0.0L);
-    long double spread = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (weight[i] == 0)
-            continue;
-        const long double q = lines[i].quantity;
-        perUnit[i] = roundDecimal(hall * weight[i] / total / q, 2);
-        spread += q * perUnit[i];
+    // The proportional shares, cut to the cent.
+    long double rest = hall;
+    for (int i = 0; i < carriers.size(); ++i) {
+        Carrier& c = carriers[i];
+        c.ideal = hall * weight[i] / weights / c.quantity * 100.0L;
+        c.cents = static_cast<long long>(std::floor(static_cast<double>(c.ideal + kEps)));
+        rest -= c.gainOf(c.cents);
     }
-    const long double q = lines[largest].quantity;
-    perUnit[largest] += roundDecimal((hall - spread) / q, 2);
-    for (int i = 0; i < lines.size(); ++i)
-        if (perUnit[i] != 0)
-            prices[i] = static_cast<double>(
-                roundDecimal(roundDecimal(lines[i].unitPrice, 2) + perUnit[i], 2));
+
+    // What the cuts left, cent by cent where a cent still fits, the line
+    // furthest below its share first; a line alone in fitting takes all it can
+    // at once.
+    for (int guard = 0; guard < 1000000 && rest > kEps; ++guard) {
+        int best = -1, fitting = 0;
+        long long bestStep = 0;
+        for (int i = 0; i < carriers.size(); ++i) {
+            const Carrier& c = carriers[i];
+            const long long k = firstStep(c, +1);
+            if (k == 0 || c.totalAt(c.cents + k) - c.totalAt(c.cents) > rest + kEps)
+                continue;
+            ++fitting;
+            const long double shortfall = c.ideal - c.cents;
+            if (best < 0 || shortfall > carriers[best].ideal - carriers[best].cents + kEps) {
+                best = i;
+                bestStep = k;
+            }
+        }
+        if (best < 0)
+            break;
+        Carrier& c = carriers[best];
+        long long k = bestStep;
+        if (fitting == 1) {
+            const long double step = c.totalAt(c.cents + bestStep) - c.totalAt(c.cents);
+            k = std::max<long long>(bestStep, bestStep * static_cast<long long>(std::floor(
+                                                             static_cast<double>(rest / step))));
+            while (k > bestStep && c.totalAt(c.cents + k) - c.totalAt(c.cents) > rest + kEps)
+                k -= bestStep;
+        }
+        rest -= c.totalAt(c.cents + k) - c.totalAt(c.cents);
+        c.cents += k;
+    }
+
+    // A last move where it brings the total nearest the hall value.
+    for (int guard = 0; guard < 4 * carriers.size() + 4; ++guard) {
+        int best = -1;
+        long long bestMove = 0;
+        long double bestRest = std::fabs(static_cast<double>(rest));
+        for (int i = 0; i < carriers.size(); ++i) {
+            const Carrier& c = carriers[i];
+            for (int direction : {+1, -1}) {
+                const long long k = firstStep(c, direction);
+                if (k == 0)
+                    continue;
+                const long long to = c.cents + direction * k;
+                const long double r = rest - (c.totalAt(to) - c.totalAt(c.cents));
+                if (std::fabs(static_cast<double>(r)) + static_cast<double>(kEps) <
+                    static_cast<double>(bestRest)) {
+                    best = i;
+                    bestMove = direction * k;
+                    bestRest = std::fabs(static_cast<double>(r));
+                }
+            }
+        }
+        if (best < 0)
+            break;
+        Carrier& c = carriers[best];
+        rest -= c.totalAt(c.cents + bestMove) - c.totalAt(c.cents);
+        c.cents += bestMove;
+    }
+
+    for (const Carrier& c : carriers)
+        if (c.cents != 0)
+            prices[c.line] = static_cast<double>(roundDecimal(c.base + c.cents / 100.0L, 2));
     return prices;
+}
+
+QString rowLock(Db& db) {
+    // On PostgreSQL the budget's rows are locked as they are read: a second
+    // caller waits and then reads them as this call leaves them.
+    return db.backend() == Backend::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+long double keptHallValue(Db& db, const QString& branch, const QString& number,
+                          const QString& sequence) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT VRSALDIORCEVE FROM ORCAEVENTO WHERE CDFILIAL = ? "
+                                         "AND NRORCAEVENTO = ? AND NRSEQORCAEVE = ?") +
+                              rowLock(db),
+                          {branch, number, sequence});
+    const long double kept = q.next() ? q.value(0).toDouble() : 0.0;
+    q.finish();
+    return kept;
+}
+
+bool spreadKeptHallValue(Db& db, const QString& branch, const QString& number,
+                         const QString& sequence) {
+    const QVariantList key{branch, number, sequence};
+    const QString lock = rowLock(db);
+    const long double kept = keptHallValue(db, branch, number, sequence);
+    QStringList items;
+    QList<SpreadLine> lines;
+    QList<long double> shares;
+    bool carrier = false;
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT NRITEMORCEVE, QTITEMORCEVE, VRITEMORCEVE, VRDESCITOREV, "
+                           "VRACREITOREV, VRSALAITOREV FROM ITEMORCAEVENTO WHERE CDFILIAL = ? "
+                           "AND NRORCAEVENTO = ? AND NRSEQORCAEVE = ? ORDER BY NRITEMORCEVE") +
+                lock,
+            key);
+        while (q.next()) {
+            items.append(q.value(0).toString());
+            const long double share = q.value(5).toDouble();
+            // The line's own price: what it holds without the hall's share.
+            const double own = static_cast<double>(roundDecimal(q.value(2).toDouble() - share, 2));
+            lines.append({q.value(1).toDouble(), share == 0 ? q.value(2).toDouble() : own,
+                          q.value(3).toDouble(), q.value(4).toDouble()});
+            shares.append(share);
+            carrier = carrier || lines.last().quantity > 0;
+        }
+        q.finish();
+    }
+    if (!carrier)
+        return false;
+    const QList<double> prices = spreadHallValue(lines, static_cast<double>(kept));
+    QList<QVariantList> changed;
+    for (int i = 0; i < items.size(); ++i) {
+        const long double share =
+            prices[i] == lines[i].unitPrice
+                ? 0.0L
+                : roundDecimal(
+                      static_cast<long double>(prices[i]) - roundDecimal(lines[i].unitPrice, 2), 2);
+        const double price = share == 0 ? lines[i].unitPrice : prices[i];
+        if (share != shares[i])
+            changed.append({branch, number, sequence, items[i], price, static_cast<double>(share)});
+    }
+    using dataset::FieldType;
+    updateByKey(db, QStringLiteral("ITEMORCAEVENTO"),
+                {QStringLiteral("CDFILIAL"), QStringLiteral("NRORCAEVENTO"),
+                 QStringLiteral("NRSEQORCAEVE"), QStringLiteral("NRITEMORCEVE")},
+                {FieldType::String, FieldType::String, FieldType::String, FieldType::String},
+                {QStringLiteral("VRITEMORCEVE"), QStringLiteral("VRSALAITOREV")},
+                {FieldType::Float, FieldType::Float}, changed);
+    return true;
 }
 
 namespace {

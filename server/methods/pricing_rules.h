@@ -29,20 +29,43 @@ struct PriceKey {
 QString validPriceSql(const char* column, const char* productExpr, const PriceKey& key,
                       QVariantList& binds);
 
-// A product line as the hall-value spreading sees it.
+// A product line as the hall-value spreading sees it: its total is
+// quantity x unit price (in cents) - discount + surcharge, rounded to cents.
 struct SpreadLine {
     double quantity = 0;
     double unitPrice = 0;
+    double discount = 0;
+    double surcharge = 0;
 };
 
-// The new unit prices, in cents, one per line in the order given: each line
-// with a positive quantity takes a share of the hall value proportional to its
-// value (quantity times unit price; per unit of quantity when every such value
-// is 0), added to its unit price and rounded to cents; what the roundings
-// leave over goes to the line of the largest value (the first of equals), so
-// the lines' values grow by the hall value give or take half a cent per unit
-// of that line's quantity. Lines with no positive quantity keep their price.
+// The new unit prices, one per line in the order given. Each line with a
+// positive quantity takes whole cents per unit on its unit price (rounded to
+// cents), never fewer than none: first its share of the hall value in
+// proportion to its value (quantity times unit price; per unit of quantity
+// when every such value is 0), cut to the cent; then what those cuts leave is
+// placed where it is absorbed, cent by cent on the lines whose step still
+// fits (those furthest below their share first, so the small quantities take
+// what the large ones cannot), and a last cent where it brings the total
+// nearest. The budget's total of line totals grows by the hall value within
+// half of the smallest step by which one line's price moves it: half a cent
+// per unit of the smallest quantity (plus the half cent a fractional
+// quantity's line total rounds away). Lines with no positive quantity keep
+// their price.
 QList<double> spreadHallValue(const QList<SpreadLine>& lines, double hallValue);
+
+// The hall value kept for a budget (ORCAEVENTO.VRSALDIORCEVE) spread again
+// over its lines: each line's own price is its unit price less the hall share
+// it carries (ITEMORCAEVENTO.VRSALAITOREV), the kept value is spread over
+// those prices and each line keeps its new share. Nothing changes without a
+// kept value or without a line of positive quantity. Returns whether there
+// was something to carry the value.
+bool spreadKeptHallValue(Db& db, const QString& branch, const QString& number,
+                         const QString& sequence);
+// The hall value kept for a budget (0 when none), its header row locked on
+// PostgreSQL; rowLock gives the locking clause of the back end.
+long double keptHallValue(Db& db, const QString& branch, const QString& number,
+                          const QString& sequence);
+QString rowLock(Db& db);
 
 // The composed cost of one product for a branch and cost type: the sum of its
 // components' composed costs times their quantities (table COMPPRODUTO), or

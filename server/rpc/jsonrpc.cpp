@@ -50,6 +50,23 @@ bool isValidUtf8(const QByteArray& bytes) {
     return !decoder.hasError();
 }
 
+namespace {
+
+// The reply to a call of a batch that was not run (JSON-RPC 2.0: a request
+// without an id is a notification and gets none).
+QByteArray notRun(const QJsonValue& request, bool* notification) {
+    const QJsonObject req = request.toObject();
+    *notification = request.isObject() && !req.contains(QLatin1String("id"));
+    const QJsonValue id = req.value(QLatin1String("id"));
+    return errorText(id.isString() || id.isDouble() ? id : QJsonValue(QJsonValue::Null),
+                     rpc_code::TooLarge,
+                     QStringLiteral("Chamada não executada: a resposta do lote passou de %1 MiB; "
+                                    "envie-a em outro lote.")
+                         .arg(kMaxBatchReplyBytes >> 20));
+}
+
+} // namespace
+
 QByteArray RpcService::errorBody(int code, const QString& message) {
     return toBody(errorObject(QJsonValue::Null, code, message));
 }
@@ -99,12 +116,23 @@ RpcReply RpcService::handle(const QByteArray& body, QList<CallRecord>* calls) co
         const QJsonArray batch = doc.array();
         if (batch.isEmpty())
             return refused(rpc_code::InvalidRequest, QStringLiteral("Lote de chamadas vazio."));
+        if (batch.size() > kMaxBatchCalls)
+            return refused(rpc_code::InvalidRequest,
+                           QStringLiteral("O lote tem %1 chamadas; o máximo é %2 por lote.")
+                               .arg(batch.size())
+                               .arg(kMaxBatchCalls));
         QList<QByteArray> replies;
+        qsizetype replyBytes = 0;
         for (const QJsonValue& r : batch) {
             bool notification = false;
-            QByteArray reply = one(r, &notification);
-            if (!notification)
+            // Past the reply's bound the rest is not run; each call says so,
+            // so that no caller takes a call left out for one that was made.
+            QByteArray reply =
+                replyBytes > kMaxBatchReplyBytes ? notRun(r, &notification) : one(r, &notification);
+            if (!notification) {
+                replyBytes += reply.size();
                 replies.append(std::move(reply));
+            }
         }
         if (replies.isEmpty())
             return {204, {}};

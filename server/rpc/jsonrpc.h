@@ -11,6 +11,11 @@
 
 namespace eventos::server {
 
+// A batch (JSON-RPC 2.0, section 6) holds one worker for all its calls and
+// its reply is built whole in memory: both are bounded.
+inline constexpr qsizetype kMaxBatchCalls = 100;
+inline constexpr qsizetype kMaxBatchReplyBytes = 16 * 1024 * 1024;
+
 struct RpcReply {
     int httpStatus = 200;
     QByteArray body; // empty for a notification (no reply is due)

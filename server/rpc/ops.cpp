@@ -57,25 +57,13 @@ HealthStatus checkDatabase(const DatabaseConfig& config, std::chrono::millisecon
     timer.start();
     HealthStatus status;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            config.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-            name);
-        if (config.backend == Backend::Sqlite) {
-            db.setDatabaseName(config.path);
-            // Read only: a probe never creates the file it is asked about.
-            db.setConnectOptions(
-                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(limitMs));
-        } else {
-            db.setHostName(config.host);
-            db.setPort(config.port);
-            db.setUserName(config.user);
-            db.setDatabaseName(config.name);
-            if (!config.password.isEmpty())
-                db.setPassword(config.password);
-            // libpq waits at least 2 s for a connection.
-            db.setConnectOptions(
-                QStringLiteral("connect_timeout=%1").arg(std::max(2, (limitMs + 999) / 1000)));
-        }
+        // SQLite read only: a probe never creates the file it is asked about.
+        // libpq waits at least 2 s for a connection.
+        QSqlDatabase db = addConnection(
+            config, name,
+            config.backend == Backend::Sqlite
+                ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(limitMs)
+                : QStringLiteral("connect_timeout=%1").arg(std::max(2, (limitMs + 999) / 1000)));
         if (!db.open()) {
             status = unhealthy("unreachable",
                                QStringLiteral("Não foi possível conectar ao banco de dados."),
@@ -165,9 +153,15 @@ OpsReply Ops::get(const std::string& path, bool authorized, const QString& peer)
     OpsReply res;
     if (path == "/health") {
         const HealthStatus s = checkDatabase(database_, std::chrono::milliseconds(1000));
-        if (!s.ok)
+        // A load balancer polls every few seconds: the log says when the
+        // answer changes, not at every poll.
+        const bool wasFailing = healthFailing_.exchange(!s.ok);
+        if (!s.ok && !wasFailing)
             std::fprintf(stderr, "eventos-server: verificação de saúde: %s (%s)\n",
-                         qPrintable(s.reason), qPrintable(s.detail));
+                         qPrintable(s.reason), qPrintable(s.detail.simplified()));
+        else if (s.ok && wasFailing)
+            std::fprintf(stderr, "eventos-server: verificação de saúde: o banco de dados voltou a "
+                                 "responder\n");
         res.status = s.ok ? 200 : 503;
         res.headers.emplace_back("Cache-Control", "no-store");
         res.contentType = "application/json; charset=utf-8";

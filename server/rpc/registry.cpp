@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 
@@ -25,6 +26,30 @@ QString kindName(ArgKind kind) {
     return {};
 }
 
+// Whether a text anywhere in the value (a packet's values and names too)
+// holds U+0000: PostgreSQL cannot store one in a text, and SQLite would store
+// a text that ends there for C and for the screen.
+bool holdsNul(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString().contains(QChar(0));
+    case QJsonValue::Array:
+        for (const QJsonValue& item : v.toArray())
+            if (holdsNul(item))
+                return true;
+        return false;
+    case QJsonValue::Object: {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (it.key().contains(QChar(0)) || holdsNul(it.value()))
+                return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
 [[noreturn]] void wrongArg(int i, ArgKind kind) {
     badParams(QStringLiteral("O argumento %1 deve ser %2.").arg(i + 1).arg(kindName(kind)));
 }
@@ -40,6 +65,10 @@ Args::Args(const QJsonArray& raw, std::vector<ArgKind> kinds)
     packets_.resize(kinds_.size());
     for (int i = 0; i < int(kinds_.size()); ++i) {
         const QJsonValue& v = raw_.at(i);
+        if (holdsNul(v))
+            badParams(QStringLiteral("O argumento %1 contém o caractere nulo (U+0000), que não "
+                                     "pode ser gravado; nada foi gravado.")
+                          .arg(i + 1));
         switch (kinds_[i]) {
         case ArgKind::Text:
             if (!v.isString() && !v.isNull())

@@ -6,10 +6,17 @@
 #include <QHash>
 #include <QSqlError>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <unistd.h>
 
 namespace eventos::server {
 
@@ -28,6 +35,7 @@ DatabaseConfig DatabaseConfig::parse(const QString& url, QString* error) {
     c.port = u->port;
     c.user = u->user;
     c.name = u->database;
+    c.sslMode = u->sslMode;
     c.password = qEnvironmentVariable("EVENTOS_DB_PASSWORD");
     return c;
 }
@@ -41,6 +49,7 @@ QString DatabaseConfig::describe() const {
     u.port = port;
     u.user = user;
     u.database = name;
+    u.sslMode = sslMode;
     return u.display();
 }
 
@@ -112,6 +121,29 @@ bool Db::answers() {
     return q.exec(QStringLiteral("SELECT 1"));
 }
 
+QString sqliteWriteProblem(const QString& path) {
+    const auto why = [](int error) {
+        switch (error) {
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("sem permissão de escrita para o usuário do servidor");
+        case EROFS:
+            return QStringLiteral("o sistema de arquivos está montado somente para leitura");
+        default:
+            return QString::fromLocal8Bit(std::strerror(error));
+        }
+    };
+    const QFileInfo file(path);
+    if (file.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QStringLiteral("o arquivo %1 não pode ser gravado: %2").arg(path, why(errno));
+    const QString folder = file.absolutePath();
+    if (QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return QStringLiteral("a pasta %1 não permite criar arquivos (o SQLite guarda nela o "
+                              "registro de gravações do banco): %2")
+            .arg(folder, why(errno));
+    return {};
+}
+
 void logUnreachable(const QString& text) {
     std::lock_guard lock(outageMutex);
     if (unreachable) {
@@ -142,17 +174,13 @@ long long Db::openCount() {
     return openConnections.loadRelaxed();
 }
 
-Db::Db(const DatabaseConfig& config)
-    : config_(config),
-      connectionName_(
-          QStringLiteral("eventos-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
+QSqlDatabase addConnection(const DatabaseConfig& config, const QString& name,
+                           const QString& connectOptions) {
     QSqlDatabase db = QSqlDatabase::addDatabase(
         config.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-        connectionName_);
+        name);
     if (config.backend == Backend::Sqlite) {
         db.setDatabaseName(config.path);
-        // Writers wait for each other instead of failing with "database is locked".
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     } else {
         db.setHostName(config.host);
         db.setPort(config.port);
@@ -160,8 +188,24 @@ Db::Db(const DatabaseConfig& config)
         db.setDatabaseName(config.name);
         if (!config.password.isEmpty())
             db.setPassword(config.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     }
+    QString options = connectOptions;
+    if (config.backend == Backend::Postgres && !config.sslMode.isEmpty())
+        options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
+                   QStringLiteral("sslmode=") + config.sslMode;
+    db.setConnectOptions(options);
+    return db;
+}
+
+Db::Db(const DatabaseConfig& config)
+    : config_(config),
+      connectionName_(
+          QStringLiteral("eventos-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
+    // SQLite: writers wait for each other instead of failing with "database is locked".
+    QSqlDatabase db = addConnection(config, connectionName_,
+                                    config.backend == Backend::Sqlite
+                                        ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000")
+                                        : QStringLiteral("connect_timeout=10"));
     if (!db.open()) {
         const QString text = errorText(db.lastError());
         db = QSqlDatabase();
@@ -169,9 +213,12 @@ Db::Db(const DatabaseConfig& config)
         throw DbError(QStringLiteral("não foi possível abrir %1: %2").arg(config.describe(), text));
     }
     if (config.backend == Backend::Sqlite) {
-        // WAL lets readers go on while one writer commits.
+        // WAL lets readers go on while one writer commits. FULL syncs the log
+        // at every commit: a budget the user was told is confirmed survives a
+        // power cut (NORMAL could lose the last commits; see the README for
+        // what it costs).
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }
@@ -255,6 +302,19 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
             throwError(q.lastError(), sql);
         return q;
     }
+    // A statement of many parameters (a long list of codes) is rare and costly
+    // to keep: it is prepared for this run only.
+    if (binds.size() > kMaxBindsCached) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throwError(q.lastError(), sql);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, toStorage(binds.at(i)));
+        if (!q.exec())
+            throwError(q.lastError(), sql);
+        return q;
+    }
     auto& cache = statements_;
     auto it = cache.find(sql);
     if (it == cache.end()) {
@@ -264,12 +324,23 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
         const QString named = withNamedPlaceholders(sql, &count);
         if (!q.prepare(named))
             throwError(q.lastError(), sql);
-        placeholders_.insert(sql, count);
-        it = cache.insert(sql, q);
+        // A caller still holding a copy of one dropped keeps it alive.
+        while (!cache.empty() && (int(cache.size()) >= kMaxStatements ||
+                                  cachedBinds_ + binds.size() > kMaxCachedBindsInAll)) {
+            auto oldest = cache.begin();
+            for (auto i = cache.begin(); i != cache.end(); ++i)
+                if (i->second.lastUse < oldest->second.lastUse)
+                    oldest = i;
+            cachedBinds_ -= oldest->second.binds;
+            cache.erase(oldest);
+        }
+        cachedBinds_ += binds.size();
+        it = cache.emplace(sql, Statement{std::move(q), 0, binds.size(), count}).first;
     }
-    QSqlQuery& q = it.value();
+    it->second.lastUse = ++uses_;
+    QSqlQuery& q = it->second.query;
     q.finish();
-    if (placeholders_.value(sql, -1) == binds.size()) {
+    if (it->second.placeholders == binds.size()) {
         for (int i = 0; i < binds.size(); ++i)
             q.bindValue(placeholderName(i), toStorage(binds.at(i)));
     } else {
@@ -303,8 +374,8 @@ void Db::begin(bool write) {
 }
 
 void Db::finishStatements() {
-    for (auto& q : statements_)
-        q.finish();
+    for (auto& [sql, s] : statements_)
+        s.query.finish();
 }
 
 void Db::commit() {
@@ -319,8 +390,8 @@ void Db::rollback() noexcept {
         return;
     inTransaction_ = false;
     try {
-        for (auto& q : statements_)
-            q.finish();
+        for (auto& [sql, s] : statements_)
+            s.query.finish();
         exec(QStringLiteral("ROLLBACK"));
     } catch (...) {
         // A connection lost mid-transaction rolls back on the server anyway.

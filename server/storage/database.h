@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <stdexcept>
+#include <unordered_map>
 
 namespace eventos::server {
 
@@ -25,6 +26,7 @@ struct DatabaseConfig {
     int port = 5432;
     QString user;
     QString name;
+    QString sslMode; // libpq's sslmode; empty: its default
     // Taken from the environment (EVENTOS_DB_PASSWORD, else libpq's own
     // PGPASSWORD / ~/.pgpass); never part of the URL and never printed.
     QString password;
@@ -35,6 +37,11 @@ struct DatabaseConfig {
     static DatabaseConfig parse(const QString& url, QString* error);
     QString describe() const; // for messages: no password
 };
+
+// A Qt SQL connection to the configured database under `name`, not opened
+// yet; connectOptions as the driver takes them (QSqlDatabase::setConnectOptions).
+QSqlDatabase addConnection(const DatabaseConfig& config, const QString& name,
+                           const QString& connectOptions);
 
 // A statement or connection failure. what() holds the driver's text, which is
 // written to the server's log; clients get a Portuguese summary.
@@ -104,15 +111,40 @@ class Db {
     DatabaseConfig config_;
     QString connectionName_;
     // Prepared statements by text: on PostgreSQL a prepare is a round trip of
-    // its own, which would double the cost of every statement.
-    QHash<QString, QSqlQuery> statements_;
-    // Per statement text: how many "?" it was prepared with, each written in
-    // as a name (":p0", ":p1", ...) that is bound by name (see exec).
-    QHash<QString, int> placeholders_;
+    // its own, which would double the cost of every statement. Bounded: a list
+    // of codes makes a statement text per length, each holding memory in the
+    // driver (and on PostgreSQL in the session); the one used longest ago goes.
+    // The driver's memory of a statement grows with its parameters, so they
+    // are bounded too: one of more than kMaxBindsCached is not kept at all.
+    struct Statement {
+        QSqlQuery query;
+        quint64 lastUse = 0;
+        qsizetype binds = 0;
+        // How many "?" it was prepared with, each written in as a name
+        // (":p0", ":p1", ...) that is bound by name (see exec).
+        qsizetype placeholders = -1;
+    };
+    std::unordered_map<QString, Statement> statements_;
+    quint64 uses_ = 0;
+    qsizetype cachedBinds_ = 0;
+
+  public:
+    static constexpr int kMaxStatements = 128;
+    // The row batches' VALUES lists reach 512 parameters.
+    static constexpr int kMaxBindsCached = 512;
+    static constexpr int kMaxCachedBindsInAll = 4096;
+    int cachedStatements() const { return int(statements_.size()); }
+
+  private:
     bool inTransaction_ = false;
     bool lost_ = false;
     int generation_ = 0; // of the connections, when this one was opened
 };
+
+// Why the server could not write to an SQLite database at that path, in
+// Portuguese; empty when it can. The file must be writable, and so must its
+// folder (the write-ahead log is kept beside it, and a new file made there).
+QString sqliteWriteProblem(const QString& path);
 
 // What a failure of the database is worth writing to the log: the first
 // failure to reach it is written, the next ones while it stays unreachable are

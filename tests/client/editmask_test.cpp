@@ -86,3 +86,34 @@ TEST(EditMaskText, AFieldShowsItsCodeWithTheMask) {
     EXPECT_EQ(QStringLiteral("1010001"), code.displayText());
     EXPECT_TRUE(code.editMask.isEmpty());
 }
+
+// Typed into an edit, a code takes the mask's shape at every key, and the
+// cursor stays among the same typed characters.
+TEST(EditMaskText, ACodeTakesItsShapeWhileItIsTyped) {
+    struct {
+        const char* mask;
+        const char* text;
+        int cursor;
+        const char* shaped;
+        int cursorAfter;
+    } cases[] = {
+        {"9.99.9999", "1", 1, "1", 1},
+        {"9.99.9999", "10", 2, "1.0", 3},
+        {"9.99.9999", "1.010", 5, "1.01.0", 6},
+        {"9.99.9999", "1010001", 7, "1.01.0001", 9},
+        {"9.99.9999", "1.01.0001", 9, "1.01.0001", 9},
+        {"9.99.9999", "1.", 2, "1", 1},           // a backspace over "1.0"
+        {"9.99.9999", "15.0", 2, "1.50", 3},      // "5" typed after the "1" of "1.0"
+        {"9.99.9999;0; ", "A01000b", 7, "A.01.000b", 9},
+        {"", "1010001", 7, "1010001", 7},         // no mask
+    };
+    for (const auto& c : cases) {
+        int cursor = c.cursor;
+        EXPECT_EQ(QString::fromLatin1(c.shaped),
+                  ShapeWhileTyping(QString::fromLatin1(c.mask), QString::fromLatin1(c.text), &cursor))
+            << c.mask << " " << c.text;
+        EXPECT_EQ(c.cursorAfter, cursor) << c.mask << " " << c.text;
+    }
+    EXPECT_EQ(QStringLiteral("1010001"),
+              StripMaskLiterals(QStringLiteral("9.99.9999"), QStringLiteral("1.01.0001")));
+}

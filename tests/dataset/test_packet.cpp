@@ -317,3 +317,26 @@ TEST(PacketCodec, IndexOfIsCaseInsensitive) {
     EXPECT_EQ(2, p.indexOf("qtconvorceve"));
     EXPECT_EQ(-1, p.indexOf("NADA"));
 }
+
+// Sizes count characters, as the database does: a character outside the
+// Basic Multilingual Plane is one, and a text is never cut inside one.
+TEST(PacketText, SizesCountCharactersNotUtf16Units) {
+    const QString party = QString::fromUtf8("\xF0\x9F\x8E\x89"); // one character, two units
+    EXPECT_EQ(1, textLength(party));
+    EXPECT_EQ(3, textLength(QStringLiteral("ab") + party));
+    const struct {
+        FieldType type;
+        int size;
+        QString in, out;
+    } cases[] = {
+        {FieldType::String, 3, QStringLiteral("ab") + party + QStringLiteral("x"),
+         QStringLiteral("ab") + party},
+        {FieldType::String, 2, QStringLiteral("a") + party, QStringLiteral("a") + party},
+        {FieldType::String, 1, party + party, party},
+        {FieldType::Fixed, 3, party, party + QStringLiteral("  ")},
+        {FieldType::Fixed, 2, party + party + party, party + party},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.out, coerceValue(c.in, PacketField{"F", c.type, c.size}).toString())
+            << c.in.toStdString() << " in " << c.size;
+}

@@ -230,6 +230,40 @@ TEST(HostOptions, OpenAndScreenshotAreCollected) {
     EXPECT_EQ(QStringLiteral("/tmp/x.png"), r.options.screenshotFile);
 }
 
+TEST(HostOptions, PdfTakesABudgetAsBranchSlashNumber) {
+    struct {
+        QStringList args;
+        const char* branch; // nullptr: refused
+        const char* number;
+        const char* error;
+    } cases[] = {
+        {{"--pdf", "o.pdf", "--budget", "0001/0000000001"}, "0001", "0000000001", ""},
+        {{"--pdf=o.pdf", "--budget= 1/7 "}, "1", "7", ""},
+        {{"--pdf", "o.pdf"}, nullptr, nullptr, "--pdf pede o orçamento"},
+        {{"--budget", "1/1"}, nullptr, nullptr, "--budget só vale com --pdf"},
+        {{"--pdf", "o.pdf", "--budget", "0001"}, nullptr, nullptr, "Orçamento inválido"},
+        {{"--pdf", "o.pdf", "--budget", "1/2/3"}, nullptr, nullptr, "Orçamento inválido"},
+        {{"--pdf", "o.pdf", "--budget", "1/../x"}, nullptr, nullptr, "Orçamento inválido"},
+        {{"--pdf", "o.pdf", "--budget", "00001/1"}, nullptr, nullptr, "Orçamento inválido"},
+    };
+    for (const auto& c : cases) {
+        QSettings settings(QTemporaryDir().filePath(QStringLiteral("none.ini")),
+                           QSettings::IniFormat);
+        const auto r =
+            resolveOptions(settings, QStringList{QStringLiteral("eventos")} + c.args, Env{}.get());
+        const std::string what = c.args.join(' ').toStdString();
+        if (!c.branch) {
+            EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.error))) << what << ": "
+                                                                       << r.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << what << ": " << r.error.toStdString();
+        EXPECT_EQ(QStringLiteral("o.pdf"), r.options.pdfFile) << what;
+        EXPECT_EQ(QString::fromLatin1(c.branch), r.options.pdfBranch) << what;
+        EXPECT_EQ(QString::fromLatin1(c.number), r.options.pdfNumber) << what;
+    }
+}
+
 TEST(HostOptions, OperatorDefaultsToTheLoginNameCutToTheCodeWidth) {
     QSettings settings(QTemporaryDir().filePath(QStringLiteral("none.ini")), QSettings::IniFormat);
     const auto r = resolveOptions(settings, {QStringLiteral("eventos")},

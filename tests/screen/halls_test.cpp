@@ -71,12 +71,16 @@ TEST_F(HallsTest, ATypedCodeIsPaddedAndBringsTheNameAndTheHallsValue) {
     // Hall 7 has no price in the base: its value is 0, there to be typed.
     EXPECT_FALSE(sa().fieldByName("VRCOBRSALAO").isNull());
     EXPECT_DOUBLE_EQ(0, sa().fieldByName("VRCOBRSALAO").asFloat());
-    // The name column is not typed into.
-    EXPECT_EQ(QStringLiteral("NMSALAOEVEN"), grid()->selectedField());
+    // Tab passes over the name, which is never typed into.
+    EXPECT_EQ(QStringLiteral("VRCOBRSALAO"), grid()->selectedField());
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QStringLiteral("CDSALAOEVEN"), grid()->selectedField());
+    goToCell(grid(), sa().recNo(), QStringLiteral("NMSALAOEVEN"));
     type("x");
     EXPECT_FALSE(grid()->isCellEditing());
     EXPECT_EQ(QStringLiteral("Salão 7"), field("NMSALAOEVEN"));
     press(Qt::Key_Tab);
+    EXPECT_EQ(QStringLiteral("VRCOBRSALAO"), grid()->selectedField());
     type("150,5");
     press(Qt::Key_Down); // leaving the row stores the line
     ASSERT_EQ(State::Browse, sa().state());
@@ -105,7 +109,8 @@ TEST_F(HallsTest, ATypedCodeBringsTheHallsValueWhenTheLineHasNone) {
                                      "SGUNIDADE, IDTIPOPRODOREV, CDSALAOEVEN) VALUES (?, ?, ?, "
                                      "'UN', 'S', ?)"),
                       {product, QStringLiteral("8.01.%1").arg(hall, 4, 10, QLatin1Char('0')),
-                       QStringLiteral("Locação do salão %1").arg(hall), LiveServer::hallCode(hall)});
+                       QStringLiteral("Locação do salão %1").arg(hall),
+                       LiveServer::hallCode(hall)});
         server_->exec(QStringLiteral("INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, "
                                      "DTINIVIGPRECO, QTCONVINIPRECO, VRITEPREBASE) VALUES ('01', "
                                      "?, '2020-01-01', 0, ?)"),
@@ -307,24 +312,6 @@ class SpreadTest : public GridPageTest {
             return;
         showPage(frm->items().tshItens);
     }
-    // Quantity times unit price over the lines on screen.
-    double itemsValue() {
-        DataSet& it = frm->items().cdsItemOrca;
-        double sum = 0;
-        const int qt = it.fieldByName("QTITEMORCEVE").index();
-        const int vr = it.fieldByName("VRITEMORCEVE").index();
-        for (int r = 0; r < it.rowCount(); ++r)
-            sum += it.valueAt(r, qt).toDouble() * it.valueAt(r, vr).toDouble();
-        return sum;
-    }
-    double quantities() {
-        DataSet& it = frm->items().cdsItemOrca;
-        double sum = 0;
-        const int qt = it.fieldByName("QTITEMORCEVE").index();
-        for (int r = 0; r < it.rowCount(); ++r)
-            sum += it.valueAt(r, qt).toDouble();
-        return sum;
-    }
     void spread() {
         ASSERT_TRUE(frm->spbConsSalPreItens->isEnabled());
         frm->spbConsSalPreItens->trigger();
@@ -334,10 +321,16 @@ class SpreadTest : public GridPageTest {
 
 } // namespace
 
+// Budget 1: items 157,28, labour 160,26, halls 750,50, header +100,00 -10,01:
+// a net total of 1.158,03. The smallest quantity is 1,5 units: the spread may
+// move the net total by half a cent per unit of it and the half cent its line
+// total rounds, 0,0125 at most.
+constexpr double kSpreadBound = 0.005 * 1.5 + 0.005 + 1e-9;
+
 TEST_F(SpreadTest, TheHallValueGoesIntoTheUnitPricesOnceAndTheScreenShowsIt) {
-    const double before = itemsValue();
     const double hall = frm->halls().cdsSalaoAux.aggregateValue("TOTALSALAO").toDouble();
     ASSERT_DOUBLE_EQ(750.5, hall);
+    ASSERT_EQ(QStringLiteral("1158,03"), frm->items().nedTotLiq->text());
     const double totalBefore = eventos::client::parseNumber(frm->items().nedTotalItem->text());
     ui().expectNote("Cálculo do valor unitário realizado com sucesso.");
     spread();
@@ -348,28 +341,104 @@ TEST_F(SpreadTest, TheHallValueGoesIntoTheUnitPricesOnceAndTheScreenShowsIt) {
     EXPECT_EQ(0, ui().busyDepth());
     // Lines, halls and totals as the server holds them now.
     EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
-    EXPECT_NEAR(before + hall, itemsValue(), 0.005 * quantities() + 1e-9);
     EXPECT_DOUBLE_EQ(0, frm->halls().cdsSalaoAux.aggregateValue("TOTALSALAO").toDouble());
     EXPECT_EQ(QStringLiteral("0,00"), frm->items().nedTotSalao->text());
     EXPECT_NEAR(totalBefore + hall, eventos::client::parseNumber(frm->items().nedTotalItem->text()),
-                0.005 * quantities() + 0.01);
+                kSpreadBound);
+    EXPECT_NEAR(1158.03, eventos::client::parseNumber(frm->items().nedTotLiq->text()),
+                kSpreadBound);
 
-    // A second spread finds no hall value left and changes nothing.
+    // A second spread finds the value in the items already, says so and changes nothing.
     const QStringList prices = columnOf(frm->items().cdsItemOrca, "VRITEMORCEVE");
-    ui().expectNote("Cálculo do valor unitário realizado com sucesso.");
+    ui().expectError(eventos::client::TextMatch::containing(
+        "Nenhum valor foi distribuído: o valor dos salões (750,50) já está nos valores "
+        "unitários dos itens"));
     spread();
+    ui().verify();
+    EXPECT_TRUE(ui().notes().size() == 1) << "no second success";
+    EXPECT_EQ(0, ui().busyDepth());
     EXPECT_EQ(prices, columnOf(frm->items().cdsItemOrca, "VRITEMORCEVE"));
 }
 
-TEST_F(SpreadTest, ABudgetWithoutHallsIsStillSentAndTheNoteShown) {
-    goToBudget("0000000007");
-    frm->dbnPadraoClick();
-    ASSERT_TRUE(frm->halls().cdsSalao.isEmpty());
-    const QStringList prices = columnOf(frm->items().cdsItemOrca, "VRITEMORCEVE");
+TEST_F(SpreadTest, ASpreadThatMovesNothingSaysWhyAndReportsNoSuccess) {
+    server_->exec(QStringLiteral("UPDATE ITEMORCAEVENTO SET QTITEMORCEVE = 0 WHERE "
+                                 "NRORCAEVENTO = '0000000001'"));
+    struct Case {
+        const char* numero;
+        const char* says;
+    } cases[] = {
+        {"0000000007", "Nenhum valor foi distribuído: o orçamento não tem valor de salão"},
+        {"0000000001", "Nenhum valor foi distribuído: o orçamento não tem item com quantidade "
+                       "maior que zero para receber o valor dos salões (750,50)"},
+    };
+    for (const Case& c : cases) {
+        goToBudget(c.numero);
+        frm->dbnPadraoClick();
+        const QStringList prices = columnOf(frm->items().cdsItemOrca, "VRITEMORCEVE");
+        ui().expectError(eventos::client::TextMatch::containing(c.says));
+        spread();
+        ui().verify();
+        EXPECT_TRUE(ui().notes().isEmpty()) << c.numero;
+        EXPECT_EQ(0, ui().busyDepth()) << c.numero;
+        EXPECT_EQ(QString::fromLatin1(c.numero), current("NRORCAEVENTO"));
+        EXPECT_EQ(prices, columnOf(frm->items().cdsItemOrca, "VRITEMORCEVE")) << c.numero;
+    }
+}
+
+// After the spread, budget 1 is re-priced on screen twice: by a new guest
+// count (base 01 prices its products as its lines hold them), then by a new
+// product base (03). Each time the hall money stays in the net total.
+TEST_F(SpreadTest, ARepricingAfterASpreadKeepsTheHallMoneyInTheTotals) {
+    server_->exec(QStringLiteral("INSERT INTO PRECOBASE VALUES ('03', 'Tabela de verão')"));
+    const struct {
+        const char* base;
+        int product;
+        double price;
+    } prices[] = {{"01", 1, 12.35}, {"01", 2, 1.01}, {"01", 3, 20},
+                  {"03", 1, 15},    {"03", 2, 2},    {"03", 3, 22.5}};
+    for (const auto& p : prices)
+        server_->exec(QStringLiteral("INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, "
+                                     "DTINIVIGPRECO, QTCONVINIPRECO, VRITEPREBASE) VALUES (?, ?, "
+                                     "'2000-01-01', 0, ?)"),
+                      {QString::fromLatin1(p.base), LiveServer::productCode(p.product), p.price});
     ui().expectNote("Cálculo do valor unitário realizado com sucesso.");
     spread();
-    EXPECT_EQ(QStringLiteral("0000000007"), current("NRORCAEVENTO"));
-    EXPECT_EQ(prices, columnOf(frm->items().cdsItemOrca, "VRITEMORCEVE"));
+    ui().verify();
+    auto liquido = [this] { return eventos::client::parseNumber(frm->items().nedTotLiq->text()); };
+    ASSERT_NEAR(1158.03, liquido(), kSpreadBound);
+
+    // 150 guests become 160; the quantities stay.
+    showPage(frm->tshFormulario);
+    QLineEdit* guests = frm->header().dbeQtConv;
+    moveFocusTo(guests);
+    guests->selectAll();
+    QTest::keyClicks(guests, "160");
+    ui().expectQuestion(eventos::client::TextMatch::containing("quantidade de convidados"),
+                        eventos::client::mrYes)
+        .expectChoice(eventos::client::mrFirstCaption);
+    frm->sbtConfirmar->trigger();
+    ui().verify();
+    ASSERT_EQ(State::Browse, list().state());
+    showPage(frm->items().tshItens);
+    EXPECT_NEAR(1158.03, liquido(), kSpreadBound) << "re-priced by the guests";
+
+    // Base 03 from the Preço Base edit, confirmed from there: items 190,50 at
+    // its prices, labour 160,26, the hall's 750,50, +100,00 -10,01.
+    QLineEdit* base = frm->header().dbePrecoBase;
+    moveFocusTo(base);
+    base->selectAll();
+    QTest::keyClicks(base, "3");
+    frm->sbtConfirmar->trigger();
+    ui().verify();
+    ASSERT_EQ(State::Browse, list().state());
+    EXPECT_EQ(QStringLiteral("03"), current("CDPRECOBASE"));
+    EXPECT_NEAR(1191.25, liquido(), kSpreadBound) << "re-priced by the base";
+    EXPECT_EQ(QStringLiteral("0,00"), frm->items().nedTotSalao->text());
+    const auto kept = storedRows(QStringLiteral(
+        "SELECT VRSALDIORCEVE FROM ORCAEVENTO WHERE CDFILIAL = '0001' AND NRORCAEVENTO = "
+        "'0000000001'"));
+    ASSERT_EQ(1, kept.size());
+    EXPECT_DOUBLE_EQ(750.5, kept[0][0].toDouble());
 }
 
 TEST_F(SpreadTest, AGuestCountThatIsNoNumberStopsBeforeTheServerAndSaysSo) {

@@ -438,6 +438,44 @@ TEST_F(ItemsTest, ATypedCodeWhoseGroupsMakeItADuplicateIsRefusedWhenTheCellIsLef
     lines().cancel();
 }
 
+// The product-code mask shapes the code as it is typed in the cell: what
+// the cell shows is what the check looks up.
+TEST_F(ItemsTest, TheCodeMaskShapesTheCodeWhileItIsTyped) {
+    eventos::client::setDBPict(0, QStringLiteral("9.99.9999"));
+    openItems("0000000002");
+    // The mask the screen gives its code fields when it comes to the front.
+    frm->sets().applyProductTreeMask(eventos::client::DBPict(0));
+    struct {
+        const char* keys; // "<" is a backspace
+        const char* shown;
+    } cases[] = {
+        {"1", "1"},        {"10", "1.0"},           {"101", "1.01"},
+        {"1010004", "1.01.0004"}, {"1.01.0004", "1.01.0004"}, {"1.010004", "1.01.0004"},
+        {"101<", "1.0"},   {"a01000b", "a.01.000b"},
+    };
+    for (const auto& c : cases) {
+        frm->sbtIncluirClick();
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '<')
+                key(Qt::Key_Backspace);
+            else
+                type(QString(QLatin1Char(*k)));
+        }
+        ASSERT_NE(nullptr, grid()->cellEditor()) << c.keys;
+        EXPECT_EQ(QString::fromLatin1(c.shown), grid()->cellEditor()->text()) << c.keys;
+        key(Qt::Key_Escape);
+        lines().cancel();
+    }
+    // Typed and left: found and written as the list spells it.
+    frm->sbtIncluirClick();
+    type("1010004");
+    key(Qt::Key_Tab);
+    EXPECT_EQ("1.01.0004", line("CDARVPROD"));
+    EXPECT_EQ("Produto 4", line("NMPRODUTO"));
+    lines().cancel();
+    eventos::client::setDBPict(0, QString());
+}
+
 TEST_F(ItemsTest, TheFirstLineOfAnEmptyBudgetIsCheckedAtPostToo) {
     openItems("0000000002");
     frm->sbtIncluirClick();
@@ -1143,4 +1181,45 @@ TEST_F(ItemsTest, OneRowMoveChecksTheProductOnce) {
     ASSERT_EQ(State::Browse, lines().state());
     EXPECT_EQ(4, lines().recordCount());
     EXPECT_EQ(1, eventos::client::serverWaitTotals().calls - before);
+}
+
+// Numbers typed in the quantity cell of budget 1's first line (stored 10):
+// the dot only separates thousands, letters never land, one message at most.
+TEST_F(ItemsTest, NumbersTypedInACellReadAsMeantWithOneMessageAtMost) {
+    struct Case {
+        const char* keys;
+        const char* inCell; // the cell editor's text before Tab
+        const char* error;  // the one message, or nullptr
+        double quantity;    // the line's quantity after Tab
+    } cases[] = {
+        {"1.500", "1.500", nullptr, 1500},
+        {"1.500,5", "1.500,5", nullptr, 1500.5},
+        {"1500", "1500", nullptr, 1500},
+        {"1,5", "1,5", nullptr, 1.5},
+        {"abc1", "1", nullptr, 1},
+        {"2x,5", "2,5", nullptr, 2.5},
+        {"1.5", "1.5", "\"1.5\" não é um número: o ponto separa os milhares", 10},
+        {"12.5", "12.5", "\"12.5\" não é um número: o ponto separa os milhares", 10},
+    };
+    openItems("0000000001");
+    for (const Case& c : cases) {
+        lines().first();
+        goToCell(0, "QTITEMORCEVE");
+        type(QString::fromLatin1(c.keys));
+        ASSERT_NE(nullptr, grid()->cellEditor()) << c.keys;
+        EXPECT_EQ(QString::fromLatin1(c.inCell), grid()->cellEditor()->text()) << c.keys;
+        if (c.error)
+            ui().expectError(eventos::client::TextMatch::containing(QString::fromUtf8(c.error)));
+        key(Qt::Key_Tab);
+        ui().verify();
+        EXPECT_DOUBLE_EQ(c.quantity, lines().fieldByName("QTITEMORCEVE").asFloat()) << c.keys;
+        if (c.error) {
+            // Refused: the cell keeps what was typed for the user to correct.
+            EXPECT_EQ("QTITEMORCEVE", grid()->selectedField()) << c.keys;
+            ASSERT_NE(nullptr, grid()->cellEditor()) << c.keys;
+            EXPECT_EQ(QString::fromLatin1(c.inCell), grid()->cellEditor()->text()) << c.keys;
+            key(Qt::Key_Escape);
+        }
+        lines().cancel();
+    }
 }

@@ -112,6 +112,87 @@ TEST_F(LabourTest, ALineTypedFromTheKeyboardPadsItsCodesAndKeepsTheChargedValueT
     EXPECT_EQ(State::Edit, list().state());
 }
 
+// A new row started from the keyboard in any column (Down on the last row,
+// Insert) starts in the shift column: a shift typed there is a shift.
+TEST_F(LabourTest, ANewRowStartsInTheShiftColumnWhereverTheCursorWas) {
+    struct {
+        const char* from;
+        Qt::Key key;
+    } cases[] = {
+        {"VRCOBRMOBRA", Qt::Key_Down}, {"CDARVPROD", Qt::Key_Down}, {"QTPRODMOBRA", Qt::Key_Insert},
+    };
+    for (const auto& c : cases) {
+        goToCell(grid(), mo().recordCount() - 1, QString::fromLatin1(c.from));
+        ASSERT_EQ(QString::fromLatin1(c.from), grid()->selectedField());
+        press(c.key);
+        ASSERT_EQ(State::Insert, mo().state()) << c.from;
+        EXPECT_EQ(QStringLiteral("NRTURNO"), grid()->selectedField()) << c.from;
+        EXPECT_EQ(grid()->dataModel()->columnOfField("NRTURNO"), grid()->currentIndex().column())
+            << c.from;
+        type("1");
+        const auto shown = ui().errors().size();
+        press(Qt::Key_Tab);
+        EXPECT_EQ(shown, ui().errors().size()) << c.from << ": " << ui().errors().join("; ").toStdString();
+        EXPECT_EQ(QStringLiteral("01"), field("NRTURNO")) << c.from;
+        EXPECT_EQ(QStringLiteral("CDARVPROD"), grid()->selectedField()) << c.from;
+        backToStored();
+    }
+}
+
+// A refused cell keeps the cursor and the editor together on it, and the
+// next keys go into that cell without a click.
+TEST_F(LabourTest, AfterARefusedCellTheKeysGoIntoThatCell) {
+    struct {
+        const char* column;
+        const char* bad;
+        const char* error;
+        const char* good;
+        const char* stored;
+        const char* next; // where a good value then sends the cursor
+    } cases[] = {
+        {"NRTURNO", "9", "Turno não cadastrado.", "2", "02", "CDARVPROD"},
+        {"CDARVPROD", "9.99.9999", "Mão de Obra não cadastrada.", "9.01.0004", "9.01.0004",
+         "QTPRODMOBRA"},
+    };
+    for (const auto& c : cases) {
+        newLine();
+        if (QString::fromLatin1(c.column) == QStringLiteral("CDARVPROD")) {
+            type("2");
+            press(Qt::Key_Tab);
+        }
+        ASSERT_EQ(QString::fromLatin1(c.column), grid()->selectedField());
+        type(QString::fromLatin1(c.bad));
+        ui().expectError(QString::fromUtf8(c.error));
+        press(Qt::Key_Tab);
+        ui().verify();
+        const int col = grid()->dataModel()->columnOfField(QString::fromLatin1(c.column));
+        EXPECT_EQ(QString::fromLatin1(c.column), grid()->selectedField()) << c.column;
+        EXPECT_EQ(col, grid()->currentIndex().column()) << c.column;
+        // The highlighted cell is that cell, not the one the Tab went for.
+        EXPECT_EQ(QModelIndexList{grid()->currentIndex()},
+                  grid()->selectionModel()->selectedIndexes())
+            << c.column;
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == grid() || grid()->isAncestorOf(focus)) << c.column;
+        if (grid()->cellEditor()) {
+            EXPECT_EQ(grid()->visualRect(grid()->currentIndex()).topLeft(),
+                      grid()->cellEditor()->geometry().topLeft())
+                << c.column;
+            EXPECT_EQ(grid()->cellEditor(), focus) << c.column;
+        }
+        // Typed again over what was refused, then on.
+        if (auto* e = grid()->cellEditor())
+            e->selectAll();
+        type(QString::fromLatin1(c.good));
+        const auto shown = ui().errors().size();
+        press(Qt::Key_Tab);
+        EXPECT_EQ(shown, ui().errors().size()) << c.column << ": " << ui().errors().join("; ").toStdString();
+        EXPECT_EQ(QString::fromLatin1(c.stored), field(c.column)) << c.column;
+        EXPECT_EQ(QString::fromLatin1(c.next), grid()->selectedField()) << c.column;
+        backToStored();
+    }
+}
+
 TEST_F(LabourTest, TheCheckBeforeThePostCopiesTheIdentityButNotThePrices) {
     newLine();
     mo().fieldByName("NRTURNO").setAsString("1");

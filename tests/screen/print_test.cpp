@@ -253,3 +253,49 @@ TEST_F(PrintAndCopyTest, CancellingTheCopyStoresNothing) {
     for (eventos::dataset::DataSet* s : frm->saving().budgetSets())
         EXPECT_EQ(0, s->active() ? s->changeCount() : 0) << s->name().toStdString();
 }
+
+// The copy is a template for another event: other guests ask the usual
+// question, and the copy, once stored, takes the prices of its price base for
+// them; the source keeps its own.
+TEST_F(PrintAndCopyTest, OtherGuestsOnACopyRepriceItOnceStored) {
+    const QString price = QStringLiteral(
+        "INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, DTINIVIGPRECO, QTCONVINIPRECO, "
+        "VRITEPREBASE, VRPAGOMAOOBRA) VALUES ('01', ?, '2000-01-01', 0, ?, NULL)");
+    for (int n = 1; n <= 3; ++n)
+        server_->exec(price, {LiveServer::productCode(n), 5.0 * n});
+    const QStringList source = budgetContents(kSource);
+
+    frm->sbtCopiarNovo->trigger();
+    ASSERT_EQ(State::Insert, list().state());
+    moveFocusTo(frm->header().dbeQtConv);
+    frm->header().dbeQtConv->selectAll();
+    QTest::keyClicks(frm->header().dbeQtConv, QStringLiteral("200"));
+    ui().expectQuestion(eventos::client::TextMatch::containing(
+                            QStringLiteral("quantidade de convidados poderá afetar")),
+                        mrYes)
+        .expectChoice(eventos::client::mrFirstCaption); // keep each line's quantity
+    frm->sbtConfirmar->trigger();
+    EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
+    ASSERT_EQ(State::Browse, list().state());
+    const QString numero = current("NRORCAEVENTO");
+    ASSERT_NE(kSource, numero);
+
+    const auto stored = rows(QStringLiteral("SELECT CDPRODUTO, QTITEMORCEVE, VRITEMORCEVE FROM "
+                                            "ITEMORCAEVENTO WHERE CDFILIAL = '0001' AND "
+                                            "NRORCAEVENTO = ? ORDER BY NRITEMORCEVE"),
+                             {numero});
+    ASSERT_EQ(3, stored.size());
+    const double quantities[] = {10, 3, 1.5}; // the source's
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(LiveServer::productCode(n), stored[n - 1][0].toString().trimmed());
+        EXPECT_DOUBLE_EQ(quantities[n - 1], stored[n - 1][1].toDouble()) << n;
+        EXPECT_DOUBLE_EQ(5.0 * n, stored[n - 1][2].toDouble()) << n;
+    }
+    EXPECT_EQ(200, rows(QStringLiteral("SELECT QTCONVORCEVE FROM ORCAEVENTO WHERE CDFILIAL = "
+                                       "'0001' AND NRORCAEVENTO = ?"),
+                        {numero})
+                       .value(0)
+                       .value(0)
+                       .toDouble());
+    EXPECT_EQ(source, budgetContents(kSource));
+}

@@ -902,16 +902,21 @@ TEST_F(SavingTest, DeletingAProductLineUpdatesTheTotals) {
 }
 
 // A deletion the server refuses (the budget deleted by another user
-// meanwhile) brings the record back and fetches nothing.
+// meanwhile) brings the record back and fetches nothing; the list stays on
+// that budget, so that the next command acts on it and not on a neighbour.
 TEST_F(SavingTest, ARefusedDeletionBringsTheRecordBack) {
-    goTo("0000000010");
-    server_->exec(QStringLiteral("DELETE FROM ORCAEVENTO WHERE NRORCAEVENTO = '0000000010'"));
-    ui().expectQuestion(kExcl, mrYes).expectError(kConflict);
-    remove();
-    ui().verify();
-    EXPECT_TRUE(listNumbers().contains(QStringLiteral("0000000010")));
-    EXPECT_EQ(0, pendingChanges());
-    EXPECT_EQ(0, ui().busyDepth());
+    for (const char* numero : {"0000000010", "0000000002"}) {
+        const QString nr = QString::fromLatin1(numero);
+        goTo(numero);
+        server_->exec(QStringLiteral("DELETE FROM ORCAEVENTO WHERE NRORCAEVENTO = ?"), {nr});
+        ui().expectQuestion(kExcl, mrYes).expectError(kConflict);
+        remove();
+        ui().verify();
+        EXPECT_TRUE(listNumbers().contains(nr)) << numero;
+        EXPECT_EQ(nr, current("NRORCAEVENTO")) << numero;
+        EXPECT_EQ(0, pendingChanges()) << numero;
+        EXPECT_EQ(0, ui().busyDepth()) << numero;
+    }
 }
 
 // Deleting what another user changed since it was read is refused like a
@@ -1308,4 +1313,66 @@ TEST_F(KeepingTest, NoMessageOfAConfirmationSitsUnderTheBusyIndicator) {
             EXPECT_FALSE(shown.busy) << c.name << ": " << shown.text.toStdString();
         EXPECT_EQ(0, ui().busyDepth()) << c.name;
     }
+}
+
+// After a confirmation refused because another user changed the budget, the
+// general cancel shows the budget as the server holds it now: the header and
+// its lines alike, on the same budget of the list.
+TEST_F(KeepingTest, ACancelAfterAConflictShowsTheBudgetAsTheServerHoldsIt) {
+    editFirstLineOfBudget1(11);
+    showPage(frm->tshFormulario);
+    type(frm->header().dbeTitulo, QStringLiteral("Meu titulo"));
+
+    SecondClient other(server_->port());
+    other.load(QStringLiteral("0000000001"));
+    write(other.header(),
+          {{"DSTITUORCEVE", QStringLiteral("Casamento na praia")}, {"QTCONVORCEVE", 180.0}});
+    other.header().post();
+    ASSERT_TRUE(other.items().locate(QStringLiteral("NRITEMORCEVE"), {"0000000001"}));
+    write(other.items(), {{"QTITEMORCEVE", 99.0}});
+    other.items().post();
+    other.confirm();
+
+    ui().expectError(kConflict);
+    confirm();
+    ui().verify();
+    ui().clearShown();
+    ui().expectQuestion(kCanc, mrYes);
+    cancel();
+    ui().verify();
+    expectNoErrors();
+    EXPECT_EQ(State::Browse, list().state());
+    EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
+    EXPECT_EQ(QStringLiteral("Casamento na praia"), current("DSTITUORCEVE"));
+    EXPECT_EQ(QStringLiteral("180"), current("QTCONVORCEVE"));
+    showPage(frm->tshFormulario);
+    EXPECT_EQ(QStringLiteral("Casamento na praia"), frm->header().dbeTitulo->text());
+    EXPECT_EQ(QStringLiteral("180"), frm->header().dbeQtConv->text());
+    showPage(frm->items().tshItens);
+    items().first();
+    EXPECT_EQ(99.0, items().fieldByName("QTITEMORCEVE").asFloat());
+}
+
+// A reads the list; B stores a new product line on that budget; A deletes the
+// budget: refused with the conflict message, B's line stays, and A's list
+// stays on the budget.
+TEST_F(KeepingTest, DeletingABudgetWhoseLinesAnotherUserAddedIsRefused) {
+    goTo("0000000001");
+    showPage(frm->tshFormulario);
+    SecondClient other(server_->port());
+    other.load(QStringLiteral("0000000001"));
+    other.items().append();
+    write(other.items(),
+          merged(productLine("0000000009", 7, 2, 35, "001"), {{"NRORCAEVENTO", "0000000001"}}));
+    other.items().post();
+    other.confirm();
+    ASSERT_EQ(4, count("ITEMORCAEVENTO", QStringLiteral("0000000001")));
+
+    ui().expectQuestion(kExcl, mrYes).expectError(kConflict);
+    remove();
+    ui().verify();
+    EXPECT_EQ(1, count("ORCAEVENTO", QStringLiteral("0000000001")));
+    EXPECT_EQ(4, count("ITEMORCAEVENTO", QStringLiteral("0000000001")));
+    EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
+    EXPECT_EQ(0, pendingChanges());
 }

@@ -174,6 +174,17 @@ TEST_F(ScreenTest, ConnectionTakesHostAndPortFromTheSessionAtEveryConnect) {
     EXPECT_EQ(8311, frm->netLancPadrao.Port);
 }
 
+TEST_F(ScreenTest, ConnectionTakesTheHostsServerListAtEveryConnect) {
+    const QList<eventos::client::ServerAddress> servers{{QStringLiteral("127.0.0.1"), 8311},
+                                                        {QStringLiteral("127.0.0.2"), 8312}};
+    eventos::client::setWebServers(servers);
+    frm->netLancPadrao.close();
+    frm->netLancPadrao.open();
+    EXPECT_EQ(servers, frm->netLancPadrao.Servers);
+    EXPECT_EQ(servers.first(), frm->netLancPadrao.currentServer());
+    eventos::client::setWebPort(8311); // back to one server for the tests after this one
+}
+
 TEST_F(ScreenTest, CreatedScreenShowsTheEmptyListWithOnlyTheListPageEnabled) {
     EXPECT_EQ(TfrmLancPadrao::caption(), frm->windowTitle());
     EXPECT_EQ(QStringLiteral("ORE03300"), frm->screenCode());

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <atomic>
 
 using namespace eventos::server;
 
@@ -154,4 +159,51 @@ TEST(DatabaseUrl, PasswordsOnTheCommandLineAreRefused) {
     EXPECT_EQ("/tmp/a b.db", lite.path);
     DatabaseConfig::parse("mysql://x", &error);
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(JsonRpc, ABatchPastItsReplyBoundLeavesTheRestUnrunAndSaysSo) {
+    static std::atomic<int> runs{0};
+    runs = 0;
+    MethodRegistry registry;
+    registry.add("Grande", {}, Access::Read, [](CallContext&, const Args&) -> QJsonValue {
+        ++runs;
+        return QString(1 << 20, QLatin1Char('x'));
+    });
+    QTemporaryDir dir;
+    const RpcService service(registry,
+                             DatabaseConfig::parse("sqlite:" + dir.filePath("x.db"), nullptr));
+    QJsonArray batch;
+    for (int id = 1; id <= 30; ++id)
+        batch.append(QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", "Grande"}});
+    batch.append(QJsonObject{{"jsonrpc", "2.0"}, {"method", "Grande"}}); // a notification
+    const RpcReply r = service.handle(QJsonDocument(batch).toJson(QJsonDocument::Compact));
+    Db::closeForThread();
+    const QJsonArray replies = QJsonDocument::fromJson(r.body).array();
+    ASSERT_EQ(30, replies.size());
+    const int run = runs.load();
+    EXPECT_GE(qsizetype(run) << 20, kMaxBatchReplyBytes);
+    EXPECT_LT(run, 30);
+    for (int i = 0; i < 30; ++i) {
+        const QJsonObject reply = replies.at(i).toObject();
+        EXPECT_EQ(i + 1, reply.value("id").toInt());
+        EXPECT_EQ(i < run, reply.contains("result")) << i;
+        if (i >= run) {
+            EXPECT_EQ(-32004, reply.value("error").toObject().value("code").toInt()) << i;
+            EXPECT_TRUE(reply.value("error").toObject().value("message").toString().contains(
+                "não executada"));
+        }
+    }
+}
+
+// A confirmed budget must survive a power cut: SQLite syncs its log at every
+// commit (synchronous=FULL, 2), not only at checkpoints (NORMAL, 1).
+TEST(Durability, SqliteConnectionsSyncEveryCommit) {
+    QTemporaryDir dir;
+    Db db(DatabaseConfig::parse("sqlite:" + dir.filePath("x.db"), nullptr));
+    QSqlQuery q = db.exec("PRAGMA synchronous");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(2, q.value(0).toInt());
+    QSqlQuery mode = db.exec("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.next());
+    EXPECT_EQ("wal", mode.value(0).toString());
 }

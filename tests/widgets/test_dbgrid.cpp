@@ -288,7 +288,50 @@ TEST(GridColumns, AZeroPaddedCodeFitsItsColumnWhole) {
         grid.columnWidth(2));
 }
 
+// A column with a cell button ("Tot.", "Turno") shows its code whole beside
+// the button, in the cell and in its editor, also where a narrower width was
+// asked for.
+TEST(GridColumns, ACodeWithACellButtonShowsWholeBesideIt) {
+    app();
+    using eventos::dataset::FieldDef;
+    DataSet set("cdsCodigos", {FieldDef::string("CDGRTOTAPROD", 3, "Tot."),
+                               FieldDef::string("NRTURNO", 2, "Turno"),
+                               FieldDef::string("CDARVPROD", 20, "Produto")});
+    set.createDataSet();
+    set.append();
+    set.fieldByName("CDGRTOTAPROD").setAsString("005");
+    set.fieldByName("NRTURNO").setAsString("03");
+    set.fieldByName("CDARVPROD").setAsString("1.01.0001");
+    set.post();
+    DataSource src(&set);
+    TDBGrid grid;
+    grid.setDataSource(&src);
+    grid.setColumns({ColumnDef::of("CDGRTOTAPROD").withButton(),
+                     ColumnDef::of("NRTURNO", "Turno", 38).withButton(),
+                     ColumnDef::of("CDARVPROD", {}, 95).withButton()});
+    grid.resize(500, 200);
+    showActive(&grid);
+    grid.setFocus();
+    QApplication::processEvents();
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int col = 0; col < 3; ++col) {
+        const QString shown = grid.model()->index(0, col).data().toString();
+        const int text = grid.fontMetrics().horizontalAdvance(shown);
+        // The button stands at the cell's right edge, as wide as at most 22 pixels.
+        EXPECT_GE(grid.columnWidth(col), text + margins + 22) << shown.toStdString();
+        grid.setCurrentIndex(grid.model()->index(0, col));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QLineEdit* editor = grid.cellEditor();
+        ASSERT_NE(nullptr, editor) << shown.toStdString();
+        const QMargins m = editor->textMargins();
+        EXPECT_GE(editor->width() - m.left() - m.right(), text + 4) << shown.toStdString();
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+}
+
 namespace {
+
+// What the grid shows is what the set holds:namespace {
 
 // What the grid shows is what the set holds: as many rows, each row's texts,
 // and the current row on the set's record.
@@ -411,11 +454,11 @@ TEST_F(Grid, APostWritesTheTextStillInTheCellEditor) {
     EXPECT_EQ("Noivado", value("NOME"));
 
     goTo(1, "VALOR");
-    type("12x");
+    type("12.5"); // no number: the dot separates thousands
     EXPECT_THROW(set->post(), eventos::dataset::DataSetError);
     EXPECT_EQ(State::Edit, set->state());
     ASSERT_TRUE(grid->isCellEditing());
-    EXPECT_EQ("12x", grid->cellEditor()->text());
+    EXPECT_EQ("12.5", grid->cellEditor()->text());
     grid->cellEditor()->setText("12");
     grid->cellEditor()->setModified(true);
     set->post();
