@@ -66,6 +66,10 @@ void TfrmLancPadrao::FormActivate() {
     TfrmPadrao::FormActivate();
     unit().stFilial = header_.medCdFilial->Text();
     sets().applyProductTreeMask(eventos::client::DBPict(0));
+    // Product codes take the mask's shape as they are typed (the fields lose
+    // their mask when a load brings them anew; the columns keep it).
+    for (eventos::widgets::TDBGrid* grid : {items_.dbgItensOrca, labour_.dbgMaoObra})
+        grid->column(QStringLiteral("CDARVPROD")).typingMask = eventos::client::DBPict(0);
     items_.cdsItemOrca.fieldByName(QStringLiteral("VRITEMORCEVE")).tag = 1;
     items_.cdsItemOrca.fieldByName(QStringLiteral("CDARVPROD")).tag = 1;
     labour_.cdsMaoObra.fieldByName(QStringLiteral("CDARVPROD")).tag = 1;
