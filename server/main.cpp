@@ -29,6 +29,7 @@
 #include <optional>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace eventos::server;
@@ -76,9 +77,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption demo(
         QStringLiteral("demo"),
         QStringLiteral("Carrega os dados de demonstração num banco vazio."));
-    const QCommandLineOption config(QStringLiteral("config"),
-                                    QStringLiteral("Arquivo de configuração (chave de acesso)."),
-                                    QStringLiteral("ARQUIVO.ini"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("Arquivo de configuração: a chave de acesso e, no "
+                       "grupo [servidor], qualquer destas opções."),
+        QStringLiteral("ARQUIVO.ini"));
     const QCommandLineOption threads(
         QStringLiteral("threads"),
         QStringLiteral("Chamadas atendidas ao mesmo tempo, cada uma com sua conexão ao banco, "
@@ -210,6 +213,20 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return c;
 }
 
+// The token is the key to every budget: a file holding it that other users
+// may read gives it away. Said, not refused: the server still starts.
+void warnIfReadableByOthers(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 ||
+        !(st.st_mode & (S_IRGRP | S_IROTH)))
+        return;
+    std::fprintf(stderr,
+                 "eventos-server: aviso: o arquivo de configuração %s guarda a chave de acesso e "
+                 "pode ser lido por outros usuários (permissões %04o); restrinja-o com chmod 600 "
+                 "%s\n",
+                 qPrintable(file), unsigned(st.st_mode & 07777), qPrintable(file));
+}
+
 // Every open connection is a descriptor; the usual soft limit of 1024 would
 // refuse clients long before the server's own bound on connections.
 void raiseDescriptorLimit() {
@@ -244,8 +261,10 @@ int main(int argc, char** argv) {
         die(error);
 
     options.accessToken = qEnvironmentVariable("EVENTOS_SERVER_TOKEN");
-    if (options.accessToken.isEmpty())
+    if (options.accessToken.isEmpty() && !commandLine.configToken.isEmpty()) {
         options.accessToken = commandLine.configToken;
+        warnIfReadableByOthers(commandLine.configFile);
+    }
 
     // The address is checked and taken before the database is touched: a
     // refused listen must not leave a created, migrated file behind.
@@ -257,6 +276,16 @@ int main(int argc, char** argv) {
         port = server.bind();
     } catch (const std::exception& e) {
         die(QString::fromUtf8(e.what()));
+    }
+
+    // A file the server cannot write would start a server that fails every
+    // confirmation with a bare database error: said now, with the reason.
+    if (options.database.backend == Backend::Sqlite) {
+        const QString problem = sqliteWriteProblem(options.database.path);
+        if (!problem.isEmpty())
+            die(QStringLiteral("banco de dados: %1. O servidor grava no banco a cada "
+                               "confirmação; dê permissão de escrita ao usuário que o roda.")
+                    .arg(problem));
     }
 
     try {

@@ -202,7 +202,7 @@ QSqlDatabase BenchDatabase::openConnection(const QString& name) const {
     QSqlQuery q(db);
     if (backend_ == Backend::Sqlite) {
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     } else {
         q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }

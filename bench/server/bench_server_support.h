@@ -53,7 +53,7 @@ class BenchDatabase {
     // front of the cluster); SQLite's has none and is returned as it is.
     QString urlViaPort(int port) const;
     // A connection of the calling thread with the server's own settings (WAL,
-    // synchronous=NORMAL and the busy timeout on SQLite). Each thread opens its
+    // synchronous=FULL and the busy timeout on SQLite). Each thread opens its
     // own under its own name and closes it with closeConnection.
     QSqlDatabase openConnection(const QString& name) const;
     static void closeConnection(const QString& name);

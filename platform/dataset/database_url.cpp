@@ -1,6 +1,7 @@
 #include "platform/dataset/database_url.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace eventos::dataset {
 
@@ -24,6 +25,8 @@ QString DatabaseUrl::display() const {
     if (!user.isEmpty())
         s += user + QLatin1Char('@');
     s += host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + database;
+    if (!sslMode.isEmpty())
+        s += QStringLiteral("?sslmode=") + sslMode;
     return s;
 }
 
@@ -62,6 +65,21 @@ std::optional<DatabaseUrl> parseDatabaseUrl(const QString& text, QString* error,
         url.host = u.host();
         url.port = u.port(5432);
         url.database = u.path().mid(1);
+        // A parameter left unread would give the user something else than was
+        // asked: "?sslmode=require" ignored meant a clear-text connection.
+        static const QStringList kSslModes = {"disable", "allow",     "prefer",
+                                              "require", "verify-ca", "verify-full"};
+        for (const auto& [key, value] : QUrlQuery(u).queryItems(QUrl::FullyDecoded)) {
+            if (key != QLatin1String("sslmode"))
+                return fail(error, QStringLiteral("Parâmetro desconhecido na URL do banco "
+                                                  "PostgreSQL: \"%1\" (aceito: sslmode).")
+                                       .arg(key.left(40)));
+            if (!kSslModes.contains(value))
+                return fail(error, QStringLiteral("sslmode inválido na URL do banco: \"%1\" "
+                                                  "(use %2).")
+                                       .arg(value.left(40), kSslModes.join(QStringLiteral(", "))));
+            url.sslMode = value;
+        }
         if (url.database.isEmpty())
             return fail(error, QStringLiteral("Informe o nome do banco PostgreSQL: %1.")
                                    .arg(QLatin1String(kPostgresForm)));

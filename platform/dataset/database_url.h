@@ -1,8 +1,8 @@
 #pragma once
 // Where a database is: "sqlite:PATH" or "postgresql://USER@HOST:PORT/DB" (user
-// and port optional). The server's --database and the host's lookup connection
-// read the same texts with this one parser and answer with the same messages.
-// QtCore only.
+// and port optional, "?sslmode=require" and the other modes of libpq after it). The server's
+// --database and the host's lookup connection read the same texts with this one parser and answer
+// with the same messages. QtCore only.
 #include <QString>
 
 #include <optional>
@@ -15,6 +15,9 @@ struct DatabaseUrl {
     QString path; // SQLite file
     QString user, host, database;
     int port = 5432;
+    // libpq's sslmode from "?sslmode=..." (disable, allow, prefer, require,
+    // verify-ca, verify-full); empty: libpq's default.
+    QString sslMode;
     // Only ever filled when the caller accepts a password inside the URL (the
     // host's settings file, which other users cannot read).
     QString password;

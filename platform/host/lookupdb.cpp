@@ -48,8 +48,11 @@ QSqlDatabase openLookupConnection(const dataset::DatabaseUrl& url) {
         db.setPassword(url.password);
     // Read-only from the first statement on, set by the server at session start;
     // the SET below repeats it in case a pooler drops startup options.
-    db.setConnectOptions(
-        QStringLiteral("connect_timeout=10;options='-c default_transaction_read_only=on'"));
+    QString options =
+        QStringLiteral("connect_timeout=10;options='-c default_transaction_read_only=on'");
+    if (!url.sslMode.isEmpty())
+        options += QStringLiteral(";sslmode=") + url.sslMode;
+    db.setConnectOptions(options);
     if (!db.open()) {
         const QString why = db.lastError().text();
         db = QSqlDatabase();

@@ -72,6 +72,9 @@ QList<FieldDef> orcaFesta() {
         hid(str("CDOPEJUSTORC", 12)),
         hid(num("QTHREVENTO")),
         str("DSTITUORCEVE", 100, QStringLiteral("Título")),
+        // The server's change counter of the budget as the list was read;
+        // sent back with a deletion of the header.
+        hid(num("NRVERSORCEVE")),
         FieldDef::calculated(QStringLiteral("NRORCADSTITU"), FieldType::String, 115),
     };
 }

@@ -13,7 +13,7 @@ QList<dataset::PacketField> orcaFesta() {
             flt("VRDESCORCEVE"),      fixedStr("IDTPORCAEVEN", 1), str("CDVENDEDOR", 4),
             str("CDOPEINCOREV", 12),  dateTime("DTINCLORCEVE"),    str("CDALTEORCEVE", 30),
             str("IDORCAPADRAO", 1),   str("CDOPEJUSTORC", 12),     flt("QTHREVENTO"),
-            str("DSTITUORCEVE", 100)};
+            str("DSTITUORCEVE", 100), flt("NRVERSORCEVE")};
 }
 
 QList<dataset::PacketField> paramOrca() {

@@ -19,14 +19,15 @@ TableDef makeHeader() {
     TableDef t;
     t.table = QStringLiteral("ORCAEVENTO");
     t.description = QStringLiteral("orçamento");
-    t.columns = {str("CDFILIAL", 4),      str("NRORCAEVENTO", 10), fixedStr("NRSEQORCAEVE", 2),
-                 str("CDTIPOEVENTO", 3),  str("CDTPSERVEVEN", 3),  flt("QTCONVORCEVE"),
-                 str("CDPRECOBASE", 2),   str("CDPREBAMOBRA", 2),  str("CDTPRECEOREV", 2),
-                 flt("VRSALAORCEVE"),     flt("VRDESCORCEVE"),     fixedStr("IDTPORCAEVEN", 1),
-                 str("CDVENDEDOR", 4),    str("CDOPEINCOREV", 12), dateTime("DTINCLORCEVE"),
-                 str("CDALTEORCEVE", 30), str("IDORCAPADRAO", 1),  str("CDOPEJUSTORC", 12),
-                 flt("QTHREVENTO"),       str("DSTITUORCEVE", 100)};
+    t.columns = {str("CDFILIAL", 4),      str("NRORCAEVENTO", 10),  fixedStr("NRSEQORCAEVE", 2),
+                 str("CDTIPOEVENTO", 3),  str("CDTPSERVEVEN", 3),   flt("QTCONVORCEVE"),
+                 str("CDPRECOBASE", 2),   str("CDPREBAMOBRA", 2),   str("CDTPRECEOREV", 2),
+                 flt("VRSALAORCEVE"),     flt("VRDESCORCEVE"),      fixedStr("IDTPORCAEVEN", 1),
+                 str("CDVENDEDOR", 4),    str("CDOPEINCOREV", 12),  dateTime("DTINCLORCEVE"),
+                 str("CDALTEORCEVE", 30), str("IDORCAPADRAO", 1),   str("CDOPEJUSTORC", 12),
+                 flt("QTHREVENTO"),       str("DSTITUORCEVE", 100), flt("NRVERSORCEVE")};
     t.keys = kBudgetKey;
+    t.serverKept = QStringLiteral("NRVERSORCEVE");
     t.displayOnly = {"NMTPSERVEVEN", "NMTIPOEVENTO",   "DSPRECOBASE",
                      "NMTPRECEOREV", "CDPREBAMOBRA_1", "NRORCADSTITU"};
     t.isHeader = true;
@@ -494,8 +495,10 @@ void insertRows(Db& db, const TableDef& def, const QList<int>& packetColumns,
                 const QList<const Work*>& rows, const QSet<QString>& updatedKeys) {
     // The packet's columns, and the product code its rows may have been given
     // from their tree codes; a row without a value stores null, which is what
-    // leaving the column out would store (these tables have no defaults).
+    // leaving the column out would store (these tables have no defaults but
+    // the one of the column the server keeps, never written from a packet).
     QList<int> cols = packetColumns;
+    cols.removeAll(columnIndex(def, def.serverKept));
     const int product = columnIndex(def, QStringLiteral("CDPRODUTO"));
     if (def.product != TableDef::Product::None && !cols.contains(product))
         cols << product;
@@ -675,8 +678,10 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
         Work w{change.op, {}, {}, {}};
         if (change.op != Op::Insert)
             w.oldV = readValues(def, m, change.oldValues, "old");
-        if (change.op != Op::Delete)
+        if (change.op != Op::Delete) {
             w.newV = readValues(def, m, change.newValues, "new");
+            w.newV.remove(def.serverKept);
+        }
         work.append(std::move(w));
     }
     resolveProducts(db, def, work);
@@ -772,7 +777,42 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
     if (!inserts.isEmpty())
         insertRows(db, def, packetColumns, inserts, newKeys);
     count.inserted = int(inserts.size());
+
+    // Every budget a row of the packet belongs to (before and after a move)
+    // counts one more change.
+    QList<QVariantList> budgets;
+    QSet<QString> counted;
+    auto budgetOf = [&](const FieldValues& v) {
+        if (v.isEmpty())
+            return;
+        const QVariantList k{v.value("CDFILIAL").toString(), v.value("NRORCAEVENTO").toString(),
+                             v.value("NRSEQORCAEVE").toString()};
+        const QString text = k[0].toString() + QLatin1Char('/') + k[1].toString() +
+                             QLatin1Char('/') + k[2].toString();
+        if (!counted.contains(text)) {
+            counted.insert(text);
+            budgets << k;
+        }
+    };
+    for (const Work& w : work) {
+        if (w.op == Op::Update && w.changed.isEmpty())
+            continue;
+        budgetOf(w.oldV);
+        budgetOf(w.newV);
+    }
+    countBudgetChanges(db, budgets);
     return count;
+}
+
+void countBudgetChanges(Db& db, const QList<QVariantList>& budgets) {
+    if (budgets.isEmpty())
+        return;
+    for (const RowChunk& chunk :
+         rowChunks(db, {FieldType::String, FieldType::String, FieldType::String}, budgets))
+        runChunk(db, chunk,
+                 QStringLiteral("UPDATE ORCAEVENTO SET NRVERSORCEVE = NRVERSORCEVE + 1 WHERE ") +
+                     keysIn(kBudgetKey))
+            .finish();
 }
 
 // --- One statement per row: the benchmarks' floor ----------------------------------
@@ -846,7 +886,8 @@ ApplyCount applyChangesRowByRow(Db& db, const TableDef& def, const dataset::Chan
     for (const auto& change : packet.changes) {
         using Op = dataset::Change::Op;
         if (change.op == Op::Insert) {
-            const FieldValues v = rowValues(db, def, m, change.newValues, "new");
+            FieldValues v = rowValues(db, def, m, change.newValues, "new");
+            v.remove(def.serverKept);
             requireCompleteKey(def, v);
             requireHeaderOfRow(db, def, v, knownHeaders);
             quint64 used = 0;
@@ -890,7 +931,8 @@ ApplyCount applyChangesRowByRow(Db& db, const TableDef& def, const dataset::Chan
             ++count.inserted;
         } else if (change.op == Op::Update) {
             const FieldValues oldV = rowValues(db, def, m, change.oldValues, "old");
-            const FieldValues newV = rowValues(db, def, m, change.newValues, "new");
+            FieldValues newV = rowValues(db, def, m, change.newValues, "new");
+            newV.remove(def.serverKept);
             requireCompleteKey(def, newV);
             QStringList sets, where;
             QVariantList setBinds, whereBinds;

@@ -30,6 +30,10 @@ struct TableDef {
     QStringList keys;                    // primary key, budget key first
     QStringList displayOnly;             // accepted in packets, never written
     bool isHeader = false;               // deleting it takes the budget's details along
+    // A column the server keeps itself (the header's change counter): a
+    // packet may carry it, its old value takes part in a delete's check, and
+    // it is never written from a packet.
+    QString serverKept;
     // How the record's product is found: a missing product code is taken from
     // the tree code (CDARVPROD, a display field); Required also refuses a
     // record whose product is not registered.
@@ -58,6 +62,10 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
 // Kept only as the benchmarks' floor for the number of round trips; the
 // server never calls it.
 ApplyCount applyChangesRowByRow(Db& db, const TableDef& def, const dataset::ChangePacket& packet);
+
+// One more change of each budget (branch, number, sequence) on its header's
+// change counter; called by every method that writes a row of a budget.
+void countBudgetChanges(Db& db, const QList<QVariantList>& budgets);
 
 // Removes the lines, labour, halls and observation of one budget.
 void deleteBudgetDetails(Db& db, const QString& filial, const QString& nrOrcamento,

@@ -3,6 +3,7 @@
 // getPesqSalao, setVrUnitItens, SetAtuValorUni. The price rules themselves are
 // in pricing_rules.cpp.
 #include "platform/dataset/numbers.h"
+#include "server/methods/changes.h"
 #include "server/methods/packets.h"
 #include "server/methods/pricing_rules.h"
 #include "server/methods/row_batch.h"
@@ -397,6 +398,7 @@ QJsonValue setVrUnitItens(CallContext& ctx, const Args& a) {
     db.exec(QStringLiteral("UPDATE SALAOORCAEVE SET VRCOBRSALAO = 0 WHERE CDFILIAL = ? AND "
                            "NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"),
             key);
+    countBudgetChanges(db, {key});
     return QJsonValue::Null;
 }
 
@@ -474,6 +476,8 @@ QJsonValue setAtuValorUni(CallContext& ctx, const Args& a) {
                  QStringLiteral("VRDESCITOREV"), QStringLiteral("VRSALAITOREV")},
                 {FieldType::Float, FieldType::Float, FieldType::Float, FieldType::Float}, changed);
     pricing::spreadKeptHallValue(db, k.filial, k.numero, k.seq);
+    if (!changed.isEmpty())
+        countBudgetChanges(db, {{k.filial, k.numero, k.seq}});
     return QJsonValue::Null;
 }
 

@@ -57,6 +57,11 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 // is read and dropped for a moment, so that closing with unread bytes does not
 // reset the connection before the client has read the reply (RFC 9112, 9.6).
 constexpr auto kLingerTime = std::chrono::seconds(2);
+// Bodies being read or run are held in memory; past this many bytes in all, a
+// connection whose body has passed kSmallBody waits before more of it is read
+// (its body deadline still runs). Small calls, what the screen sends, never wait.
+constexpr std::size_t kMinBodyBudget = 64 * 1024 * 1024;
+constexpr std::size_t kSmallBody = 64 * 1024;
 // How often the deadlines of every connection are looked at.
 constexpr auto kSweepEvery = std::chrono::milliseconds(50);
 
@@ -201,7 +206,9 @@ struct Connection {
     std::string out;
     std::size_t outSent = 0;
     bool closeAfterWrite = false;
-    bool watched = true; // registered with epoll
+    bool watched = true;  // registered with epoll
+    std::size_t held = 0; // body bytes counted in Impl::heldBodies
+    bool paused = false;  // waiting for memory for its body
 };
 
 struct Job {
@@ -258,6 +265,9 @@ struct HttpServer::Impl {
     std::unordered_map<int, std::uint64_t> byFd;
     std::uint64_t nextId = 1;
     Clock::time_point lastSweep;
+    std::size_t heldBodies = 0;
+    std::size_t bodyBudget = kMinBodyBudget;
+    std::deque<std::uint64_t> paused;
 
     // Shared with the workers.
     std::mutex mutex;
@@ -292,6 +302,8 @@ struct HttpServer::Impl {
     void close(Connection& c);
     void sweep(Clock::time_point now);
     void collectDone();
+    void hold(Connection& c, std::size_t bytes);
+    void release(Connection& c);
     bool evictIdle();
 };
 
@@ -379,6 +391,7 @@ bool HttpServer::isRunning() const {
 // The I/O thread.
 
 void HttpServer::Impl::serve() {
+    bodyBudget = std::max(kMinBodyBudget, 2 * options.maxBodyBytes);
     epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_event ev{};
@@ -527,6 +540,8 @@ void HttpServer::Impl::watch(Connection& c, std::uint32_t events) {
 }
 
 void HttpServer::Impl::close(Connection& c) {
+    c.paused = false;
+    release(c);
     if (c.watched)
         ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
     ::close(c.fd);
@@ -551,8 +566,12 @@ void HttpServer::Impl::onReadable(Connection& c) {
     }
     if (c.state == State::Working || c.state == State::Writing)
         return;
-    // A body is read no further than it may go: the bytes of the next
-    // request wait in the socket.
+    if (c.state == State::Body && c.held >= kSmallBody && heldBodies >= bodyBudget) {
+        c.paused = true;
+        watch(c, 0);
+        paused.push_back(c.id);
+        return;
+    }
     const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         close(c);
@@ -723,6 +742,7 @@ bool HttpServer::Impl::readBody(Connection& c) {
         const std::size_t take = std::min(c.in.size(), c.contentLength - r.body.size());
         r.body.append(c.in, 0, take);
         c.in.erase(0, take);
+        hold(c, r.body.size());
         if (r.body.size() == c.contentLength)
             dispatch(c);
         return true;
@@ -756,6 +776,7 @@ bool HttpServer::Impl::readBody(Connection& c) {
         } else if (c.chunk == Connection::Chunk::Data) {
             const std::size_t take = std::min(c.chunkLeft, c.in.size() - pos);
             r.body.append(c.in, pos, take);
+            hold(c, r.body.size());
             pos += take;
             c.chunkLeft -= take;
             if (c.chunkLeft > 0)
@@ -805,6 +826,8 @@ void HttpServer::Impl::dispatch(Connection& c) {
 // An error reply found by the I/O thread; the connection is not read further.
 void HttpServer::Impl::reply(Connection& c, Response res) {
     res.close = true;
+    c.paused = false;
+    release(c);
     if (res.status == 401 && c.request.path == kRpcPath)
         ops.recordCalls(c.peer,
                         {CallRecord{{}, rpc_code::Unauthorized, 0, qsizetype(res.body.size())}});
@@ -884,7 +907,28 @@ void HttpServer::Impl::collectDone() {
         auto it = connections.find(r.connection);
         if (it == connections.end())
             continue;
+        release(*it->second);
         startWrite(*it->second, std::move(r.bytes), r.close);
+    }
+}
+
+void HttpServer::Impl::hold(Connection& c, std::size_t bytes) {
+    heldBodies += bytes - c.held;
+    c.held = bytes;
+}
+
+void HttpServer::Impl::release(Connection& c) {
+    heldBodies -= c.held;
+    c.held = 0;
+    // Bodies that waited for memory go on, oldest first.
+    while (heldBodies < bodyBudget && !paused.empty()) {
+        const std::uint64_t id = paused.front();
+        paused.pop_front();
+        auto it = connections.find(id);
+        if (it == connections.end() || !it->second->paused)
+            continue;
+        it->second->paused = false;
+        watch(*it->second, EPOLLIN);
     }
 }
 

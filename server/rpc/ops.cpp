@@ -153,9 +153,15 @@ OpsReply Ops::get(const std::string& path, bool authorized, const QString& peer)
     OpsReply res;
     if (path == "/health") {
         const HealthStatus s = checkDatabase(database_, std::chrono::milliseconds(1000));
-        if (!s.ok)
+        // A load balancer polls every few seconds: the log says when the
+        // answer changes, not at every poll.
+        const bool wasFailing = healthFailing_.exchange(!s.ok);
+        if (!s.ok && !wasFailing)
             std::fprintf(stderr, "eventos-server: verificação de saúde: %s (%s)\n",
-                         qPrintable(s.reason), qPrintable(s.detail));
+                         qPrintable(s.reason), qPrintable(s.detail.simplified()));
+        else if (s.ok && wasFailing)
+            std::fprintf(stderr, "eventos-server: verificação de saúde: o banco de dados voltou a "
+                                 "responder\n");
         res.status = s.ok ? 200 : 503;
         res.headers.emplace_back("Cache-Control", "no-store");
         res.contentType = "application/json; charset=utf-8";

@@ -86,6 +86,7 @@ class Ops {
     DatabaseConfig database_;
     int maxPool_;
     std::atomic<long long> busy_{0};
+    std::atomic<bool> healthFailing_{false};
 };
 
 } // namespace eventos::server

@@ -6,9 +6,16 @@
 #include <QHash>
 #include <QSqlError>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace eventos::server {
 
@@ -27,6 +34,7 @@ DatabaseConfig DatabaseConfig::parse(const QString& url, QString* error) {
     c.port = u->port;
     c.user = u->user;
     c.name = u->database;
+    c.sslMode = u->sslMode;
     c.password = qEnvironmentVariable("EVENTOS_DB_PASSWORD");
     return c;
 }
@@ -40,6 +48,7 @@ QString DatabaseConfig::describe() const {
     u.port = port;
     u.user = user;
     u.database = name;
+    u.sslMode = sslMode;
     return u.display();
 }
 
@@ -111,6 +120,29 @@ bool Db::answers() {
     return q.exec(QStringLiteral("SELECT 1"));
 }
 
+QString sqliteWriteProblem(const QString& path) {
+    const auto why = [](int error) {
+        switch (error) {
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("sem permissão de escrita para o usuário do servidor");
+        case EROFS:
+            return QStringLiteral("o sistema de arquivos está montado somente para leitura");
+        default:
+            return QString::fromLocal8Bit(std::strerror(error));
+        }
+    };
+    const QFileInfo file(path);
+    if (file.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QStringLiteral("o arquivo %1 não pode ser gravado: %2").arg(path, why(errno));
+    const QString folder = file.absolutePath();
+    if (QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return QStringLiteral("a pasta %1 não permite criar arquivos (o SQLite guarda nela o "
+                              "registro de gravações do banco): %2")
+            .arg(folder, why(errno));
+    return {};
+}
+
 void logUnreachable(const QString& text) {
     std::lock_guard lock(outageMutex);
     if (unreachable) {
@@ -156,7 +188,11 @@ QSqlDatabase addConnection(const DatabaseConfig& config, const QString& name,
         if (!config.password.isEmpty())
             db.setPassword(config.password);
     }
-    db.setConnectOptions(connectOptions);
+    QString options = connectOptions;
+    if (config.backend == Backend::Postgres && !config.sslMode.isEmpty())
+        options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
+                   QStringLiteral("sslmode=") + config.sslMode;
+    db.setConnectOptions(options);
     return db;
 }
 
@@ -176,9 +212,12 @@ Db::Db(const DatabaseConfig& config)
         throw DbError(QStringLiteral("não foi possível abrir %1: %2").arg(config.describe(), text));
     }
     if (config.backend == Backend::Sqlite) {
-        // WAL lets readers go on while one writer commits.
+        // WAL lets readers go on while one writer commits. FULL syncs the log
+        // at every commit: a budget the user was told is confirmed survives a
+        // power cut (NORMAL could lose the last commits; see the README for
+        // what it costs).
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }

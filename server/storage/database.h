@@ -26,6 +26,7 @@ struct DatabaseConfig {
     int port = 5432;
     QString user;
     QString name;
+    QString sslMode; // libpq's sslmode; empty: its default
     // Taken from the environment (EVENTOS_DB_PASSWORD, else libpq's own
     // PGPASSWORD / ~/.pgpass); never part of the URL and never printed.
     QString password;
@@ -136,6 +137,11 @@ class Db {
     bool lost_ = false;
     int generation_ = 0; // of the connections, when this one was opened
 };
+
+// Why the server could not write to an SQLite database at that path, in
+// Portuguese; empty when it can. The file must be writable, and so must its
+// folder (the write-ahead log is kept beside it, and a new file made there).
+QString sqliteWriteProblem(const QString& path);
 
 // What a failure of the database is worth writing to the log: the first
 // failure to reach it is written, the next ones while it stays unreachable are

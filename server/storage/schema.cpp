@@ -123,7 +123,15 @@ const QStringList migration3 = {
     "ALTER TABLE ITEMORCAEVENTO ADD COLUMN VRSALAITOREV {REAL}",
 };
 
-const QList<QStringList> migrations = {migration1, migration2, migration3};
+// The budget's change counter, kept by the server: one more for every call
+// that adds, changes or removes a row of the budget (header or detail). The
+// list hands it out with the header, so that deleting a header someone else
+// changed meanwhile, even only in its lines, is refused.
+const QStringList migration4 = {
+    "ALTER TABLE ORCAEVENTO ADD COLUMN NRVERSORCEVE INTEGER NOT NULL DEFAULT 0",
+};
+
+const QList<QStringList> migrations = {migration1, migration2, migration3, migration4};
 
 bool versionTableExists(Db& db) {
     const QString sql = db.backend() == Backend::Sqlite

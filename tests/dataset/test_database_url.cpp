@@ -26,6 +26,7 @@ struct Case {
     const char* database = "";
     const char* secret = "";  // the password taken from the URL
     const char* display = ""; // the URL as messages show it
+    const char* sslMode = "";
     // On failure: a part of the message (nullptr: must succeed).
     const char* error = nullptr;
 };
@@ -89,6 +90,26 @@ const Case kCases[] = {
     // What precedes an '@' may be a password: it is not repeated.
     {.text = "mysql://ev:secret@x/y", .error = "não reconhecida: \"x/y\""},
     {.text = "SQLite:/a.db", .error = "URL do banco de dados não reconhecida"},
+    // libpq's sslmode is honoured, and shown; any other parameter is refused
+    // rather than left unread.
+    {.text = "postgresql://ev@db/eventos?sslmode=require",
+     .kind = DatabaseUrl::Kind::Postgres,
+     .user = "ev",
+     .host = "db",
+     .database = "eventos",
+     .display = "postgresql://ev@db:5432/eventos?sslmode=require",
+     .sslMode = "require"},
+    {.text = "postgresql://ev@db/eventos?sslmode=verify-full",
+     .kind = DatabaseUrl::Kind::Postgres,
+     .user = "ev",
+     .host = "db",
+     .database = "eventos",
+     .display = "postgresql://ev@db:5432/eventos?sslmode=verify-full",
+     .sslMode = "verify-full"},
+    {.text = "postgresql://ev@db/eventos?sslmode=sempre",
+     .error = "sslmode inválido na URL do banco: \"sempre\""},
+    {.text = "postgresql://ev@db/eventos?ssl=true",
+     .error = "Parâmetro desconhecido na URL do banco PostgreSQL: \"ssl\""},
 };
 
 class DatabaseUrlTable : public ::testing::TestWithParam<Case> {};
@@ -113,6 +134,7 @@ TEST_P(DatabaseUrlTable, ParsesOrExplains) {
     EXPECT_EQ(QString::fromUtf8(c.database), url->database);
     EXPECT_EQ(QString::fromUtf8(c.secret), url->password);
     EXPECT_EQ(QString::fromUtf8(c.display), url->display());
+    EXPECT_EQ(QString::fromUtf8(c.sslMode), url->sslMode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DatabaseUrlTable, ::testing::ValuesIn(kCases),

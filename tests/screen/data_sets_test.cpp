@@ -27,7 +27,7 @@ TEST(BudgetSets, FieldListsInTheOrderTheServerDelivers) {
         const char* first;
         const char* last;
     } cases[] = {
-        {&s.cdsOrcaFesta, 26, "CDFILIAL", "NRORCADSTITU"},
+        {&s.cdsOrcaFesta, 27, "CDFILIAL", "NRORCADSTITU"},
         {&s.cdsParamOrca, 14, "QTDIAVALORCA", "CDPBASEITEM"},
         {&s.cdsItemOrca, 25, "CDFILIAL", "IDTIPOPRODOREV"},
         {&s.cdsItemOrcaAux, 23, "CDFILIAL", "IDTIPOPRODOREV"},

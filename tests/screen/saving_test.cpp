@@ -1352,3 +1352,27 @@ TEST_F(KeepingTest, ACancelAfterAConflictShowsTheBudgetAsTheServerHoldsIt) {
     items().first();
     EXPECT_EQ(99.0, items().fieldByName("QTITEMORCEVE").asFloat());
 }
+
+// A reads the list; B stores a new product line on that budget; A deletes the
+// budget: refused with the conflict message, B's line stays, and A's list
+// stays on the budget.
+TEST_F(KeepingTest, DeletingABudgetWhoseLinesAnotherUserAddedIsRefused) {
+    goTo("0000000001");
+    showPage(frm->tshFormulario);
+    SecondClient other(server_->port());
+    other.load(QStringLiteral("0000000001"));
+    other.items().append();
+    write(other.items(),
+          merged(productLine("0000000009", 7, 2, 35, "001"), {{"NRORCAEVENTO", "0000000001"}}));
+    other.items().post();
+    other.confirm();
+    ASSERT_EQ(4, count("ITEMORCAEVENTO", QStringLiteral("0000000001")));
+
+    ui().expectQuestion(kExcl, mrYes).expectError(kConflict);
+    remove();
+    ui().verify();
+    EXPECT_EQ(1, count("ORCAEVENTO", QStringLiteral("0000000001")));
+    EXPECT_EQ(4, count("ITEMORCAEVENTO", QStringLiteral("0000000001")));
+    EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
+    EXPECT_EQ(0, pendingChanges());
+}

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -120,12 +121,13 @@ TEST_F(Budget, ListDeliversTheHeaderFieldsInOrder) {
     ASSERT_TRUE(reply.isArray());
     ASSERT_EQ(2, reply.toArray().size());
     const DataPacket l = packetAt(reply, 0);
-    const QStringList expected = {
-        "CDFILIAL",     "NRORCAEVENTO", "CDTIPOEVENTO",   "CDTPSERVEVEN", "QTCONVORCEVE",
-        "CDPRECOBASE",  "NMTPSERVEVEN", "NMTIPOEVENTO",   "DSPRECOBASE",  "CDPREBAMOBRA",
-        "CDTPRECEOREV", "NMTPRECEOREV", "CDPREBAMOBRA_1", "NRSEQORCAEVE", "VRSALAORCEVE",
-        "VRDESCORCEVE", "IDTPORCAEVEN", "CDVENDEDOR",     "CDOPEINCOREV", "DTINCLORCEVE",
-        "CDALTEORCEVE", "IDORCAPADRAO", "CDOPEJUSTORC",   "QTHREVENTO",   "DSTITUORCEVE"};
+    const QStringList expected = {"CDFILIAL",       "NRORCAEVENTO", "CDTIPOEVENTO", "CDTPSERVEVEN",
+                                  "QTCONVORCEVE",   "CDPRECOBASE",  "NMTPSERVEVEN", "NMTIPOEVENTO",
+                                  "DSPRECOBASE",    "CDPREBAMOBRA", "CDTPRECEOREV", "NMTPRECEOREV",
+                                  "CDPREBAMOBRA_1", "NRSEQORCAEVE", "VRSALAORCEVE", "VRDESCORCEVE",
+                                  "IDTPORCAEVEN",   "CDVENDEDOR",   "CDOPEINCOREV", "DTINCLORCEVE",
+                                  "CDALTEORCEVE",   "IDORCAPADRAO", "CDOPEJUSTORC", "QTHREVENTO",
+                                  "DSTITUORCEVE",   "NRVERSORCEVE"};
     EXPECT_EQ(expected, fieldNames(l));
     EXPECT_EQ(eventos::dataset::FieldType::Fixed, l.fields[13].type);
     EXPECT_EQ(eventos::dataset::FieldType::DateTime, l.fields[19].type);
@@ -631,6 +633,93 @@ TEST_F(Budget, ObservationChangesThroughItsOwnCall) {
         {Change::Op::Delete, rowWith(obs, 0, {{"TXOBSEXTOREV", QByteArray("<p>nova</p>")}}), {}});
     rpc().result("SetObsExt", {toJson(d)});
     EXPECT_EQ(0, count("OBSORCAEVENTO", "0000000002"));
+}
+
+// A budget deleted by one user while another changed any of its rows since
+// the list was read is refused with the conflict message, also when only the
+// lines changed and through another server process on the same database:
+// the server counts every change of a budget and the list hands the count
+// out with the header, so that the deletion carries what its user saw.
+TEST_F(Budget, DeletingAHeaderWhoseBudgetChangedSinceItWasReadIsRefused) {
+    ServerProcess second;
+    second.start(db_->url(), /*demo=*/false);
+    RpcClient other(second.port());
+    const QString nr = QStringLiteral("0000000001");
+    const QJsonValue details = rpc().result("GetItemProd", budgetArgs("0001", nr));
+    const DataPacket lines = packetAt(details, 0), labour = packetAt(details, 3),
+                     halls = packetAt(details, 5);
+    QString freeHall;
+    {
+        QSqlQuery q(db_->sql());
+        q.prepare(QStringLiteral("SELECT CDSALAOEVEN FROM SALAOEVEN WHERE CDSALAOEVEN NOT IN "
+                                 "(SELECT CDSALAOEVEN FROM SALAOORCAEVE WHERE CDFILIAL = '0001' "
+                                 "AND NRORCAEVENTO = ?) ORDER BY CDSALAOEVEN"));
+        q.addBindValue(nr);
+        ASSERT_TRUE(q.exec() && q.next());
+        freeHall = q.value(0).toString();
+    }
+    ASSERT_FALSE(lines.rows.isEmpty());
+    ASSERT_FALSE(labour.rows.isEmpty());
+    ASSERT_FALSE(halls.rows.isEmpty());
+    struct {
+        const char* what;
+        std::function<void()> change; // by the other user, through the second server
+    } cases[] = {
+        {"a new product line and a new hall",
+         [&] {
+             ChangePacket l = changesFor(lines);
+             l.changes.append(
+                 {Change::Op::Insert,
+                  {},
+                  rowWith(lines, 0, {{"NRITEMORCEVE", QStringLiteral("0000000099")}})});
+             ChangePacket s = changesFor(halls);
+             s.changes.append(
+                 {Change::Op::Insert, {}, rowWith(halls, 0, {{"CDSALAOEVEN", freeHall}})});
+             other.result("SetConfirmar",
+                          {QJsonValue(), toJson(l), QJsonValue(), QJsonValue(), toJson(s)});
+         }},
+        {"a labour line deleted",
+         [&] {
+             const DataPacket now =
+                 packetAt(other.result("GetItemProd", budgetArgs("0001", nr)), 3);
+             ChangePacket m = changesFor(now);
+             m.changes.append({Change::Op::Delete, now.rows[0], {}});
+             other.result("SetDeletar",
+                          {QJsonValue(), QJsonValue(), "3", toJson(m), QJsonValue(), QJsonValue()});
+         }},
+        {"the unit prices recomputed",
+         [&] {
+             other.result("SetAtuValorUni", {"0001", nr, "01", 321.0, "S"});
+         }},
+    };
+    for (const auto& c : cases) {
+        const DataPacket read = list(); // what the first user sees
+        const int row = findRow(read, "NRORCAEVENTO", nr);
+        ASSERT_GE(row, 0);
+        c.change();
+        const int itemsNow = count("ITEMORCAEVENTO", nr), saloesNow = count("SALAOORCAEVE", nr),
+                  maoObraNow = count("MAOOBRAORCAEVE", nr);
+        ChangePacket h = changesFor(read);
+        h.changes.append({Change::Op::Delete, read.rows[row], {}});
+        const QJsonObject e = rpc().error(
+            "SetDeletar", {toJson(h), QJsonValue(), "6", QJsonValue(), QJsonValue(), QJsonValue()});
+        EXPECT_EQ(-32001, errorCode(e)) << c.what;
+        EXPECT_TRUE(e.value("message").toString().contains("outro usuário")) << c.what;
+        EXPECT_EQ(1, count("ORCAEVENTO", nr)) << c.what;
+        EXPECT_EQ(itemsNow, count("ITEMORCAEVENTO", nr)) << c.what;
+        EXPECT_EQ(saloesNow, count("SALAOORCAEVE", nr)) << c.what;
+        EXPECT_EQ(maoObraNow, count("MAOOBRAORCAEVE", nr)) << c.what;
+    }
+    // Read again, the deletion goes through, the details with it.
+    const DataPacket fresh = list();
+    ChangePacket h = changesFor(fresh);
+    h.changes.append({Change::Op::Delete, fresh.rows[findRow(fresh, "NRORCAEVENTO", nr)], {}});
+    other.result("SetDeletar",
+                 {toJson(h), QJsonValue(), "6", QJsonValue(), QJsonValue(), QJsonValue()});
+    for (const char* table :
+         {"ORCAEVENTO", "ITEMORCAEVENTO", "MAOOBRAORCAEVE", "SALAOORCAEVE", "OBSORCAEVENTO"})
+        EXPECT_EQ(0, count(table, nr)) << table;
+    second.stop();
 }
 
 // A title is measured in characters, as the database counts them (an emoji is

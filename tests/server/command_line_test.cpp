@@ -12,6 +12,7 @@
 
 #include <ostream>
 #include <string>
+#include <unistd.h>
 
 using eventos::servertest::ServerProcess;
 
@@ -144,6 +145,85 @@ TEST(CommandLine, ARefusedListenLeavesTheDatabaseUntouched) {
         EXPECT_FALSE(QFile::exists(database)) << c.what;
     }
     holder.stop();
+}
+
+// A database file the server may read but not write is said at start, with
+// the reason, instead of a server that fails every confirmation later. As
+// root, permissions do not bind, so the server then runs as "nobody".
+TEST(CommandLine, AnSqliteFileItCannotWriteIsReportedAtStart) {
+    const struct {
+        const char* what;
+        QFileDevice::Permissions file, folder;
+        const char* message;
+    } cases[] = {
+        {"read-only file in a writable folder",
+         QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+         QFileDevice::Permissions(0x7777), "não pode ser gravado: sem permissão de escrita"},
+        {"writable file in a read-only folder", QFileDevice::Permissions(0x6666),
+         QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+             QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther,
+         "não permite criar arquivos"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eventos.db"));
+        {
+            ServerProcess maker; // a database with its schema and data
+            maker.start(QStringLiteral("sqlite:") + path);
+            maker.stop();
+        }
+        ASSERT_TRUE(QFile::setPermissions(path, c.file)) << c.what;
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), c.folder)) << c.what;
+        QStringList command{QStringLiteral(EVENTOS_SERVER_BIN), QStringLiteral("--listen"),
+                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--database"),
+                            QStringLiteral("sqlite:") + path};
+        if (::geteuid() == 0)
+            command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                  QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                                  QStringLiteral("--")} +
+                      command;
+        QProcess p;
+        p.start(command.takeFirst(), command);
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.what;
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(2, p.exitCode()) << c.what << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << err.toStdString();
+        EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains("pronto")) << c.what;
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7700));
+    }
+}
+
+// The token's file readable by other users is said at start, not refused.
+TEST(CommandLine, WarnsWhenTheFileWithTheTokenIsReadableByOthers) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("servidor.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[servidor]\ntoken=chave-secreta-do-arquivo\n");
+    f.close();
+    const struct {
+        QFileDevice::Permissions permissions;
+        bool warned;
+    } cases[] = {
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+             QFileDevice::ReadOther,
+         true},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup, true},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QFile::setPermissions(ini, c.permissions));
+        ServerProcess server;
+        server.start(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("eventos.db")),
+                     /*demo=*/false, {QStringLiteral("--config"), ini});
+        server.stop();
+        const QString out = server.output();
+        EXPECT_EQ(c.warned, out.contains(QStringLiteral("pode ser lido por outros usuários")))
+            << out.toStdString();
+        EXPECT_EQ(c.warned, out.contains(QStringLiteral("chmod 600"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("chave-secreta"))) << out.toStdString();
+    }
 }
 
 TEST(CommandLine, HelpListsTheOptionsInPortuguese) {

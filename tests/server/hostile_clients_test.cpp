@@ -230,3 +230,54 @@ TEST_F(HostileClients, PastTheBoundTheLongestIdleConnectionMakesRoom) {
     EXPECT_TRUE(idle.back()->call(kGetTipo));
     server.stop();
 }
+
+// Many clients each sending a large body at once: the bodies held in memory
+// are bounded in all, not only one by one, and a small call is still served.
+TEST_F(HostileClients, ManyLargeBodiesAtOnceAreHeldToABoundInAll) {
+    ServerProcess server;
+    server.start(db_->url(), /*demo=*/false, {"--log-level", "quiet"});
+    const long before = peakKiB(server.pid());
+    constexpr int kClients = 24;
+    constexpr std::size_t kEach = std::size_t(12) << 20; // of a declared 16 MiB
+    std::vector<std::unique_ptr<RawConnection>> senders;
+    for (int i = 0; i < kClients; ++i) {
+        senders.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(senders.back()->send("POST /rpc/ORE03300.rdmLancPadrao HTTP/1.1\r\nHost: x\r\n"
+                                         "Content-Length: 16777216\r\n\r\n"));
+    }
+    const std::string block(0x10000, ' ');
+    std::vector<std::size_t> sent(kClients, 0);
+    // Round robin until every body is sent, or no socket takes more for a while.
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - lastProgress < 2s) {
+        bool progress = false, all = true;
+        for (int i = 0; i < kClients; ++i) {
+            if (sent[i] >= kEach)
+                continue;
+            all = false;
+            std::size_t n = 0;
+            ASSERT_TRUE(senders[i]->sendSome(block, &n)) << i;
+            sent[i] += n;
+            progress = progress || n > 0;
+        }
+        if (all)
+            break;
+        if (progress)
+            lastProgress = std::chrono::steady_clock::now();
+        else
+            std::this_thread::sleep_for(10ms);
+    }
+    RpcClient client(server.port());
+    EXPECT_TRUE(client.call("GetTipo", {""}).contains("result"));
+    const long after = peakKiB(server.pid());
+    std::size_t total = 0;
+    for (std::size_t s : sent)
+        total += s;
+    std::printf("peak memory of the server: %ld KiB before, %ld KiB with %d bodies of 16 MiB "
+                "under way (%zu MiB sent)\n",
+                before, after, kClients, total >> 20);
+    EXPECT_LT(after - before, 128 * 1024);
+    senders.clear();
+    server.stop();
+    EXPECT_EQ(0, server.exitCode());
+}

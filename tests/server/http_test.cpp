@@ -172,6 +172,25 @@ TEST_F(Http, CompressedRequestsAreRefusedBeforeTheyAreRead) {
     expectServing();
 }
 
+#ifdef EVENTOS_TEST_BACKEND_POSTGRES
+// "?sslmode=" is handed to libpq: the test cluster speaks no TLS, so a server
+// asked for it must not start (it once connected in clear text).
+TEST_F(Http, SslModeOfThePostgreSqlUrlIsHonoured) {
+    QProcess refused;
+    refused.start(EVENTOS_SERVER_BIN,
+                  {"--listen", "127.0.0.1:0", "--database", db_->url() + "?sslmode=require"});
+    ASSERT_TRUE(refused.waitForFinished(30000));
+    EXPECT_EQ(2, refused.exitCode());
+    const QString err = QString::fromUtf8(refused.readAllStandardError());
+    EXPECT_TRUE(err.contains("SSL")) << err.toStdString();
+    EXPECT_TRUE(err.contains("?sslmode=require")) << err.toStdString();
+    ServerProcess plain;
+    plain.start(db_->url() + "?sslmode=disable", /*demo=*/false);
+    EXPECT_FALSE(packetAt(RpcClient(plain.port()).result("GetTipo", {""})).rows.isEmpty());
+    plain.stop();
+}
+#endif
+
 TEST_F(Http, StopsCleanlyOnSigterm) {
     server_.stop();
     EXPECT_EQ(0, server_.exitCode());

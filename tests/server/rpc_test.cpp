@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -192,4 +193,17 @@ TEST(JsonRpc, ABatchPastItsReplyBoundLeavesTheRestUnrunAndSaysSo) {
                 "não executada"));
         }
     }
+}
+
+// A confirmed budget must survive a power cut: SQLite syncs its log at every
+// commit (synchronous=FULL, 2), not only at checkpoints (NORMAL, 1).
+TEST(Durability, SqliteConnectionsSyncEveryCommit) {
+    QTemporaryDir dir;
+    Db db(DatabaseConfig::parse("sqlite:" + dir.filePath("x.db"), nullptr));
+    QSqlQuery q = db.exec("PRAGMA synchronous");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(2, q.value(0).toInt());
+    QSqlQuery mode = db.exec("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.next());
+    EXPECT_EQ("wal", mode.value(0).toString());
 }

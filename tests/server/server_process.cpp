@@ -69,6 +69,7 @@ void ServerProcess::start(const QString& databaseUrl, bool demo, const QStringLi
         const auto m = ready.match(QString::fromUtf8(seen));
         if (m.hasMatch()) {
             port_ = m.captured(1).toInt();
+            startup_ = seen;
             return;
         }
         if (process_->state() == QProcess::NotRunning)
@@ -103,7 +104,11 @@ qint64 ServerProcess::pid() const {
 }
 
 QString ServerProcess::output() const {
-    return process_ ? QString::fromUtf8(process_->readAll()) : QString();
+    if (!process_)
+        return {};
+    const QByteArray all = startup_ + process_->readAll();
+    startup_.clear();
+    return QString::fromUtf8(all);
 }
 
 } // namespace eventos::servertest

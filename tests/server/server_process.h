@@ -2,6 +2,7 @@
 // The real eventos-server program run as a child process on a loopback port:
 // shared by the server tests and the server benchmarks, so both start, wait for
 // and stop it the same way. QtCore only (no test framework).
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -28,12 +29,14 @@ class ServerProcess {
     bool running() const;
     int port() const { return port_; }
     int exitCode() const;
-    qint64 pid() const;     // of the running server, 0 when none
-    QString output() const; // what the server printed so far
+    qint64 pid() const; // of the running server, 0 when none
+    // What the server printed since the last call (its start-up lines too).
+    QString output() const;
 
   private:
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
+    mutable QByteArray startup_; // up to the ready line, until output() takes it
 };
 
 } // namespace eventos::servertest
