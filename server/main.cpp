@@ -77,9 +77,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption demo(
         QStringLiteral("demo"),
         QStringLiteral("Carrega os dados de demonstração num banco vazio."));
-    const QCommandLineOption config(QStringLiteral("config"),
-                                    QStringLiteral("Arquivo de configuração (chave de acesso)."),
-                                    QStringLiteral("ARQUIVO.ini"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("Arquivo de configuração: a chave de acesso e, no "
+                       "grupo [servidor], qualquer destas opções."),
+        QStringLiteral("ARQUIVO.ini"));
     const QCommandLineOption threads(
         QStringLiteral("threads"),
         QStringLiteral("Chamadas atendidas ao mesmo tempo, cada uma com sua conexão ao banco, "

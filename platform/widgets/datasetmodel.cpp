@@ -1,5 +1,7 @@
 #include "platform/widgets/datasetmodel.h"
 
+#include "platform/client/helpers.h"
+
 #include "platform/client/abort.h"
 
 #include <QBrush>
@@ -241,7 +243,8 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     }
     if (text == f->editText() && !f->isNull())
         return true;
-    f->setAsString(text);
+    // A number reads as typed: "1.500" is one thousand five hundred.
+    eventos::client::setTypedText(*f, text);
     return true;
 }
 

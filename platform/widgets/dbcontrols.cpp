@@ -183,7 +183,7 @@ void TDBEdit::updateRecord() {
     modified_ = false;
     inOwnEdit_ = true;
     try {
-        f->setAsString(value);
+        eventos::client::setTypedText(*f, value);
     } catch (...) {
         inOwnEdit_ = false;
         // The text stays for the user to correct.

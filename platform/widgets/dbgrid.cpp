@@ -209,6 +209,8 @@ class GridDelegate : public QStyledItemDelegate {
                 if (swallow)
                     return true;
             }
+            if (grid_->dropsInNumberCell(ke))
+                return true;
             if (isButtonKey(ke)) {
                 grid_->clickEditButton();
                 return true;
@@ -217,6 +219,8 @@ class GridDelegate : public QStyledItemDelegate {
             case Qt::Key_Return:
             case Qt::Key_Enter:
                 emit commitData(edit);
+                if (commitRefused(edit))
+                    return true;
                 emit closeEditor(edit, QAbstractItemDelegate::NoHint);
                 if (grid_->onEnterKey) {
                     auto hook = grid_->onEnterKey;
@@ -234,6 +238,8 @@ class GridDelegate : public QStyledItemDelegate {
             case Qt::Key_PageUp:
             case Qt::Key_PageDown: {
                 emit commitData(edit);
+                if (commitRefused(edit))
+                    return true;
                 emit closeEditor(edit, QAbstractItemDelegate::NoHint);
                 QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
                 forwardingKey = true;
@@ -264,6 +270,11 @@ class GridDelegate : public QStyledItemDelegate {
     }
 
   private:
+    // The text typed could not be written (its message is out): the cell
+    // stays open with it, for the user to correct, and the key goes no further.
+    bool commitRefused(const QLineEdit* edit) const {
+        return edit->isModified() && grid_->rowsChanging_ == 0;
+    }
     TDBGrid* grid_;
 };
 
@@ -466,6 +477,20 @@ bool isCtrlDelete(const QKeyEvent* e) {
 }
 
 } // namespace
+
+bool TDBGrid::dropsInNumberCell(const QKeyEvent* event) const {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const QString t = event->text();
+    if (t.size() != 1 || !t.at(0).isPrint())
+        return false;
+    const QChar c = t.at(0);
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') ||
+        c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+'))
+        return false;
+    const Field* f = selected_ >= 0 ? model_->fieldAt(selected_) : nullptr;
+    return f && f->type() == eventos::dataset::FieldType::Float;
+}
 
 bool TDBGrid::ownsKey(const QKeyEvent* event) const {
     if (deleteByCommand_ && isCtrlDelete(event))
@@ -810,7 +835,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    if (handleKey(event)) {
+    if (dropsInNumberCell(event) || handleKey(event)) {
         event->accept();
         return;
     }

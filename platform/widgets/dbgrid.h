@@ -64,6 +64,10 @@ class TDBGrid : public QTableView {
     // Ctrl+Delete excepted in a grid whose records go through the window's
     // delete command.
     bool ownsKey(const QKeyEvent* event) const;
+    // A number cell takes digits, the comma, the thousands dot and signs only:
+    // a letter (or any other character) typed into it is dropped, as it is
+    // typed, without a message.
+    bool dropsInNumberCell(const QKeyEvent* event) const;
     // Ctrl+Delete runs the window's delete command (its shortcut) instead of
     // the grid's own question and client-side delete.
     void setDeleteByCommand(bool on) { deleteByCommand_ = on; }

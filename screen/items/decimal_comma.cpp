@@ -69,9 +69,11 @@ QString keyText(const QKeyEvent* key) {
 }
 
 [[noreturn]] void notANumber(const QString& text) {
-    MensErro(QStringLiteral("\"%1\" não é um número. Use só algarismos e a vírgula "
-                            "decimal, por exemplo 1234,56.")
-                 .arg(text));
+    MensErro(eventos::client::textoNaoNumero(text));
+}
+
+bool isDot(const QString& text) {
+    return text == QStringLiteral(".");
 }
 
 } // namespace
@@ -86,8 +88,13 @@ bool Vd_Virgula(widgets::TDBGrid& grid, const QString& fieldName, QKeyEvent* key
         return false;
     const bool paste = isPaste(key);
     const QString typed = keyText(key);
-    if (!paste && !isComma(typed) && !isDigit(typed))
-        return false;
+    if (!paste && !isComma(typed) && !isDigit(typed) && !isDot(typed)) {
+        // Letters and other characters are no part of a number: dropped as
+        // they are typed, without a word (signs are the screen's to judge).
+        const bool printable = typed.size() == 1 && typed.at(0).isPrint();
+        return printable && typed != QLatin1String("-") && typed != QLatin1String("+") &&
+               !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    }
     const Insertion in = insertionPoint(grid, fieldName);
     if (isComma(typed))
         return in.base.isEmpty() || in.base.contains(QLatin1Char(','));
@@ -96,7 +103,17 @@ bool Vd_Virgula(widgets::TDBGrid& grid, const QString& fieldName, QKeyEvent* key
     if (paste && after.trimmed().isEmpty())
         return false;
     bool ok = false;
-    const double value = parseNumber(after, &ok);
+    double value = 0;
+    if (paste) {
+        // A paste is the whole text at once: it reads as typed, or it is refused.
+        value = eventos::client::parseTypedNumber(after, &ok);
+    } else {
+        // Being typed: a dot separates thousands, so "1.5" may still become
+        // "1.500"; the value so far reads without the dots.
+        ok = eventos::client::isTypedNumberPrefix(after);
+        if (ok && !isDot(typed))
+            value = parseNumber(QString(after).remove(QLatin1Char('.')), &ok);
+    }
     if (!ok)
         notANumber(after);
     // Nine nines is the widest value a budget line stores; exactly that is fine.

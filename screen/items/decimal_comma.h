@@ -21,9 +21,11 @@ inline constexpr double kLimiteVirgula = 999999999.0;
 // fieldName of the grid, as the cell's text will read once the key is in at the
 // cursor (over the selection, if any). Returns true when the key must be
 // dropped: a comma into an empty text or next to another comma, a digit that
-// takes the value above kLimiteVirgula. A digit or paste that leaves a text
-// that is not a number is reported (MensErro) and dropped. Other columns and
-// other keys pass untouched.
+// takes the value above kLimiteVirgula, any letter or other character that is
+// no part of a number (signs aside). A dot separates thousands: a digit, dot or
+// paste that leaves a text that cannot be, or become, a number typed so
+// ("1.5," or "1.5.0"; "1.5" itself may still become "1.500") is reported
+// (MensErro) and dropped. Other columns and other keys pass untouched.
 bool Vd_Virgula(widgets::TDBGrid& grid, const QString& fieldName, QKeyEvent* key);
 
 // The text that the key would leave in the column's cell editor ("" for a

@@ -172,3 +172,42 @@ TEST(Helpers, FormattedNumbersParseBack) {
             EXPECT_TRUE(ok);
         }
 }
+
+// A number as typed: the dot only ever separates thousands, so a point typed
+// for a decimal is refused instead of being read as a thousandth.
+TEST(Helpers, ATypedNumberReadsItsDotsAsThousandsOnly) {
+    struct {
+        const char* text;
+        bool number;  // parseTypedNumber
+        double value; // when it is one
+        bool prefix;  // may still become one as more is typed
+    } cases[] = {
+        {"1500", true, 1500, true},
+        {"1.500", true, 1500, true},
+        {"1.500,25", true, 1500.25, true},
+        {"12.345.678", true, 12345678, true},
+        {"0,5", true, 0.5, true},
+        {"1,5", true, 1.5, true},
+        {"1.5", false, 0, true}, // on its way to "1.500"
+        {"1.", false, 0, true},
+        {"1.50", false, 0, true},
+        {"1.5000", false, 0, false},
+        {"1.5,", false, 0, false},
+        {"1.23,4", false, 0, false},
+        {"1.5.0", false, 0, false},
+        {"1234.500", false, 0, false}, // a first group of four
+        {".500", false, 0, false},
+        {"abc1", false, 0, false},
+        {"", false, 0, true},
+    };
+    for (const auto& c : cases) {
+        bool ok = true;
+        const double v = parseTypedNumber(QString::fromLatin1(c.text), &ok);
+        EXPECT_EQ(c.number, ok) << c.text;
+        EXPECT_EQ(c.value, v) << c.text;
+        EXPECT_EQ(c.prefix, isTypedNumberPrefix(QString::fromLatin1(c.text))) << c.text;
+    }
+    EXPECT_EQ(QString::fromUtf8("\"1.5\" não é um número: o ponto separa os milhares (1.500 é mil "
+                                "e quinhentos). Use a vírgula para os decimais, por exemplo 1,5."),
+              textoNaoNumero(QStringLiteral("1.5")));
+}

@@ -1182,3 +1182,44 @@ TEST_F(ItemsTest, OneRowMoveChecksTheProductOnce) {
     EXPECT_EQ(4, lines().recordCount());
     EXPECT_EQ(1, eventos::client::serverWaitTotals().calls - before);
 }
+
+// Numbers typed in the quantity cell of budget 1's first line (stored 10):
+// the dot only separates thousands, letters never land, one message at most.
+TEST_F(ItemsTest, NumbersTypedInACellReadAsMeantWithOneMessageAtMost) {
+    struct Case {
+        const char* keys;
+        const char* inCell; // the cell editor's text before Tab
+        const char* error;  // the one message, or nullptr
+        double quantity;    // the line's quantity after Tab
+    } cases[] = {
+        {"1.500", "1.500", nullptr, 1500},
+        {"1.500,5", "1.500,5", nullptr, 1500.5},
+        {"1500", "1500", nullptr, 1500},
+        {"1,5", "1,5", nullptr, 1.5},
+        {"abc1", "1", nullptr, 1},
+        {"2x,5", "2,5", nullptr, 2.5},
+        {"1.5", "1.5", "\"1.5\" não é um número: o ponto separa os milhares", 10},
+        {"12.5", "12.5", "\"12.5\" não é um número: o ponto separa os milhares", 10},
+    };
+    openItems("0000000001");
+    for (const Case& c : cases) {
+        lines().first();
+        goToCell(0, "QTITEMORCEVE");
+        type(QString::fromLatin1(c.keys));
+        ASSERT_NE(nullptr, grid()->cellEditor()) << c.keys;
+        EXPECT_EQ(QString::fromLatin1(c.inCell), grid()->cellEditor()->text()) << c.keys;
+        if (c.error)
+            ui().expectError(eventos::client::TextMatch::containing(QString::fromUtf8(c.error)));
+        key(Qt::Key_Tab);
+        ui().verify();
+        EXPECT_DOUBLE_EQ(c.quantity, lines().fieldByName("QTITEMORCEVE").asFloat()) << c.keys;
+        if (c.error) {
+            // Refused: the cell keeps what was typed for the user to correct.
+            EXPECT_EQ("QTITEMORCEVE", grid()->selectedField()) << c.keys;
+            ASSERT_NE(nullptr, grid()->cellEditor()) << c.keys;
+            EXPECT_EQ(QString::fromLatin1(c.inCell), grid()->cellEditor()->text()) << c.keys;
+            key(Qt::Key_Escape);
+        }
+        lines().cancel();
+    }
+}

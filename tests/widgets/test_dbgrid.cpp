@@ -454,11 +454,11 @@ TEST_F(Grid, APostWritesTheTextStillInTheCellEditor) {
     EXPECT_EQ("Noivado", value("NOME"));
 
     goTo(1, "VALOR");
-    type("12x");
+    type("12.5"); // no number: the dot separates thousands
     EXPECT_THROW(set->post(), eventos::dataset::DataSetError);
     EXPECT_EQ(State::Edit, set->state());
     ASSERT_TRUE(grid->isCellEditing());
-    EXPECT_EQ("12x", grid->cellEditor()->text());
+    EXPECT_EQ("12.5", grid->cellEditor()->text());
     grid->cellEditor()->setText("12");
     grid->cellEditor()->setModified(true);
     set->post();
