@@ -257,7 +257,7 @@ PickDialog::PickDialog(DataSource* source, const QString& title, QWidget* parent
     layout->addWidget(stack_, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &PickDialog::accept);
@@ -267,7 +267,7 @@ PickDialog::PickDialog(DataSource* source, const QString& title, QWidget* parent
     const bool empty = !set || !set->active() || set->isEmpty();
     stack_->setCurrentWidget(empty ? static_cast<QWidget*>(empty_) : grid_);
     search_->setEnabled(!empty);
-    ok->setEnabled(!empty);
+    ok_->setEnabled(!empty);
     if (!empty) {
         // Start on the set's current record.
         const int row = filter_->mapFromSource(model_->index(std::max(0, set->recNo()), 0)).row();
@@ -321,9 +321,11 @@ bool PickDialog::search(const QString& text) {
         noMatch_->setText(
             QStringLiteral("Nenhum registro encontrado para \"%1\".").arg(text.trimmed()));
         stack_->setCurrentWidget(noMatch_);
+        ok_->setEnabled(false);
         return false;
     }
     stack_->setCurrentWidget(grid_);
+    ok_->setEnabled(true);
     // The row whose search column starts with the text, else the first kept;
     // with no text, the row the cursor was on.
     int target = -1;

@@ -7,6 +7,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 class QTableView;
 
@@ -62,6 +63,7 @@ class PickDialog : public QDialog {
     QLineEdit* search_;
     QLabel* empty_;
     QLabel* noMatch_;
+    QPushButton* ok_;
     QStackedWidget* stack_;
     int searchColumn_ = 0;
 };

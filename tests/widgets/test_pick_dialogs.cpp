@@ -38,6 +38,13 @@ QString code(eventos::dataset::DataSet& set) {
     return set.fieldByName("CODIGO").asString();
 }
 
+QPushButton* ok(QWidget* dialog) {
+    for (auto* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "&OK")
+            return b;
+    return nullptr;
+}
+
 // Types text as the keyboard would, accented letters too (which QTest's own
 // typing knows no key for).
 void typeText(QWidget* w, const QString& text) {
@@ -205,8 +212,10 @@ TEST_F(PickDialogs, TheListShowsOnlyTheRowsThatMatch) {
         shown = d->grid()->model()->rowCount();
         QTest::keyClicks(d->searchEdit(), "x");
         EXPECT_TRUE(d->isShowingNoMatch());
+        EXPECT_FALSE(ok(d)->isEnabled()); // nothing to pick
         QTest::keyClick(d->searchEdit(), Qt::Key_Backspace);
         EXPECT_FALSE(d->isShowingNoMatch());
+        EXPECT_TRUE(ok(d)->isEnabled());
         shownAfterBackspace = d->grid()->model()->rowCount();
         QTest::keyClick(d->searchEdit(), Qt::Key_Down);
         QTest::keyClick(d->searchEdit(), Qt::Key_Return);
