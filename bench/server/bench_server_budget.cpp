@@ -115,7 +115,7 @@ struct Scenario {
     QList<Product> products;
     QString bigBudget;
     QByteArray itemProdRequest;
-    QByteArray confirmTemplate; // NRORCAEVENTO is kNumberMark
+    QByteArray confirmTemplate;                // NRORCAEVENTO is kNumberMark
     std::map<int, QByteArray> growthTemplates; // the same by line count
     qlonglong nextServerNumber = 8000000000LL;
     qlonglong nextFloorNumber = 7000000000LL;
@@ -528,9 +528,8 @@ void confirmGrowth(benchmark::State& state, Backend b, int lines) {
     const double ms = ns / double(state.iterations()) / 1e6;
     state.counters["ms_per_call"] = ms;
     state.counters["us_per_line"] = ms * 1000 / lines;
-    RatioGoals::instance().record(std::string("confirm/") + backendName(b) + "/" +
-                                      std::to_string(lines),
-                                  ms);
+    RatioGoals::instance().record(
+        std::string("confirm/") + backendName(b) + "/" + std::to_string(lines), ms);
 }
 
 void confirmServer(benchmark::State& state, Backend b) {
