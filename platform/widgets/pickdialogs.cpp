@@ -139,6 +139,17 @@ class PickFilter : public QSortFilterProxyModel {
         return cell.startsWith(text_) || (!c.isEmpty() && compact(cell).startsWith(c));
     }
 
+    // Whether each typed word is a whole word of the source row ("bolo" is
+    // one of "Bolo de casamento", not of "Lasanha à bolonhesa").
+    bool hasWholeWords(int sourceRow) const {
+        if (typed_.isEmpty())
+            return false;
+        prepare();
+        const Row& r = rows_.at(sourceRow);
+        return std::all_of(typed_.begin(), typed_.end(),
+                           [&](const QString& w) { return r.words.contains(w); });
+    }
+
   protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override {
         if (typed_.isEmpty())
@@ -326,13 +337,18 @@ bool PickDialog::search(const QString& text) {
     }
     stack_->setCurrentWidget(grid_);
     ok_->setEnabled(true);
-    // The row whose search column starts with the text, else the first kept;
-    // with no text, the row the cursor was on.
+    // The row whose search column starts with the text, else the first whose
+    // words are the typed words whole, else the first kept; with no text, the
+    // row the cursor was on.
     int target = -1;
     if (filter_->text().isEmpty() && before >= 0)
         target = filter_->mapFromSource(model_->index(before, 0)).row();
+    const auto sourceRow = [this](int r) { return filter_->mapToSource(filter_->index(r, 0)).row(); };
     for (int r = 0; target < 0 && r < rows; ++r)
-        if (filter_->startsColumn(filter_->mapToSource(filter_->index(r, 0)).row(), searchColumn_))
+        if (filter_->startsColumn(sourceRow(r), searchColumn_))
+            target = r;
+    for (int r = 0; target < 0 && r < rows; ++r)
+        if (filter_->hasWholeWords(sourceRow(r)))
             target = r;
     if (target < 0)
         target = 0;

@@ -144,6 +144,8 @@ TEST_F(PickDialogs, TypedTextFindsByCodeOrAnyWordOfTheName) {
     const QList<std::pair<QString, QString>> products{
         {"1.01.0001", "Bolo de Chocolate"}, {"1.01.0002", "Salgados Fritos"},
         {"1.02.0001", "Refrigerante Lata"}};
+    const QList<std::pair<QString, QString>> bolos{{"1.02.0004", "Lasanha à bolonhesa"},
+                                                   {"1.03.0001", "Bolo de casamento"}};
     struct {
         const QList<std::pair<QString, QString>>* rows;
         const char* typed;
@@ -161,6 +163,8 @@ TEST_F(PickDialogs, TypedTextFindsByCodeOrAnyWordOfTheName) {
         {&products, "1.02", "1.02.0001"},      {&products, "choc", "1.01.0001"},
         {&products, "fritos", "1.01.0002"},    {&products, "lata", "1.02.0001"},
         {&products, "de", "1.01.0001"},        {&products, "9.99", nullptr},
+        // A whole word before a longer one it starts: "bolo" is not "bolonhesa".
+        {&bolos, "bolo", "1.03.0001"},         {&bolos, "bolon", "1.02.0004"},
     };
     for (const auto& c : cases) {
         auto set = makeList(*c.rows);
