@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need
-# (systemd: its systemd-analyze checks the service unit of the package)
+# (systemd: its systemd-analyze checks the service unit of the package;
+# iproute2: the package's installation test brings up its own loopback)
 # ("fuzz": also clang and its libFuzzer runtime, which only `make fuzz` uses).
 # Does nothing when every package is already there; uses sudo when not root.
 set -euo pipefail
@@ -12,7 +13,7 @@ packages=(
   postgresql
   xvfb xauth
   fonts-dejavu-core poppler-utils qt6-translations-l10n
-  systemd
+  systemd iproute2
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)

@@ -77,10 +77,10 @@ class GridDelegate : public QStyledItemDelegate {
             if (f->type() == eventos::dataset::FieldType::String ||
                 f->type() == eventos::dataset::FieldType::Fixed)
                 edit->setMaxLength(std::max(1, f->size()));
-            if (!f->editMask.isEmpty()) {
+            const QString mask = col.typingMask.isEmpty() ? f->editMask : col.typingMask;
+            if (!mask.isEmpty()) {
                 // The code takes its mask's shape as it is typed, as the
                 // check reads it: "1010001" shows "1.01.0001".
-                const QString mask = f->editMask;
                 QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, mask](const QString& t) {
                     int cursor = edit->cursorPosition();
                     const QString shaped = eventos::client::ShapeWhileTyping(mask, t, &cursor);

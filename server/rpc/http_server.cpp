@@ -25,6 +25,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -268,6 +269,8 @@ struct HttpServer::Impl {
     std::size_t heldBodies = 0;
     std::size_t bodyBudget = kMinBodyBudget;
     std::deque<std::uint64_t> paused;
+    bool acceptPaused = false; // out of descriptors
+    int maxConnections = 0;    // options.maxConnections, within the descriptors
 
     // Shared with the workers.
     std::mutex mutex;
@@ -392,6 +395,14 @@ bool HttpServer::isRunning() const {
 
 void HttpServer::Impl::serve() {
     bodyBudget = std::max(kMinBodyBudget, 2 * options.maxBodyBytes);
+    // Clients may not take the descriptors the database connections need
+    // (a file and its log on SQLite, a socket on PostgreSQL, the health check).
+    maxConnections = std::max(1, options.maxConnections);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const long long room = (long long)limit.rlim_cur - 8LL * std::max(1, options.threads) - 64;
+        maxConnections = int(std::clamp<long long>(room, 1, maxConnections));
+    }
     epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_event ev{};
@@ -447,10 +458,11 @@ void HttpServer::Impl::serve() {
             if (it == connections.end())
                 continue;
             Connection& c = *it->second;
-            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
-                onReadable(c);
-            else if (events[i].events & EPOLLOUT)
+            // A reply being written learns of a hang-up from its next send.
+            if (c.state == State::Writing)
                 onWritable(c);
+            else
+                onReadable(c);
         }
         const auto now = Clock::now();
         if (now - lastSweep >= kSweepEvery) {
@@ -477,12 +489,18 @@ void HttpServer::Impl::accept() {
         const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &addrLen,
                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            // Out of descriptors: an idle connection makes room for the next try.
-            if ((errno == EMFILE || errno == ENFILE) && evictIdle())
-                continue;
+            if (errno == EMFILE || errno == ENFILE) {
+                // Out of descriptors: an idle connection makes room for the
+                // next try; with none, the listening socket (still readable)
+                // is left alone until a connection closes, not spun on.
+                if (evictIdle())
+                    continue;
+                ::epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
+                acceptPaused = true;
+            }
             return;
         }
-        if (int(connections.size()) >= std::max(1, options.maxConnections) && !evictIdle()) {
+        if (int(connections.size()) >= maxConnections && !evictIdle()) {
             // Every connection is at work: say so and hang up.
             const Response busy = jsonError(
                 503, rpc_code::InternalError,
@@ -547,6 +565,13 @@ void HttpServer::Impl::close(Connection& c) {
     ::close(c.fd);
     ops.metrics().connectionClosed();
     connections.erase(c.id); // c is gone from here on
+    if (acceptPaused && listenFd >= 0) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = 0;
+        ::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &ev);
+        acceptPaused = false;
+    }
 }
 
 void HttpServer::Impl::toIdle(Connection& c) {

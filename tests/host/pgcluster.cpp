@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTcpServer>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace eventos::testing {
@@ -117,11 +118,21 @@ bool PgCluster::stop() {
     return true;
 }
 
+bool PgCluster::freeze(bool frozen) {
+    QFile pidFile(QDir(data_).filePath(QStringLiteral("postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t pid = pid_t(pidFile.readLine().trimmed().toLongLong());
+    return pid > 0 && ::kill(pid, frozen ? SIGSTOP : SIGCONT) == 0;
+}
+
 bool PgCluster::start() {
     return started_ || startOnPort();
 }
 
 PgCluster::~PgCluster() {
+    if (started_)
+        freeze(false); // a stopped postmaster would not take the stop signal
     if (started_)
         run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data_, QStringLiteral("-m"),
                                        QStringLiteral("immediate"), QStringLiteral("stop")});

@@ -28,6 +28,9 @@ class PgCluster {
     // starts it again on the same port; false with error() on failure.
     bool stop();
     bool start();
+    // Stops (SIGSTOP) or resumes the postmaster: sessions already open go on,
+    // a new connection waits, as with a database that hangs.
+    bool freeze(bool frozen);
     // Runs SQL through psql as the superuser on the database; false on failure.
     bool psql(const QString& database, const QString& sql, QString* output = nullptr);
 

@@ -2,9 +2,8 @@
 # The Debian package as far as this machine allows without installing it:
 # builds it once with CPack, checks its control data and file list, unpacks it
 # into a scratch root (dpkg -x), checks the unit with systemd-analyze and runs
-# the unit's command line by hand on the unpacked programs. Installing it for
-# real (dpkg -i: the eventos user, systemd starting the unit) needs a machine
-# of its own.
+# the unit's command line by hand on the unpacked programs. install_test.sh
+# installs it with dpkg on a throw-away copy of the machine.
 #   package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=${1:?build dir}
@@ -146,7 +145,7 @@ shot=$(XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=off
   --open ORE03302 --screenshot "$work/shot.png" 2>&1) || fail "eventos --open ORE03302: $shot"
 grep -q 'janelas: Parâmetros do Orçamento Padrão' <<<"$shot" || fail "o módulo ORE03302 não abriu: $shot"
 
-echo "Não testado aqui: dpkg -i (criar o usuário eventos, systemd iniciar a unidade como ele com"
-echo "StateDirectory e o endurecimento) — pede uma máquina Debian própria."
+echo "Não testado aqui: o systemd iniciar a unidade (StateDirectory, endurecimento): não há systemd"
+echo "como PID 1 nesta máquina; a unidade passa por systemd-analyze verify."
 if [ $failures -ne 0 ]; then echo "$failures falha(s)"; exit 1; fi
 echo "pacote ok"

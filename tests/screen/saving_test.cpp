@@ -1081,6 +1081,8 @@ TEST_F(KeepingTest, TheNavigatorAsksBeforeLeavingABudgetBeingInsertedOrEdited) {
     ui().expectQuestion(kCanc, mrNo);
     press(TDBNavigator::Button::First);
     ui().verify();
+    // Its default answer keeps what was typed.
+    EXPECT_EQ((QList<Button>{Button::No, Button::Yes}), ui().shown().last().buttons);
     EXPECT_EQ(State::Insert, list().state());
     EXPECT_EQ(QStringLiteral("Festa nova"), current("DSTITUORCEVE"));
     EXPECT_EQ(frm->items().tshItens, frm->activePage());

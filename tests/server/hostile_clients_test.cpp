@@ -1,10 +1,10 @@
 // Clients that are slow, idle, too many or hostile: every body is held to the
 // size limit however it is framed, an unauthorised request is refused from its
 // headers, and no such client keeps a real one from being answered.
+#include "tests/server/proc_memory.h"
 #include "tests/server/raw_connection.h"
 #include "tests/server/server_fixture.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 #include <atomic>
@@ -23,17 +23,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kGetTipo = R"({"jsonrpc":"2.0","id":1,"method":"GetTipo","params":[""]})";
-
-// Peak resident memory of a process, in KiB, from /proc.
-long peakKiB(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // The test holds a thousand sockets or more.
 void raiseDescriptorLimit() {
@@ -115,7 +104,9 @@ TEST_F(HostileClients, EveryBodyIsHeldToTheLimitHoweverItIsFramed) {
     const long after = peakKiB(small.pid());
     std::printf("peak memory of the server: %ld KiB before, %ld KiB after refusing 256 MiB\n",
                 before, after);
-    EXPECT_LT(after - before, 64 * 1024);
+    if (kMemoryMeasurable) {
+        EXPECT_LT(after - before, 64 * 1024);
+    }
 
     // A chunked call within the limit is served.
     RawConnection fine(small.port());
@@ -276,7 +267,9 @@ TEST_F(HostileClients, ManyLargeBodiesAtOnceAreHeldToABoundInAll) {
     std::printf("peak memory of the server: %ld KiB before, %ld KiB with %d bodies of 16 MiB "
                 "under way (%zu MiB sent)\n",
                 before, after, kClients, total >> 20);
-    EXPECT_LT(after - before, 128 * 1024);
+    if (kMemoryMeasurable) {
+        EXPECT_LT(after - before, 128 * 1024);
+    }
     senders.clear();
     server.stop();
     EXPECT_EQ(0, server.exitCode());

@@ -12,6 +12,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -118,6 +119,33 @@ TEST(Health, Answers503WithTheReasonWhenTheDatabaseIsGone) {
     EXPECT_EQ(1, log.count(QStringLiteral("verificação de saúde: o banco de dados voltou")))
         << log.toStdString();
 }
+
+#ifdef EVENTOS_TEST_BACKEND_POSTGRES
+// A database that takes connections but does not answer: not within a second,
+// so 503 "timeout" (libpq gives up a connection after 2 s at the least).
+TEST(Health, Answers503WhenTheDatabaseDoesNotAnswerWithinASecond) {
+    eventos::testing::PgCluster cluster;
+    ASSERT_TRUE(cluster.error().isEmpty()) << cluster.error().toStdString();
+    ServerProcess server;
+    server.start(QStringLiteral("postgresql://%1@127.0.0.1:%2/postgres")
+                     .arg(QString::fromLatin1(eventos::testing::PgCluster::kUser))
+                     .arg(cluster.port()),
+                 /*demo=*/false, {},
+                 {{QStringLiteral("EVENTOS_DB_PASSWORD"),
+                   QString::fromLatin1(eventos::testing::PgCluster::kPassword)}});
+    ASSERT_TRUE(cluster.freeze(true));
+    const auto started = std::chrono::steady_clock::now();
+    const HttpResult r = get(server.port(), "/health");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(cluster.freeze(false));
+    EXPECT_EQ(503, r.status);
+    EXPECT_TRUE(r.body.startsWith(R"({"status":"unavailable","database":"timeout",)"))
+        << r.body.toStdString();
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(200, get(server.port(), "/health").status);
+    server.stop();
+}
+#endif
 
 TEST(CallLog, OneLinePerCallWithNoTokenNorValue) {
     TestDatabase db;

@@ -1,8 +1,8 @@
 // What one client can make the server hold: the prepared statements of a
 // connection, and the calls and reply of one batch. Memory is read from /proc.
+#include "tests/server/proc_memory.h"
 #include "tests/server/server_fixture.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
@@ -10,31 +10,6 @@
 #include <cstdio>
 
 using namespace eventos::servertest;
-
-namespace {
-
-// Resident memory of a process now, in KiB.
-long residentKiB(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-long peakKiB(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-} // namespace
 
 class ResourceBounds : public ServerTest {};
 
@@ -58,7 +33,9 @@ TEST_F(ResourceBounds, CodeListsOfEveryLengthKeepABoundedStatementCache) {
     std::printf("resident memory of a one-worker server: %ld KiB before, %ld KiB after code "
                 "lists of 1 to 1,000 codes\n",
                 before, after);
-    EXPECT_LT(after - before, 32 * 1024);
+    if (kMemoryMeasurable) {
+        EXPECT_LT(after - before, 32 * 1024);
+    }
     one.stop();
 }
 
