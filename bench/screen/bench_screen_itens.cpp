@@ -71,16 +71,14 @@ Setup& setup() {
                                 i % 2 ? QStringLiteral("001") : QStringLiteral("002"),
                                 QString::number(1 + i % 3)});
             for (int i = 0; i < kLabour; ++i)
-                b.maoObra.append(
-                    {QStringLiteral("01"), LiveServer::labourCode(1 + i), 2, 80.125});
+                b.maoObra.append({QStringLiteral("01"), LiveServer::labourCode(1 + i), 2, 80.125});
             for (int i = 0; i < kHalls; ++i)
                 b.saloes.append({LiveServer::hallCode(1 + i), 250.5});
             out.server->store(b);
-            const QJsonObject request{
-                {"jsonrpc", "2.0"},
-                {"id", 1},
-                {"method", "GetItemProd"},
-                {"params", QJsonArray{"0001", budgetOf(lines), "00"}}};
+            const QJsonObject request{{"jsonrpc", "2.0"},
+                                      {"id", 1},
+                                      {"method", "GetItemProd"},
+                                      {"params", QJsonArray{"0001", budgetOf(lines), "00"}}};
             out.replies[lines] = eventos::servertest::RpcClient(out.server->port())
                                      .post(QJsonDocument(request).toJson(QJsonDocument::Compact))
                                      .body;
@@ -127,9 +125,9 @@ void BM_ShowItensPage(benchmark::State& state) {
         QCoreApplication::processEvents(); // the page painted
         const auto elapsed = std::chrono::steady_clock::now() - started;
         cpuNs += threadCpuNs() - cpuStarted;
-        paintNs += double(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(started + elapsed - loaded)
-                .count());
+        paintNs +=
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(started + elapsed - loaded)
+                       .count());
         state.PauseTiming();
         const auto after = eventos::client::serverWaitTotals();
         serverNs += double(after.nanoseconds - before.nanoseconds);
@@ -199,10 +197,9 @@ void registerAll() {
                 ->MinTime(size >= 10000 ? 1.0 : 0.4);
         }
     RatioGoals& g = RatioGoals::instance();
-    g.goal("Itens page (1,000 lines) client_ms vs parse+decode alone", "itens/1000",
-           "parse/1000", 2.0);
-    g.goal("the same in CPU time of the client's thread", "itens_cpu/1000", "parse_cpu/1000",
+    g.goal("Itens page (1,000 lines) client_ms vs parse+decode alone", "itens/1000", "parse/1000",
            2.0);
+    g.goal("the same in CPU time of the client's thread", "itens_cpu/1000", "parse_cpu/1000", 2.0);
     g.goal("Itens page (10,000 lines) client_ms vs parse+decode alone", "itens/10000",
            "parse/10000", 2.0);
     g.goal("Itens page client_ms per line, 10,000 vs 1,000 lines", "itens/10000", 10000,

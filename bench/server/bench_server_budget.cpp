@@ -115,7 +115,7 @@ struct Scenario {
     QList<Product> products;
     QString bigBudget;
     QByteArray itemProdRequest;
-    QByteArray confirmTemplate; // NRORCAEVENTO is kNumberMark
+    QByteArray confirmTemplate;                // NRORCAEVENTO is kNumberMark
     std::map<int, QByteArray> growthTemplates; // the same by line count
     qlonglong nextServerNumber = 8000000000LL;
     qlonglong nextFloorNumber = 7000000000LL;
@@ -480,14 +480,32 @@ void confirmGrowth(benchmark::State& state, Backend b, int lines) {
     if (!ready(state, s))
         return;
     RpcConnection rpc(s.server->port());
+    QString number;
     auto body = [&] {
         QByteArray out = s.growthTemplates.at(lines);
-        out.replace(kNumberMark, QString::number(++s.nextServerNumber).toLatin1());
+        number = QString::number(++s.nextServerNumber);
+        out.replace(kNumberMark, number.toLatin1());
         return out;
     };
+    // Each budget stored is taken away again, outside the time measured: every
+    // call meets a database of the same size, whatever the line count.
+    const QString conn = QStringLiteral("bench-growth-%1").arg(backendName(b));
     double ns = 0;
     try {
+        QSqlDatabase db = s.db->openConnection(conn);
+        QSqlQuery dropLines = prepare(db, QStringLiteral("DELETE FROM ITEMORCAEVENTO WHERE "
+                                                         "CDFILIAL = ? AND NRORCAEVENTO = ?"));
+        QSqlQuery dropHeader = prepare(db, QStringLiteral("DELETE FROM ORCAEVENTO WHERE "
+                                                          "CDFILIAL = ? AND NRORCAEVENTO = ?"));
+        auto drop = [&] {
+            for (QSqlQuery* q : {&dropLines, &dropHeader}) {
+                q->bindValue(0, kBranch);
+                q->bindValue(1, number);
+                execOrThrow(*q, QStringLiteral("remoção do orçamento medido"));
+            }
+        };
         rpc.post(body());
+        drop();
         for (auto _ : state) {
             state.PauseTiming();
             const QByteArray request = body();
@@ -497,17 +515,21 @@ void confirmGrowth(benchmark::State& state, Backend b, int lines) {
             ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now() - started)
                              .count());
+            state.PauseTiming();
+            drop();
+            state.ResumeTiming();
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
+        BenchDatabase::closeConnection(conn);
         return;
     }
+    BenchDatabase::closeConnection(conn);
     const double ms = ns / double(state.iterations()) / 1e6;
     state.counters["ms_per_call"] = ms;
     state.counters["us_per_line"] = ms * 1000 / lines;
-    RatioGoals::instance().record(std::string("confirm/") + backendName(b) + "/" +
-                                      std::to_string(lines),
-                                  ms);
+    RatioGoals::instance().record(
+        std::string("confirm/") + backendName(b) + "/" + std::to_string(lines), ms);
 }
 
 void confirmServer(benchmark::State& state, Backend b) {

@@ -720,7 +720,8 @@ TEST(ItemSums, ALineTakenOutAndPutBackLeavesTheSumsAsARebuildUnlessTheOrderDecid
     LineSums rebuilt;
     rebuilt.rebuild(s.cdsItemOrcaAux);
     kept.write(s.cdsTotalizacao, s.cdsOpcao);
-    const QStringList tot = column(s.cdsTotalizacao, "VRTOTAL"), opc = column(s.cdsOpcao, "VRTOTAL");
+    const QStringList tot = column(s.cdsTotalizacao, "VRTOTAL"),
+                      opc = column(s.cdsOpcao, "VRTOTAL");
     rebuilt.write(s.cdsTotalizacao, s.cdsOpcao);
     EXPECT_EQ(column(s.cdsTotalizacao, "VRTOTAL"), tot);
     EXPECT_EQ(column(s.cdsOpcao, "VRTOTAL"), opc);
