@@ -25,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <pthread.h>
@@ -237,6 +238,16 @@ void raiseDescriptorLimit() {
     }
 }
 
+// Every local-time conversion (each date read from the database or written
+// to a reply) runs the C library's tzset, which, with TZ unset, looks at
+// /etc/localtime again each time, under a lock all workers share. Naming that
+// same file in TZ reads it once: the zone is the system's, as before, taken
+// at start (a change of the machine's zone needs a restart of the server).
+void pinLocalTimeZone() {
+    if (!std::getenv("TZ"))
+        setenv("TZ", ":/etc/localtime", 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -249,6 +260,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     raiseDescriptorLimit();
+    pinLocalTimeZone();
 
     QCoreApplication app(argc, argv);
     const CommandLine commandLine = parseCommandLine(app.arguments());

@@ -390,10 +390,12 @@ int main(int argc, char** argv) {
     for (const char* kind : {"DataPacket", "ChangePacket"}) {
         const std::string codec = std::string("BM_") + kind + "_Codec";
         const std::string direct = std::string("BM_") + kind + "_QJsonDirect";
-        if (reporter.times.count(codec) && reporter.times.count(direct))
-            std::printf(
-                "%s encode+decode: codec / QJsonDocument direct = %.2fx (medians; goal <= 1.50x)\n",
-                kind, reporter.times[codec] / reporter.times[direct]);
+        if (reporter.times.count(codec) && reporter.times.count(direct)) {
+            const double ratio = reporter.times[codec] / reporter.times[direct];
+            std::printf("%s encode+decode: codec / QJsonDocument direct = %.2fx (medians; meta <= "
+                        "1.00: %s)\n",
+                        kind, ratio, ratio <= 1.0 ? "atingida" : "NÃO atingida");
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -11,9 +11,12 @@
 // PostgreSQL on another host: a relay between the server and the cluster
 // delays each direction by 0.25 ms (a round trip of 0.5 ms) and counts the
 // round trips. Goals: SetConfirmar at 0.5 ms within 1.5x its time at 0 ms;
-// at 0 ms at most half the time of the applier of one statement per row (the
+// at 0 ms at most a quarter of the time of the applier of one statement per row (the
 // server's own methods run in this process, without HTTP, so the per-row side
 // is if anything favoured). GetItemProd at 0.5 ms is shown next to its 0 ms.
+//
+// Growth: SetConfirmar of new budgets of 100, 1,000 and 10,000 lines on both
+// back ends; the cost per line at 10,000 within 1.1x of that at 1,000.
 //
 // Compressed replies: GetItemProd of the large budget with and without
 // Accept-Encoding: gzip, on loopback and through a relay between the client
@@ -21,6 +24,7 @@
 // trip), with the bytes that travel per call.
 #include "bench/server/bench_relay.h"
 #include "bench/server/bench_server_support.h"
+#include "bench/support/ratio_goals.h"
 #include "server/methods/budget_sql.h"
 #include "server/methods/changes.h"
 #include "server/rpc/jsonrpc.h"
@@ -33,11 +37,14 @@
 #include <QJsonObject>
 #include <QSqlError>
 
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
 using namespace eventos::serverbench;
+using eventos::bench::RatioGoals;
 namespace statements = eventos::server::statements;
 using eventos::dataset::Change;
 using eventos::dataset::ChangePacket;
@@ -49,6 +56,8 @@ using eventos::dataset::Row;
 namespace {
 
 constexpr int kLines = 1000;
+// SetConfirmar of new budgets of these many lines: the cost per line should not grow.
+constexpr int kGrowthLines[] = {100, 1000, 10000};
 // Half the round trip between the application server and PostgreSQL.
 constexpr int kOneWayMicros = 250;
 // A link between branches, from the desk to the application server.
@@ -106,7 +115,8 @@ struct Scenario {
     QList<Product> products;
     QString bigBudget;
     QByteArray itemProdRequest;
-    QByteArray confirmTemplate; // NRORCAEVENTO is kNumberMark
+    QByteArray confirmTemplate;                // NRORCAEVENTO is kNumberMark
+    std::map<int, QByteArray> growthTemplates; // the same by line count
     qlonglong nextServerNumber = 8000000000LL;
     qlonglong nextFloorNumber = 7000000000LL;
     QString error;
@@ -134,10 +144,10 @@ struct Scenario {
     // The lines as the screen sends them: stored fields and the product's
     // display fields, a mix of options, totalisation groups, discounts and
     // surcharges.
-    QList<Row> lines(const QString& number) const {
+    QList<Row> lines(const QString& number, int count = kLines) const {
         QList<Row> rows;
-        rows.reserve(kLines);
-        for (int i = 0; i < kLines; ++i) {
+        rows.reserve(count);
+        for (int i = 0; i < count; ++i) {
             const Product& p = products.at(i % products.size());
             const QString option = i % 3 == 0 ? QString() : QString::number(1 + i % 2);
             rows.append(rowOf(itemLayout, {{"CDFILIAL", kBranch},
@@ -165,13 +175,13 @@ struct Scenario {
         return rows;
     }
 
-    QByteArray confirmRequest(const QString& number) const {
+    QByteArray confirmRequest(const QString& number, int count = kLines) const {
         ChangePacket h;
         h.fields = headerLayout.fields;
         h.changes.append({Change::Op::Insert, {}, header(number)});
         ChangePacket l;
         l.fields = itemLayout.fields;
-        for (Row& r : lines(number))
+        for (Row& r : lines(number, count))
             l.changes.append({Change::Op::Insert, {}, std::move(r)});
         return RpcConnection::request("SetConfirmar", {eventos::dataset::encodeChangePacket(h),
                                                        eventos::dataset::encodeChangePacket(l),
@@ -230,6 +240,8 @@ void setUp(Scenario& s) {
     if (stored.rows.size() != kLines)
         throw std::runtime_error("o orçamento grande não tem 1.000 linhas");
     s.confirmTemplate = s.confirmRequest(QString::fromLatin1(kNumberMark));
+    for (int n : kGrowthLines)
+        s.growthTemplates[n] = s.confirmRequest(QString::fromLatin1(kNumberMark), n);
     std::fprintf(stderr, "%s: GetItemProd responde %.0f KiB; SetConfirmar envia %.0f KiB\n",
                  backendName(s.backend), double(rpc.post(s.itemProdRequest).size()) / 1024.0,
                  double(s.confirmTemplate.size()) / 1024.0);
@@ -462,6 +474,64 @@ void confirmOn(benchmark::State& state, Scenario& s, BenchServer& server, DelayR
     state.SetItemsProcessed(state.iterations());
 }
 
+// A new budget of `lines` lines; its time per call goes to the growth goal.
+void confirmGrowth(benchmark::State& state, Backend b, int lines) {
+    Scenario& s = scenario(b);
+    if (!ready(state, s))
+        return;
+    RpcConnection rpc(s.server->port());
+    QString number;
+    auto body = [&] {
+        QByteArray out = s.growthTemplates.at(lines);
+        number = QString::number(++s.nextServerNumber);
+        out.replace(kNumberMark, number.toLatin1());
+        return out;
+    };
+    // Each budget stored is taken away again, outside the time measured: every
+    // call meets a database of the same size, whatever the line count.
+    const QString conn = QStringLiteral("bench-growth-%1").arg(backendName(b));
+    double ns = 0;
+    try {
+        QSqlDatabase db = s.db->openConnection(conn);
+        QSqlQuery dropLines = prepare(db, QStringLiteral("DELETE FROM ITEMORCAEVENTO WHERE "
+                                                         "CDFILIAL = ? AND NRORCAEVENTO = ?"));
+        QSqlQuery dropHeader = prepare(db, QStringLiteral("DELETE FROM ORCAEVENTO WHERE "
+                                                          "CDFILIAL = ? AND NRORCAEVENTO = ?"));
+        auto drop = [&] {
+            for (QSqlQuery* q : {&dropLines, &dropHeader}) {
+                q->bindValue(0, kBranch);
+                q->bindValue(1, number);
+                execOrThrow(*q, QStringLiteral("remoção do orçamento medido"));
+            }
+        };
+        rpc.post(body());
+        drop();
+        for (auto _ : state) {
+            state.PauseTiming();
+            const QByteArray request = body();
+            state.ResumeTiming();
+            const auto started = std::chrono::steady_clock::now();
+            rpc.post(request);
+            ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count());
+            state.PauseTiming();
+            drop();
+            state.ResumeTiming();
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        BenchDatabase::closeConnection(conn);
+        return;
+    }
+    BenchDatabase::closeConnection(conn);
+    const double ms = ns / double(state.iterations()) / 1e6;
+    state.counters["ms_per_call"] = ms;
+    state.counters["us_per_line"] = ms * 1000 / lines;
+    RatioGoals::instance().record(
+        std::string("confirm/") + backendName(b) + "/" + std::to_string(lines), ms);
+}
+
 void confirmServer(benchmark::State& state, Backend b) {
     Scenario& s = scenario(b);
     if (ready(state, s))
@@ -593,12 +663,30 @@ void registerAll(FloorRatioReporter& reporter) {
             bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
     }
     const std::string vsRowByRow = "SetConfirmar_1000_lines_vs_row_by_row/postgresql";
-    reporter.setGoal(vsRowByRow, 0.5);
+    reporter.setGoal(vsRowByRow, 0.25);
     for (auto* bm : registerPair(
              vsRowByRow, /*rounds=*/5,
              [](benchmark::State& st) { confirmInProcess(st, /*rowByRow=*/true, false); },
              [](benchmark::State& st) { confirmServer(st, Backend::Postgres); }))
         bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+    // Growth: new budgets of 100, 1,000 and 10,000 lines, in rounds.
+    for (int round = 0; round < 3; ++round)
+        for (Backend b : {Backend::Sqlite, Backend::Postgres})
+            for (int lines : kGrowthLines)
+                benchmark::RegisterBenchmark(
+                    (std::string("SetConfirmar_growth/") + backendName(b) + "/" +
+                     std::to_string(lines))
+                        .c_str(),
+                    [b, lines](benchmark::State& st) { confirmGrowth(st, b, lines); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MinTime(lines >= 10000 ? 1.0 : 0.3);
+    for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+        const std::string base = std::string("confirm/") + backendName(b) + "/";
+        RatioGoals::instance().goal(std::string("SetConfirmar per line, 10,000 vs 1,000 lines, ") +
+                                        backendName(b),
+                                    base + "10000", 10000, base + "1000", 1000, 1.1);
+    }
     // Both appliers in this process: on SQLite, and on PostgreSQL at 0 and at
     // 0.5 ms with their round trips.
     for (const bool rowByRow : {false, true})
@@ -648,7 +736,8 @@ int main(int argc, char** argv) {
     FloorRatioReporter reporter;
     registerAll(reporter);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool met = reporter.summarise();
+    const bool pairsMet = reporter.summarise();
+    const bool met = RatioGoals::instance().print() && pairsMet;
     std::printf("\nIdas e voltas ao PostgreSQL por chamada (relé de %d us em cada sentido):\n",
                 kOneWayMicros);
     for (const auto& [name, perCall] : roundTripsPerCall)

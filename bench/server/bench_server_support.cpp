@@ -220,12 +220,18 @@ void BenchDatabase::closeConnection(const QString& name) {
 
 // --- Server and client -----------------------------------------------------------
 
+namespace {
+// Without the line per call on stderr: nothing reads the pipe while the
+// benchmarks run, and a full pipe would stop the server mid-call.
+const QStringList kQuiet{QStringLiteral("--log-level"), QStringLiteral("quiet")};
+} // namespace
+
 BenchServer::BenchServer(const BenchDatabase& db) {
-    process_.start(db.url(), /*demo=*/true);
+    process_.start(db.url(), /*demo=*/true, kQuiet);
 }
 
 BenchServer::BenchServer(const QString& databaseUrl) {
-    process_.start(databaseUrl, /*demo=*/true);
+    process_.start(databaseUrl, /*demo=*/true, kQuiet);
 }
 
 BenchServer::~BenchServer() {

@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
     FloorRatioReporter reporter;
     for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
         const std::string base = std::string("GetOrcamento_16_clients/") + backendName(b);
+        if (b == Backend::Postgres)
+            reporter.setGoal(base, 1.3);
         for (auto* bm : registerPair(base, /*rounds=*/5, listFloor, listServer, b))
             bm->Threads(kClients)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
     }

@@ -25,10 +25,11 @@ class RatioGoals {
     // (numerator / numeratorScale) / (denominator / denominatorScale) <= maxRatio.
     void goal(const std::string& what, const std::string& numerator, double numeratorScale,
               const std::string& denominator, double denominatorScale, double maxRatio) {
-        goals_.push_back({what, numerator, numeratorScale, denominator, denominatorScale, maxRatio});
+        goals_.push_back(
+            {what, numerator, numeratorScale, denominator, denominatorScale, maxRatio});
     }
-    void goal(const std::string& what, const std::string& numerator,
-              const std::string& denominator, double maxRatio) {
+    void goal(const std::string& what, const std::string& numerator, const std::string& denominator,
+              double maxRatio) {
         goal(what, numerator, 1, denominator, 1, maxRatio);
     }
 

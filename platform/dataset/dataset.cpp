@@ -710,9 +710,12 @@ struct DataSet::Impl {
     // Replaces every record. `get(r)` gives source row r and `src[i]` the source
     // column of this set's field i (-1: none). All values are converted first, so a
     // bad value leaves the set as it was.
+    // `calcSrc`, when given, holds for every calculated field the source column
+    // of its value: those values are taken as they are and onCalcFields does
+    // not run.
     template <class GetRow>
-    void load(qsizetype count, GetRow get, const QList<int>& src,
-              const QList<FieldType>& srcTypes) {
+    void load(qsizetype count, GetRow get, const QList<int>& src, const QList<FieldType>& srcTypes,
+              const QList<int>* calcSrc = nullptr) {
         std::vector<std::unique_ptr<Rec>> fresh;
         fresh.reserve(count);
         const int nFields = static_cast<int>(defs.size());
@@ -771,6 +774,9 @@ struct DataSet::Impl {
                                            .arg(q->name(), e.message()));
                 }
             }
+            if (calcSrc)
+                for (int i : calcFields)
+                    rec->values[i] = in.at(calcSrc->at(i));
             fresh.push_back(std::move(rec));
         }
         // Past this point nothing throws before the hooks.
@@ -783,8 +789,9 @@ struct DataSet::Impl {
         ++revision;
         nextSeq = seq;
         state = State::Browse;
-        for (auto& rec : records)
-            calc(rec->values);
+        if (!calcSrc)
+            for (auto& rec : records)
+                calc(rec->values);
         rebuildView();
         setCursorAfterLoad();
         sigState();
@@ -1488,6 +1495,10 @@ void DataSet::setData(const DataPacket& packet) {
 }
 
 void DataSet::copyFrom(const DataSet& other) {
+    copyFrom(other, false);
+}
+
+void DataSet::copyFrom(const DataSet& other, bool takeCalculated) {
     if (&other == this)
         return;
     if (d->defs.isEmpty() || d->defsFromPacket) {
@@ -1514,10 +1525,22 @@ void DataSet::copyFrom(const DataSet& other) {
             types[i] = other.d->defs.at(s).type;
         }
     }
+    // Calculated fields the source computes under the same name and type.
+    QList<int> calcSrc(d->defs.size(), -1);
+    bool allCalculated = takeCalculated;
+    for (int i : d->calcFields) {
+        const int s = other.d->fieldIndex(d->defs.at(i).name);
+        if (s >= 0 && other.d->defs.at(s).kind == FieldKind::Calculated &&
+            other.d->defs.at(s).type == d->defs.at(i).type)
+            calcSrc[i] = s;
+        else
+            allCalculated = false;
+    }
     const auto& recs = other.d->records;
     d->load(
         static_cast<qsizetype>(recs.size()),
-        [&](qsizetype r) -> const Row& { return recs[r]->values; }, src, types);
+        [&](qsizetype r) -> const Row& { return recs[r]->values; }, src, types,
+        allCalculated ? &calcSrc : nullptr);
 }
 
 void DataSet::emptyDataSet() {

@@ -197,6 +197,12 @@ class DataSet : public QObject {
     // Copies the records of another set as they are now (its pending changes
     // included) by field name; the work-copy refresh.
     void copyFrom(const DataSet& other);
+    // The same, and with takeCalculated the calculated fields take the
+    // source's values instead of running onCalcFields again: for a copy whose
+    // calculations are the source's (the same fields computed the same way).
+    // Falls back to computing them when a calculated field has no namesake of
+    // the same type in the source.
+    void copyFrom(const DataSet& other, bool takeCalculated);
     void emptyDataSet(); // removes every record and the change log; stays open
 
     // --- record state -------------------------------------------------------

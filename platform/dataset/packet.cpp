@@ -176,13 +176,15 @@ QList<PacketField> decodeFields(const QJsonObject& obj, const QString& prefix) {
 }
 
 // A row of values in field order; `what` names the row in messages.
+// `what()` names the row in messages: made only when there is one to give.
+template <class What>
 Row decodeRow(const QJsonValue& json, const QList<PacketField>& fields, const QString& prefix,
-              const QString& what) {
+              const What& what) {
     if (!json.isArray())
-        throw PacketError(prefix + what + QStringLiteral(" não é uma lista de valores."));
+        throw PacketError(prefix + what() + QStringLiteral(" não é uma lista de valores."));
     const QJsonArray array = json.toArray();
     if (array.size() != fields.size())
-        throw PacketError(prefix + what +
+        throw PacketError(prefix + what() +
                           QStringLiteral(" tem %1 valores; eram esperados %2.")
                               .arg(array.size())
                               .arg(fields.size()));
@@ -194,7 +196,7 @@ Row decodeRow(const QJsonValue& json, const QList<PacketField>& fields, const QS
         QVariant value = decodeValueImpl(array.at(i), field.type, &error);
         if (!error.isEmpty())
             throw PacketError(prefix + QStringLiteral("em %1, o valor do campo %2 %3.")
-                                           .arg(what, fieldLabel(field), error));
+                                           .arg(what(), fieldLabel(field), error));
         if (field.size > 0 && value.isValid() &&
             (field.type == FieldType::String || field.type == FieldType::Fixed)) {
             const QString text = value.toString();
@@ -210,7 +212,7 @@ Row decodeRow(const QJsonValue& json, const QList<PacketField>& fields, const QS
             if (chars > field.size)
                 throw PacketError(prefix + QStringLiteral("em %1, o valor do campo %2 tem %3 "
                                                           "caracteres; o máximo é %4.")
-                                               .arg(what, fieldLabel(field))
+                                               .arg(what(), fieldLabel(field))
                                                .arg(textLength(text))
                                                .arg(field.size));
             if (field.type == FieldType::Fixed && textLength(text) != field.size)
@@ -233,11 +235,12 @@ QJsonArray encodeFields(const QList<PacketField>& fields) {
     return array;
 }
 
-QJsonArray encodeRow(const Row& row, const QList<PacketField>& fields, const QString& what) {
+template <class What>
+QJsonArray encodeRow(const Row& row, const QList<PacketField>& fields, const What& what) {
     if (row.size() != fields.size())
         throw PacketError(QStringLiteral("Não foi possível montar o pacote: %1 tem %2 valores; "
                                          "eram esperados %3.")
-                              .arg(what)
+                              .arg(what())
                               .arg(row.size())
                               .arg(fields.size()));
     QJsonArray array;
@@ -247,7 +250,7 @@ QJsonArray encodeRow(const Row& row, const QList<PacketField>& fields, const QSt
         if (!error.isEmpty())
             throw PacketError(QStringLiteral("Não foi possível montar o pacote: em %1, o valor "
                                              "do campo \"%2\" %3.")
-                                  .arg(what, fields.at(i).name, error));
+                                  .arg(what(), fields.at(i).name, error));
     }
     return array;
 }
@@ -315,7 +318,8 @@ QJsonObject encodeDataPacket(const DataPacket& packet) {
     QJsonArray rows;
     for (qsizetype r = 0; r < packet.rows.size(); ++r)
         rows.append(
-            encodeRow(packet.rows.at(r), packet.fields, QStringLiteral("a linha %1").arg(r + 1)));
+            encodeRow(packet.rows.at(r), packet.fields,
+                      [r] { return QStringLiteral("a linha %1").arg(r + 1); }));
     return QJsonObject{{QStringLiteral("fields"), encodeFields(packet.fields)},
                        {QStringLiteral("rows"), rows}};
 }
@@ -331,7 +335,7 @@ DataPacket decodeDataPacket(const QJsonValue& json) {
     packet.rows.reserve(rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r)
         packet.rows.append(decodeRow(rows.at(r), packet.fields, kDataPrefix,
-                                     QStringLiteral("a linha %1").arg(r + 1)));
+                                     [r] { return QStringLiteral("a linha %1").arg(r + 1); }));
     return packet;
 }
 
@@ -339,7 +343,7 @@ QJsonObject encodeChangePacket(const ChangePacket& packet) {
     QJsonArray changes;
     for (qsizetype i = 0; i < packet.changes.size(); ++i) {
         const Change& c = packet.changes.at(i);
-        const QString what = QStringLiteral("a alteração %1").arg(i + 1);
+        const auto what = [i] { return QStringLiteral("a alteração %1").arg(i + 1); };
         QJsonObject o;
         switch (c.op) {
         case Change::Op::Insert:
@@ -373,9 +377,9 @@ ChangePacket decodeChangePacket(const QJsonValue& json) {
     const QJsonArray changes = it->toArray();
     packet.changes.reserve(changes.size());
     for (qsizetype i = 0; i < changes.size(); ++i) {
-        const QString what = QStringLiteral("a alteração %1").arg(i + 1);
+        const auto what = [i] { return QStringLiteral("a alteração %1").arg(i + 1); };
         if (!changes.at(i).isObject())
-            throw PacketError(kChangePrefix + what + QStringLiteral(" não é um objeto."));
+            throw PacketError(kChangePrefix + what() + QStringLiteral(" não é um objeto."));
         const QJsonObject o = changes.at(i).toObject();
         const QString op = o.value(QLatin1String("op")).toString();
         Change change;
@@ -383,10 +387,11 @@ ChangePacket decodeChangePacket(const QJsonValue& json) {
             const QJsonValue v = o.value(QLatin1String(key));
             if (v.isUndefined())
                 throw PacketError(
-                    kChangePrefix + what +
+                    kChangePrefix + what() +
                     QStringLiteral(" (%1) não traz os valores \"%2\".").arg(op, label));
-            return decodeRow(v, packet.fields, kChangePrefix,
-                             QStringLiteral("%1 (valores \"%2\")").arg(what, label));
+            return decodeRow(v, packet.fields, kChangePrefix, [&] {
+                return QStringLiteral("%1 (valores \"%2\")").arg(what(), label);
+            });
         };
         if (op == QLatin1String("insert")) {
             change.op = Change::Op::Insert;
@@ -399,7 +404,7 @@ ChangePacket decodeChangePacket(const QJsonValue& json) {
             change.op = Change::Op::Delete;
             change.oldValues = values("old", QStringLiteral("old"));
         } else {
-            throw PacketError(kChangePrefix + what +
+            throw PacketError(kChangePrefix + what() +
                               QStringLiteral(" tem uma operação desconhecida; as operações são "
                                              "insert, update e delete."));
         }

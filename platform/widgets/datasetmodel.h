@@ -20,6 +20,9 @@ struct ColumnDef {
     bool visible = true;
     Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool button = false; // the cell shows an edit button ("...")
+    // The mask (editmask.h) the text takes as it is typed in the cell;
+    // empty: the field's own edit mask, if any.
+    QString typingMask;
 
     static ColumnDef of(const QString& field, const QString& title = {}, int width = 0) {
         ColumnDef c;

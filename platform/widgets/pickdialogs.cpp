@@ -139,6 +139,17 @@ class PickFilter : public QSortFilterProxyModel {
         return cell.startsWith(text_) || (!c.isEmpty() && compact(cell).startsWith(c));
     }
 
+    // Whether each typed word is a whole word of the source row ("bolo" is
+    // one of "Bolo de casamento", not of "Lasanha à bolonhesa").
+    bool hasWholeWords(int sourceRow) const {
+        if (typed_.isEmpty())
+            return false;
+        prepare();
+        const Row& r = rows_.at(sourceRow);
+        return std::all_of(typed_.begin(), typed_.end(),
+                           [&](const QString& w) { return r.words.contains(w); });
+    }
+
   protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override {
         if (typed_.isEmpty())
@@ -257,7 +268,7 @@ PickDialog::PickDialog(DataSource* source, const QString& title, QWidget* parent
     layout->addWidget(stack_, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &PickDialog::accept);
@@ -267,7 +278,7 @@ PickDialog::PickDialog(DataSource* source, const QString& title, QWidget* parent
     const bool empty = !set || !set->active() || set->isEmpty();
     stack_->setCurrentWidget(empty ? static_cast<QWidget*>(empty_) : grid_);
     search_->setEnabled(!empty);
-    ok->setEnabled(!empty);
+    ok_->setEnabled(!empty);
     if (!empty) {
         // Start on the set's current record.
         const int row = filter_->mapFromSource(model_->index(std::max(0, set->recNo()), 0)).row();
@@ -321,16 +332,23 @@ bool PickDialog::search(const QString& text) {
         noMatch_->setText(
             QStringLiteral("Nenhum registro encontrado para \"%1\".").arg(text.trimmed()));
         stack_->setCurrentWidget(noMatch_);
+        ok_->setEnabled(false);
         return false;
     }
     stack_->setCurrentWidget(grid_);
-    // The row whose search column starts with the text, else the first kept;
-    // with no text, the row the cursor was on.
+    ok_->setEnabled(true);
+    // The row whose search column starts with the text, else the first whose
+    // words are the typed words whole, else the first kept; with no text, the
+    // row the cursor was on.
     int target = -1;
     if (filter_->text().isEmpty() && before >= 0)
         target = filter_->mapFromSource(model_->index(before, 0)).row();
+    const auto sourceRow = [this](int r) { return filter_->mapToSource(filter_->index(r, 0)).row(); };
     for (int r = 0; target < 0 && r < rows; ++r)
-        if (filter_->startsColumn(filter_->mapToSource(filter_->index(r, 0)).row(), searchColumn_))
+        if (filter_->startsColumn(sourceRow(r), searchColumn_))
+            target = r;
+    for (int r = 0; target < 0 && r < rows; ++r)
+        if (filter_->hasWholeWords(sourceRow(r)))
             target = r;
     if (target < 0)
         target = 0;

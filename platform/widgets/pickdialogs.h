@@ -7,6 +7,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 class QTableView;
 
@@ -21,8 +22,8 @@ class PickFilter;
 // typed without its dots or leading zeros) or by the start of any word of the
 // other texts, accents and case aside; each typed word must start a word of
 // the row. The cursor goes to the first row whose search column (the first;
-// a click on a title chooses another) starts with the text, else the first row
-// kept. When nothing matches the dialog says so and Enter picks nothing. Enter
+// a click on a title chooses another) starts with the text, else the first
+// row holding the typed words whole, else the first row kept. When nothing matches the dialog says so and Enter picks nothing. Enter
 // picks, Esc cancels. With no rows the empty text is shown instead of the
 // grid. The set moves only when a row is picked (by the caller, after the
 // dialog closed).
@@ -62,6 +63,7 @@ class PickDialog : public QDialog {
     QLineEdit* search_;
     QLabel* empty_;
     QLabel* noMatch_;
+    QPushButton* ok_;
     QStackedWidget* stack_;
     int searchColumn_ = 0;
 };

@@ -140,12 +140,11 @@ void ItemsPart::wire() {
     cdsItemOrca.beforeInsert = [this](DataSet&) { cdsItemOrcaBeforeInsert(); };
     cdsItemOrca.afterInsert = [this](DataSet&) { cdsItemOrcaAfterInsert(); };
     cdsItemOrca.beforePost = [this](DataSet& linhas) {
-        posted_ = PostedLine{true, linhas.revision(), linhas.state() == dataset::State::Insert,
-                             linhas.state() == dataset::State::Edit
-                                 ? linhas.fieldByName(QStringLiteral("NRITEMORCEVE"))
-                                       .oldValue()
-                                       .toString()
-                                 : QString()};
+        posted_ = PostedLine{
+            true, linhas.revision(), linhas.state() == dataset::State::Insert,
+            linhas.state() == dataset::State::Edit
+                ? linhas.fieldByName(QStringLiteral("NRITEMORCEVE")).oldValue().toString()
+                : QString()};
         cdsItemOrcaBeforePost();
     };
     // The sums per group and option and the totals panel follow every posted line.

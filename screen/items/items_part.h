@@ -149,7 +149,7 @@ class ItemsPart : public ScreenPart, public ItemSets {
     // from every line. Whenever the copy was changed some other way, filtered
     // otherwise, or the line cannot be matched, the copy is made again.
     struct PostedLine {
-        bool armed = false;  // set before the post of a line, taken after it
+        bool armed = false;   // set before the post of a line, taken after it
         quint64 revision = 0; // of cdsItemOrca before the post
         bool insert = false;
         QString key; // NRITEMORCEVE before the edit

@@ -47,8 +47,7 @@ BudgetTotals SomaTotais(const DataSet& itemOrcaAux, const DataSet& maoObraAux,
     LineSums itens;
     if (itemOrcaAux.active())
         itens.rebuild(itemOrcaAux);
-    return SomaTotais(itens.itensCents(), maoObraAux, salaoAux, vrSalaoOrcamento,
-                      vrDescOrcamento);
+    return SomaTotais(itens.itensCents(), maoObraAux, salaoAux, vrSalaoOrcamento, vrDescOrcamento);
 }
 
 BudgetTotals SomaTotais(qint64 itensCents, const DataSet& maoObraAux, const DataSet& salaoAux,
@@ -88,11 +87,10 @@ void ItemsPart::MostraTotais() {
     const double vrSalao = fieldNumber(header, QStringLiteral("VRSALAORCEVE"));
     const double vrDesc = fieldNumber(header, QStringLiteral("VRDESCORCEVE"));
     // The lines' sum kept with the work copy, when nothing else changed the copy.
-    const BudgetTotals t =
-        sumsCurrent() ? SomaTotais(sums_.itensCents(), S.labour().cdsMaoObraAux,
-                                   S.halls().cdsSalaoAux, vrSalao, vrDesc)
-                      : SomaTotais(cdsItemOrcaAux, S.labour().cdsMaoObraAux,
-                                   S.halls().cdsSalaoAux, vrSalao, vrDesc);
+    const BudgetTotals t = sumsCurrent() ? SomaTotais(sums_.itensCents(), S.labour().cdsMaoObraAux,
+                                                      S.halls().cdsSalaoAux, vrSalao, vrDesc)
+                                         : SomaTotais(cdsItemOrcaAux, S.labour().cdsMaoObraAux,
+                                                      S.halls().cdsSalaoAux, vrSalao, vrDesc);
     nedTotalItem->SetNumber(t.itens);
     nedVrMaoObra->SetNumber(t.maoObra);
     nedTotSalao->SetNumber(t.salao);

@@ -19,7 +19,11 @@ void ItemsPart::refreshItemsWorkCopy() {
     DataSet& aux = cdsItemOrcaAux;
     copyInStep_ = false;
     copyFilter_ = filtroOrcamentoCorrente(S.cdsOrcaFesta);
-    refreshWorkCopy(aux, cdsItemOrca, copyFilter_);
+    // The line total is computed by both sets the same way (ItemSets): the
+    // copy takes the lines' own instead of computing it again.
+    aux.setFilter(copyFilter_);
+    aux.setFiltered(true);
+    aux.copyFrom(cdsItemOrca, /*takeCalculated=*/true);
     sums_.rebuild(aux);
     rows_.clear();
     const int nr = aux.fieldByName(kNrItem).index();

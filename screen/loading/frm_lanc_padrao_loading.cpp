@@ -200,8 +200,8 @@ void TfrmLancPadrao::loadWholeBudget() {
         if (!(editing && hasPendingWork(halls_.cdsSalao)))
             halls_.cdsSalao.setData(salao);
         halls_.cdsSalaoAux.copyFrom(halls_.cdsSalao);
-        labour_.cdsMaoObraAfterPost();
     }
+    // Both work copies of lines and labour made once, with the totals.
     items_.VrTotalMaoObra();
 }
 

@@ -169,7 +169,10 @@ void SavingPart::cancelBudget(const QString& nrOrcamento, const QString& nrItem)
 bool SavingPart::askToDropBudget() {
     if (!hasPendingChanges())
         return true;
-    if (!ask(S.msgFormPadrao, "Canc"))
+    // Asked on the way to something else (another budget, another branch):
+    // an Enter pressed out of habit keeps what was typed.
+    if (ui().question(S.msgFormPadrao.Msg(QStringLiteral("Canc")), DialogType::Confirmation,
+                      {Button::No, Button::Yes}) != mrYes)
         return false;
     cancelBudget();
     return true;

@@ -41,8 +41,17 @@ TfrmLancPadrao::~TfrmLancPadrao() {
         unit().boStCriado = false;
 }
 
+// Product codes take the mask's shape as they are typed. The columns keep it
+// (the fields lose theirs when a load brings them anew), from the screen's
+// creation on: the host has set the mask before it opens the screen.
+static void giveCodeMaskToGrids(TfrmLancPadrao& f) {
+    for (eventos::widgets::TDBGrid* grid : {f.items().dbgItensOrca, f.labour().dbgMaoObra})
+        grid->column(QStringLiteral("CDARVPROD")).typingMask = eventos::client::DBPict(0);
+}
+
 void TfrmLancPadrao::FormCreate() {
     TfrmPadrao::FormCreate();
+    giveCodeMaskToGrids(*this);
     UnitState& u = unit();
     u.boStCriado = true;
     netLancPadrao.open();
@@ -66,6 +75,7 @@ void TfrmLancPadrao::FormActivate() {
     TfrmPadrao::FormActivate();
     unit().stFilial = header_.medCdFilial->Text();
     sets().applyProductTreeMask(eventos::client::DBPict(0));
+    giveCodeMaskToGrids(*this);
     items_.cdsItemOrca.fieldByName(QStringLiteral("VRITEMORCEVE")).tag = 1;
     items_.cdsItemOrca.fieldByName(QStringLiteral("CDARVPROD")).tag = 1;
     labour_.cdsMaoObra.fieldByName(QStringLiteral("CDARVPROD")).tag = 1;

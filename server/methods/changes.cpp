@@ -158,6 +158,7 @@ FieldValues readValues(const TableDef& def, const FieldMap& m, const dataset::Ro
                       .arg(QLatin1String(side))
                       .arg(m.column.size()));
     FieldValues v;
+    v.reserve(row.size()); // one allocation per record, not one per growth
     for (int i = 0; i < row.size(); ++i) {
         const int col = m.column[i];
         if (col < 0) {

@@ -19,8 +19,11 @@ QVariant fromStorage(const QVariant& value, const PacketField& field) {
         return dt.isValid() ? QVariant(dt) : QVariant();
     }
     if (field.type == FieldType::DateTime) {
+        // Stored dates are local wall-clock times; one already read as such
+        // is passed on without another local-time conversion.
         QDateTime dt = value.toDateTime();
-        dt.setTimeSpec(Qt::LocalTime);
+        if (dt.timeSpec() != Qt::LocalTime)
+            dt.setTimeSpec(Qt::LocalTime);
         return dt;
     }
     if (field.type == FieldType::Blob)
@@ -186,10 +189,30 @@ void appendJsonValue(QByteArray& out, const QVariant& value, const PacketField& 
         // Local time to the second, as on the wire.
         if (dt.timeSpec() != Qt::LocalTime)
             dt = dt.toLocalTime();
+        // Written from its fields ("2026-12-18T14:05:00"): the text
+        // QDateTime::toString(Qt::ISODate) gives for years 0 to 9999, without
+        // its formatting machinery.
+        const QDate d = dt.date();
         const QTime t = dt.time();
-        if (t.msec() != 0)
-            dt.setTime(QTime(t.hour(), t.minute(), t.second()));
-        appendJsonString(out, dt.toString(Qt::ISODate).left(19));
+        if (d.year() < 0 || d.year() > 9999) {
+            if (t.msec() != 0)
+                dt.setTime(QTime(t.hour(), t.minute(), t.second()));
+            appendJsonString(out, dt.toString(Qt::ISODate).left(19));
+            return;
+        }
+        char text[22];
+        const int parts[] = {d.year() / 100, d.year() % 100, d.month(), d.day(),
+                             t.hour(),       t.minute(),     t.second()};
+        const char after[] = {'\0', '-', '-', 'T', ':', ':', '"'};
+        char* w = text;
+        *w++ = '"';
+        for (int i = 0; i < 7; ++i) {
+            *w++ = char('0' + parts[i] / 10);
+            *w++ = char('0' + parts[i] % 10);
+            if (after[i])
+                *w++ = after[i];
+        }
+        out.append(text, w - text);
         return;
     }
     case FieldType::Blob:

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <unistd.h>
 
@@ -257,6 +258,42 @@ QVariant Db::toStorage(const QVariant& value) {
     }
 }
 
+namespace {
+
+// Qt binds a value given by position under a name it makes again for every
+// value of every call (":0", ":1", ...; most of the time of a statement of
+// hundreds of values). The statements are prepared with names written in
+// place of their "?" instead, and bound by names made once per thread. Texts
+// between quotes keep their "?".
+QString withNamedPlaceholders(const QString& sql, int* count) {
+    QString out;
+    out.reserve(sql.size() + sql.size() / 4);
+    *count = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QStringLiteral(":p") + QString::number((*count)++);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+const QString& placeholderName(int i) {
+    thread_local std::vector<QString> names;
+    while (names.size() <= static_cast<std::size_t>(i))
+        names.push_back(QStringLiteral(":p") + QString::number(names.size()));
+    return names[static_cast<std::size_t>(i)];
+}
+
+} // namespace
+
 QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
     if (binds.isEmpty()) {
         QSqlQuery q(handle());
@@ -283,7 +320,9 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
     if (it == cache.end()) {
         QSqlQuery q(handle());
         q.setForwardOnly(true);
-        if (!q.prepare(sql))
+        int count = 0;
+        const QString named = withNamedPlaceholders(sql, &count);
+        if (!q.prepare(named))
             throwError(q.lastError(), sql);
         // A caller still holding a copy of one dropped keeps it alive.
         while (!cache.empty() && (int(cache.size()) >= kMaxStatements ||
@@ -296,13 +335,19 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& binds) {
             cache.erase(oldest);
         }
         cachedBinds_ += binds.size();
-        it = cache.emplace(sql, Statement{std::move(q), 0, binds.size()}).first;
+        it = cache.emplace(sql, Statement{std::move(q), 0, binds.size(), count}).first;
     }
     it->second.lastUse = ++uses_;
     QSqlQuery& q = it->second.query;
     q.finish();
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, toStorage(binds.at(i)));
+    if (it->second.placeholders == binds.size()) {
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(placeholderName(i), toStorage(binds.at(i)));
+    } else {
+        // More or fewer values than the statement takes: Qt's own message.
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, toStorage(binds.at(i)));
+    }
     if (!q.exec())
         throwError(q.lastError(), sql);
         // The copy shares the cached statement (Qt's queries are implicitly

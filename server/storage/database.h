@@ -120,6 +120,9 @@ class Db {
         QSqlQuery query;
         quint64 lastUse = 0;
         qsizetype binds = 0;
+        // How many "?" it was prepared with, each written in as a name
+        // (":p0", ":p1", ...) that is bound by name (see exec).
+        qsizetype placeholders = -1;
     };
     std::unordered_map<QString, Statement> statements_;
     quint64 uses_ = 0;

@@ -442,9 +442,10 @@ TEST_F(ItemsTest, ATypedCodeWhoseGroupsMakeItADuplicateIsRefusedWhenTheCellIsLef
 // the cell shows is what the check looks up.
 TEST_F(ItemsTest, TheCodeMaskShapesTheCodeWhileItIsTyped) {
     eventos::client::setDBPict(0, QStringLiteral("9.99.9999"));
+    // The screen takes the mask when it comes to the front; the budget's
+    // lines are loaded afterwards.
+    frm->FormActivate();
     openItems("0000000002");
-    // The mask the screen gives its code fields when it comes to the front.
-    frm->sets().applyProductTreeMask(eventos::client::DBPict(0));
     struct {
         const char* keys; // "<" is a backspace
         const char* shown;
@@ -719,7 +720,8 @@ TEST(ItemSums, ALineTakenOutAndPutBackLeavesTheSumsAsARebuildUnlessTheOrderDecid
     LineSums rebuilt;
     rebuilt.rebuild(s.cdsItemOrcaAux);
     kept.write(s.cdsTotalizacao, s.cdsOpcao);
-    const QStringList tot = column(s.cdsTotalizacao, "VRTOTAL"), opc = column(s.cdsOpcao, "VRTOTAL");
+    const QStringList tot = column(s.cdsTotalizacao, "VRTOTAL"),
+                      opc = column(s.cdsOpcao, "VRTOTAL");
     rebuilt.write(s.cdsTotalizacao, s.cdsOpcao);
     EXPECT_EQ(column(s.cdsTotalizacao, "VRTOTAL"), tot);
     EXPECT_EQ(column(s.cdsOpcao, "VRTOTAL"), opc);

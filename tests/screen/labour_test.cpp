@@ -6,6 +6,7 @@
 #include "tests/screen/labour_halls_support.h"
 
 #include "platform/client/abort.h"
+#include "platform/client/session.h"
 
 #include <QSignalBlocker>
 
@@ -137,6 +138,24 @@ TEST_F(LabourTest, ANewRowStartsInTheShiftColumnWhereverTheCursorWas) {
         EXPECT_EQ(QStringLiteral("CDARVPROD"), grid()->selectedField()) << c.from;
         backToStored();
     }
+}
+
+// The labour code takes the product-code mask's shape as it is typed.
+TEST_F(LabourTest, TheLabourCodeTakesTheMasksShapeWhileItIsTyped) {
+    eventos::client::setDBPict(0, QStringLiteral("9.99.9999"));
+    frm->FormActivate();
+    showBudget("0000000001");
+    newLine();
+    type("2");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QStringLiteral("CDARVPROD"), grid()->selectedField());
+    type("9010004");
+    ASSERT_NE(nullptr, grid()->cellEditor());
+    EXPECT_EQ(labourTree(4), grid()->cellEditor()->text());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QStringLiteral("Garçom 4"), field("NMPRODUTO"));
+    eventos::client::setDBPict(0, QString());
+    backToStored();
 }
 
 // A refused cell keeps the cursor and the editor together on it, and the

@@ -54,6 +54,11 @@ TEST(PacketText, SameDocumentAsTheCodecForEveryKindOfValue) {
         {"whole and large numbers", {"", "", 1e20, local, QByteArray("z")}},
         {"emoji", {QString::fromUtf8("\xf0\x9f\x8e\x89 festa"), "", 2.675, local, QByteArray()}},
         {"texts in a number field", {"1", "2", QString("3,5").replace(',', '.'), local, {}}},
+        {"midnight of a year of three digits",
+         {"a", "b", 1.0, QDateTime(QDate(999, 1, 1), QTime(0, 0)), {}}},
+        {"the last millisecond of a day",
+         {"a", "b", 1.0, QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59, 999)), {}}},
+        {"a year past 9999", {"a", "b", 1.0, QDateTime(QDate(12345, 6, 7), QTime(8, 9)), {}}},
     };
     for (const auto& c : cases) {
         DataPacket p = onePerType();

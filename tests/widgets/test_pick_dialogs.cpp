@@ -38,6 +38,13 @@ QString code(eventos::dataset::DataSet& set) {
     return set.fieldByName("CODIGO").asString();
 }
 
+QPushButton* ok(QWidget* dialog) {
+    for (auto* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "&OK")
+            return b;
+    return nullptr;
+}
+
 // Types text as the keyboard would, accented letters too (which QTest's own
 // typing knows no key for).
 void typeText(QWidget* w, const QString& text) {
@@ -137,6 +144,8 @@ TEST_F(PickDialogs, TypedTextFindsByCodeOrAnyWordOfTheName) {
     const QList<std::pair<QString, QString>> products{
         {"1.01.0001", "Bolo de Chocolate"}, {"1.01.0002", "Salgados Fritos"},
         {"1.02.0001", "Refrigerante Lata"}};
+    const QList<std::pair<QString, QString>> bolos{{"1.02.0004", "Lasanha à bolonhesa"},
+                                                   {"1.03.0001", "Bolo de casamento"}};
     struct {
         const QList<std::pair<QString, QString>>* rows;
         const char* typed;
@@ -154,6 +163,8 @@ TEST_F(PickDialogs, TypedTextFindsByCodeOrAnyWordOfTheName) {
         {&products, "1.02", "1.02.0001"},      {&products, "choc", "1.01.0001"},
         {&products, "fritos", "1.01.0002"},    {&products, "lata", "1.02.0001"},
         {&products, "de", "1.01.0001"},        {&products, "9.99", nullptr},
+        // A whole word before a longer one it starts: "bolo" is not "bolonhesa".
+        {&bolos, "bolo", "1.03.0001"},         {&bolos, "bolon", "1.02.0004"},
     };
     for (const auto& c : cases) {
         auto set = makeList(*c.rows);
@@ -205,8 +216,10 @@ TEST_F(PickDialogs, TheListShowsOnlyTheRowsThatMatch) {
         shown = d->grid()->model()->rowCount();
         QTest::keyClicks(d->searchEdit(), "x");
         EXPECT_TRUE(d->isShowingNoMatch());
+        EXPECT_FALSE(ok(d)->isEnabled()); // nothing to pick
         QTest::keyClick(d->searchEdit(), Qt::Key_Backspace);
         EXPECT_FALSE(d->isShowingNoMatch());
+        EXPECT_TRUE(ok(d)->isEnabled());
         shownAfterBackspace = d->grid()->model()->rowCount();
         QTest::keyClick(d->searchEdit(), Qt::Key_Down);
         QTest::keyClick(d->searchEdit(), Qt::Key_Return);
