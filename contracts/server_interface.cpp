@@ -19,7 +19,7 @@ QJsonValue encodeChanges(const OptionalChanges& changes) {
 }
 
 QJsonValue LancPadraoServer::call(const QString& method, const QJsonArray& params) {
-    return CheckResultServ(net_.call(method, params), /*showError=*/true, /*helpContext=*/0);
+    return CheckResultServ(net_.call(method, params), showErrors_, /*helpContext=*/0);
 }
 
 QJsonValue LancPadraoServer::GetOrcamento(const QString& filial, const QString& servicoLista,

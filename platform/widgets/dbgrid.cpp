@@ -612,11 +612,19 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     // Leaving the cell, for another column or another row, runs its column's
     // check; a new record nobody typed into is dropped instead.
     const bool dropping = rowChanged && untouchedNewRecord();
-    if ((rowChanged || columnChanged) && !dropping && !runColumnExit()) {
+    if ((rowChanged || columnChanged) && !dropping) {
         const int row = model_->currentRow() >= 0 ? model_->currentRow() : previous.row();
-        selectCell(row, oldColumn);
-        verticalHeader()->viewport()->update();
-        return;
+        // While the check runs, and its message is up, the cell being left
+        // is the one highlighted.
+        const QModelIndex left = model_->index(row, oldColumn);
+        if (onColExit && left.isValid())
+            selectionModel()->select(left, QItemSelectionModel::ClearAndSelect);
+        if (!runColumnExit()) {
+            selectCell(row, oldColumn);
+            verticalHeader()->viewport()->update();
+            return;
+        }
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
     }
     if (rowChanged) {
         const int target = current.row();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace eventos::server::pricing {
 
@@ -101,41 +102,47 @@ QList<double> spreadHallValue(const QList<SpreadLine>& lines, double hallValue) 
         rest -= c.gainOf(c.cents);
     }
 
-    // What the cuts left, cent by cent where a cent still fits, the line
-    // furthest below its share first; a line alone in fitting takes all it can
-    // at once.
-    for (int guard = 0; guard < 1000000 && rest > kEps; ++guard) {
-        int best = -1, fitting = 0;
-        long long bestStep = 0;
-        for (int i = 0; i < carriers.size(); ++i) {
-            const Carrier& c = carriers[i];
-            const long long k = firstStep(c, +1);
-            if (k == 0 || c.totalAt(c.cents + k) - c.totalAt(c.cents) > rest + kEps)
-                continue;
-            ++fitting;
-            const long double shortfall = c.ideal - c.cents;
-            if (best < 0 || shortfall > carriers[best].ideal - carriers[best].cents + kEps) {
-                best = i;
-                bestStep = k;
-            }
-        }
-        if (best < 0)
+    // What the cuts left: first a cent to each line whose step still fits,
+    // the line furthest below its share first; then, largest quantities
+    // first, as many cents as each line's step fits in what is left, so the
+    // small quantities take what the large ones cannot.
+    auto stepUp = [](const Carrier& c, long long k) {
+        return c.totalAt(c.cents + k) - c.totalAt(c.cents);
+    };
+    QList<int> order(carriers.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return carriers[x].ideal - carriers[x].cents > carriers[y].ideal - carriers[y].cents + kEps;
+    });
+    for (int i : order) {
+        Carrier& c = carriers[i];
+        const long long k = firstStep(c, +1);
+        if (k == 0 || stepUp(c, k) > rest + kEps)
+            continue;
+        rest -= stepUp(c, k);
+        c.cents += k;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return carriers[x].quantity > carriers[y].quantity; });
+    for (int i : order) {
+        Carrier& c = carriers[i];
+        if (rest <= kEps)
             break;
-        Carrier& c = carriers[best];
-        long long k = bestStep;
-        if (fitting == 1) {
-            const long double step = c.totalAt(c.cents + bestStep) - c.totalAt(c.cents);
-            k = std::max<long long>(bestStep, bestStep * static_cast<long long>(std::floor(
-                                                             static_cast<double>(rest / step))));
-            while (k > bestStep && c.totalAt(c.cents + k) - c.totalAt(c.cents) > rest + kEps)
-                k -= bestStep;
-        }
-        rest -= c.totalAt(c.cents + k) - c.totalAt(c.cents);
+        const long long k0 = firstStep(c, +1);
+        if (k0 == 0)
+            continue;
+        const long double step = stepUp(c, k0);
+        long long k = k0 * static_cast<long long>(std::floor(static_cast<double>(rest / step)));
+        while (k > 0 && stepUp(c, k) > rest + kEps)
+            k -= k0;
+        if (k <= 0)
+            continue;
+        rest -= stepUp(c, k);
         c.cents += k;
     }
 
     // A last move where it brings the total nearest the hall value.
-    for (int guard = 0; guard < 4 * carriers.size() + 4; ++guard) {
+    for (int guard = 0; guard < 8; ++guard) {
         int best = -1;
         long long bestMove = 0;
         long double bestRest = std::fabs(static_cast<double>(rest));

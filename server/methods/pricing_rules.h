@@ -43,14 +43,15 @@ struct SpreadLine {
 // cents), never fewer than none: first its share of the hall value in
 // proportion to its value (quantity times unit price; per unit of quantity
 // when every such value is 0), cut to the cent; then what those cuts leave is
-// placed where it is absorbed, cent by cent on the lines whose step still
-// fits (those furthest below their share first, so the small quantities take
-// what the large ones cannot), and a last cent where it brings the total
-// nearest. The budget's total of line totals grows by the hall value within
-// half of the smallest step by which one line's price moves it: half a cent
-// per unit of the smallest quantity (plus the half cent a fractional
-// quantity's line total rounds away). Lines with no positive quantity keep
-// their price.
+// placed where it is absorbed: a cent to each line whose step still fits,
+// those furthest below their share first, then, largest quantities first, as
+// many cents as each line's step fits in what is left (so the small
+// quantities take what the large ones cannot), and a last cent where it
+// brings the total nearest. The budget's total of line totals grows by the
+// hall value within half of the smallest step by which one line's price moves
+// it: half a cent per unit of the smallest quantity (plus the half cent a
+// fractional quantity's line total rounds away). Lines with no positive
+// quantity keep their price.
 QList<double> spreadHallValue(const QList<SpreadLine>& lines, double hallValue);
 
 // The hall value kept for a budget (ORCAEVENTO.VRSALDIORCEVE) spread again

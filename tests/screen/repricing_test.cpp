@@ -278,6 +278,37 @@ TEST_F(RepricingTest, ANewLabourBaseRepricesTheLabourLinesAndTheValuesStay) {
     EXPECT_EQ((QList<double>{90, 0}), column(frm->labour().cdsMaoObraAux, "VRCOBRMOBRA"));
 }
 
+// The one rule for the labour side too: a labour line typed since the last
+// confirmation whose labour the new base lacks gets 0 and is listed, as the
+// stored labour 2 is.
+TEST_F(RepricingTest, ALabourLineNotStoredYetWithoutAPriceInTheNewBaseGets0AndIsListed) {
+    showPage(frm->labour().tshMaoObra);
+    DataSet& mo = labour();
+    const auto check = std::exchange(mo.beforePost, nullptr);
+    mo.append();
+    for (const auto& [f, v] : std::initializer_list<std::pair<const char*, QVariant>>{
+             {"CDFILIAL", QStringLiteral("0001")},
+             {"NRORCAEVENTO", QStringLiteral("0000000001")},
+             {"NRSEQORCAEVE", QStringLiteral("00")},
+             {"NRTURNO", QStringLiteral("01")},
+             {"CDPRODUTO", LiveServer::labourCode(3)},
+             {"CDARVPROD", QStringLiteral("9.01.0003")},
+             {"NMPRODUTO", QStringLiteral("Garçom 3")},
+             {"QTPRODMOBRA", 2.0},
+             {"VRCOBRMOBRA", 50.0}})
+        mo.fieldByName(QString::fromLatin1(f)).setValue(v);
+    mo.post();
+    mo.beforePost = check;
+    Listed listed;
+    expectList(listed);
+    typeInto(h().dbePreBase, QStringLiteral("1"));
+    moveFocusTo(frm->labour().dbgMaoObra);
+    ui().verify();
+    EXPECT_EQ((QList<double>{90, 0, 0}), column(labour(), "VRCOBRMOBRA"));
+    EXPECT_EQ((QStringList{QStringLiteral("9.01.0002 Garçom 2"), QStringLiteral("9.01.0003 Garçom 3")}),
+              listed.rows);
+}
+
 // Budget 1 on base 03 with its first line as the user left it there: product 1
 // at 5 %, 2,5 x 93,50, discount 11,6875. Base 01 prices product 1 at 110,00
 // (products 2 and 3 not at all). Whichever way the base is confirmed, every

@@ -909,9 +909,14 @@ TEST_F(SavingTest, ARefusedDeletionBringsTheRecordBack) {
         const QString nr = QString::fromLatin1(numero);
         goTo(numero);
         server_->exec(QStringLiteral("DELETE FROM ORCAEVENTO WHERE NRORCAEVENTO = ?"), {nr});
-        ui().expectQuestion(kExcl, mrYes).expectError(kConflict);
+        QString shownWhileRead;
+        ui().expectQuestion(kExcl, mrYes).expectError(kConflict, [&] {
+            // The message is read with the budget already back on screen.
+            shownWhileRead = current("NRORCAEVENTO");
+        });
         remove();
         ui().verify();
+        EXPECT_EQ(nr, shownWhileRead) << numero;
         EXPECT_TRUE(listNumbers().contains(nr)) << numero;
         EXPECT_EQ(nr, current("NRORCAEVENTO")) << numero;
         EXPECT_EQ(0, pendingChanges()) << numero;
@@ -1127,39 +1132,56 @@ TEST_F(KeepingTest, TheNavigatorAsksBeforeLeavingABudgetBeingInsertedOrEdited) {
 // while a budget is being edited: the list grid, refresh, search, filter and
 // parameters are unavailable, and a sort asks like the navigator.
 TEST_F(KeepingTest, NoOtherMoveOfTheListDropsAnEditedBudget) {
-    goTo("0000000001");
-    showPage(frm->tshFormulario);
-    type(frm->header().dbeTitulo, QStringLiteral("Casamento adiado"));
-    ASSERT_EQ(State::Edit, list().state());
-    EXPECT_FALSE(frm->isPageEnabled(frm->tshFolhaDados));
-    EXPECT_FALSE(frm->dbgPadrao->isEnabled());
-    for (QAction* a : {frm->sbtVerificar, frm->sbtProcurar, frm->sbtFiltro, frm->sbtParamOrcPadrao,
-                       frm->mnuVerificar, frm->mnuProcurar, frm->mnuFiltrar})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    frm->mnuVerificar->trigger();
-    frm->sbtVerificar->trigger();
+    struct {
+        const char* name;
+        State state;
+        std::function<void()> start;
+    } cases[] = {
+        {"edited", State::Edit,
+         [this] {
+             goTo("0000000001");
+             showPage(frm->tshFormulario);
+         }},
+        {"inserted", State::Insert, [this] { frm->sbtIncluir->trigger(); }},
+    };
+    for (const auto& c : cases) {
+        list().setIndexFieldNames(QString());
+        const QStringList before = listNumbers();
+        c.start();
+        type(frm->header().dbeTitulo, QStringLiteral("Casamento adiado"));
+        ASSERT_EQ(c.state, list().state()) << c.name;
+        EXPECT_FALSE(frm->isPageEnabled(frm->tshFolhaDados)) << c.name;
+        EXPECT_FALSE(frm->dbgPadrao->isEnabled()) << c.name;
+        for (QAction* a :
+             {frm->sbtVerificar, frm->sbtProcurar, frm->sbtFiltro, frm->sbtParamOrcPadrao,
+              frm->mnuVerificar, frm->mnuProcurar, frm->mnuFiltrar})
+            EXPECT_FALSE(a->isEnabled()) << c.name << ": " << a->objectName().toStdString();
+        frm->mnuVerificar->trigger();
+        frm->sbtVerificar->trigger();
 
-    ui().expectQuestion(kCanc, mrNo);
-    emit frm->dbgPadrao->titleClicked(0, QStringLiteral("DSTITUORCEVE"));
-    ui().verify();
-    EXPECT_EQ(State::Edit, list().state());
-    EXPECT_EQ(QStringLiteral("Casamento adiado"), frm->header().dbeTitulo->text());
-    EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
-    EXPECT_TRUE(list().indexFieldNames().isEmpty());
+        ui().expectQuestion(kCanc, mrNo);
+        emit frm->dbgPadrao->titleClicked(0, QStringLiteral("DSTITUORCEVE"));
+        ui().verify();
+        EXPECT_EQ(c.state, list().state()) << c.name;
+        EXPECT_EQ(QStringLiteral("Casamento adiado"), frm->header().dbeTitulo->text()) << c.name;
+        EXPECT_TRUE(list().indexFieldNames().isEmpty()) << c.name;
 
-    // The refresh, called with a budget being edited, asks too.
-    ui().expectQuestion(kCanc, mrNo);
-    eventos::client::guard([this] { frm->sbtVerificarClick(); });
-    ui().verify();
-    EXPECT_EQ(State::Edit, list().state());
-    EXPECT_EQ(QStringLiteral("Casamento adiado"), frm->header().dbeTitulo->text());
+        // The refresh, called with a budget being typed, asks too.
+        ui().expectQuestion(kCanc, mrNo);
+        eventos::client::guard([this] { frm->sbtVerificarClick(); });
+        ui().verify();
+        EXPECT_EQ(c.state, list().state()) << c.name;
+        EXPECT_EQ(QStringLiteral("Casamento adiado"), frm->header().dbeTitulo->text()) << c.name;
 
-    ui().expectQuestion(kCanc, mrYes);
-    emit frm->dbgPadrao->titleClicked(0, QStringLiteral("DSTITUORCEVE"));
-    ui().verify();
-    EXPECT_EQ(State::Browse, list().state());
-    EXPECT_EQ(QStringLiteral("DSTITUORCEVE"), list().indexFieldNames());
-    EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")));
+        ui().expectQuestion(kCanc, mrYes);
+        emit frm->dbgPadrao->titleClicked(0, QStringLiteral("DSTITUORCEVE"));
+        ui().verify();
+        EXPECT_EQ(State::Browse, list().state()) << c.name;
+        EXPECT_EQ(QStringLiteral("DSTITUORCEVE"), list().indexFieldNames()) << c.name;
+        EXPECT_EQ(before.size(), list().recordCount()) << c.name;
+        EXPECT_EQ(QStringLiteral("Casamento no campo"), title(QStringLiteral("0000000001")))
+            << c.name;
+    }
 }
 
 // A line deleted in the labour or hall grid of a browsed budget puts the
@@ -1335,9 +1357,12 @@ TEST_F(KeepingTest, ACancelAfterAConflictShowsTheBudgetAsTheServerHoldsIt) {
     other.items().post();
     other.confirm();
 
-    ui().expectError(kConflict);
+    State whileRead = State::Browse;
+    ui().expectError(kConflict, [&] { whileRead = list().state(); });
     confirm();
     ui().verify();
+    // The message is read with the budget in editing again, Cancelar at hand.
+    EXPECT_EQ(State::Edit, whileRead);
     ui().clearShown();
     ui().expectQuestion(kCanc, mrYes);
     cancel();

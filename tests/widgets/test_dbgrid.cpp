@@ -92,6 +92,36 @@ TEST_F(Grid, AFailingColumnExitKeepsTheGridInThatColumn) {
     EXPECT_EQ((QStringList{"CODIGO", "CODIGO"}), exited);
 }
 
+// While a column's check runs (and its message is up) the highlighted cell
+// is the one being left; after a refusal it still is, with the cursor.
+TEST_F(Grid, TheCellBeingCheckedStaysHighlightedDuringAndAfterARefusal) {
+    ScriptedUi ui;
+    ui.expectError("Código inválido.");
+    QModelIndexList highlighted;
+    grid->onColExit = [&](TDBGrid& g) {
+        highlighted = g.selectionModel()->selectedIndexes();
+        if (GridText(g, "CODIGO", false) == "999")
+            eventos::client::MensErro("Código inválido.");
+    };
+    goTo(1, "CODIGO");
+    type("999");
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Tab);
+    ui.verify();
+    const QModelIndex left = grid->model()->index(1, 0);
+    EXPECT_EQ(QModelIndexList{left}, highlighted);
+    EXPECT_EQ(left, grid->currentIndex());
+    EXPECT_EQ(QModelIndexList{left}, grid->selectionModel()->selectedIndexes());
+    // Accepted, the cursor and the highlight go on together.
+    if (QLineEdit* e = grid->cellEditor())
+        e->selectAll();
+    type("006");
+    ASSERT_NE(nullptr, grid->cellEditor());
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Tab);
+    const QModelIndex next = grid->model()->index(1, 1);
+    EXPECT_EQ(next, grid->currentIndex());
+    EXPECT_EQ(QModelIndexList{next}, grid->selectionModel()->selectedIndexes());
+}
+
 TEST_F(Grid, ARecordThatCannotBePostedKeepsTheGridOnItsRow) {
     ScriptedUi ui;
     ui.expectError("Informe o valor.");
