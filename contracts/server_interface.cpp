@@ -120,7 +120,7 @@ void LancPadraoServer::SetConfirmar(const OptionalChanges& orcamento, const Opti
         params += *c ? eventos::dataset::changePacketJson(**c) : QByteArray("null");
     }
     params += ']';
-    CheckResultServ(net_.callJson(QStringLiteral("SetConfirmar"), params), /*showError=*/true,
+    CheckResultServ(net_.callJson(QStringLiteral("SetConfirmar"), params), showErrors_,
                     /*helpContext=*/0);
 }
 
