@@ -1,5 +1,7 @@
 #include "contracts/server_interface.h"
 
+#include "platform/dataset/packet_text.h"
+
 namespace eventos::contracts {
 
 using eventos::client::CheckResultServ;
@@ -17,7 +19,7 @@ QJsonValue encodeChanges(const OptionalChanges& changes) {
 }
 
 QJsonValue LancPadraoServer::call(const QString& method, const QJsonArray& params) {
-    return CheckResultServ(net_.call(method, params), /*showError=*/true, /*helpContext=*/0);
+    return CheckResultServ(net_.call(method, params), showErrors_, /*helpContext=*/0);
 }
 
 QJsonValue LancPadraoServer::GetOrcamento(const QString& filial, const QString& servicoLista,
@@ -110,9 +112,16 @@ void LancPadraoServer::setVrUnitItens(const QString& filial, const QString& nrOr
 void LancPadraoServer::SetConfirmar(const OptionalChanges& orcamento, const OptionalChanges& itens,
                                     const OptionalChanges& maoObra, const OptionalChanges& obsExt,
                                     const OptionalChanges& salao) {
-    call(QStringLiteral("SetConfirmar"),
-         {encodeChanges(orcamento), encodeChanges(itens), encodeChanges(maoObra),
-          encodeChanges(obsExt), encodeChanges(salao)});
+    // The whole budget in one call: its packets written straight as text.
+    QByteArray params = "[";
+    for (const OptionalChanges* c : {&orcamento, &itens, &maoObra, &obsExt, &salao}) {
+        if (params.size() > 1)
+            params += ',';
+        params += *c ? eventos::dataset::changePacketJson(**c) : QByteArray("null");
+    }
+    params += ']';
+    CheckResultServ(net_.callJson(QStringLiteral("SetConfirmar"), params), showErrors_,
+                    /*helpContext=*/0);
 }
 
 void LancPadraoServer::SetAtuValorUni(const QString& filial, const QString& nrOrcamento,

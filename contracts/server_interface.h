@@ -40,6 +40,10 @@ using OptionalChanges = std::optional<eventos::dataset::ChangePacket>;
 class LancPadraoServer {
   public:
     explicit LancPadraoServer(eventos::client::TNetConnection& net) : net_(net) {}
+    // showErrors false: a failed reply is not shown here; it comes as the
+    // exception alone, for a caller that must put the screen right first.
+    LancPadraoServer(eventos::client::TNetConnection& net, bool showErrors)
+        : net_(net), showErrors_(showErrors) {}
 
     // [0] cdsOrcaFesta, [1] cdsParamOrca. Flags are "T" or "".
     QJsonValue GetOrcamento(const QString& filial, const QString& servicoLista,
@@ -102,6 +106,7 @@ class LancPadraoServer {
 
   private:
     eventos::client::TNetConnection& net_;
+    bool showErrors_ = true;
 };
 
 // Positional-parameter encodings shared with the server.

@@ -1,8 +1,10 @@
 // Record-set and packet costs at the sizes of a large budget: 10,000 product
 // lines in the layout of cdsItemOrca (25 fields with the calculated line total).
-// The packet codec is measured against building and parsing the same values
-// with QJsonDocument directly; the ratios are printed after the run.
+// The packet codec (packets written as text by dataPacketJson / changePacketJson,
+// read back by the decoders) is measured against building and parsing the same
+// values with QJsonDocument directly; the ratios are printed after the run.
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/packet_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -209,7 +211,8 @@ QByteArray serialise(const QJsonObject& obj) {
 void BM_DataPacket_Codec(benchmark::State& state) {
     const DataPacket& p = linePacket();
     for (auto _ : state) {
-        const QByteArray bytes = serialise(encodeDataPacket(p));
+        // Written as the server writes its replies; read as the client reads them.
+        const QByteArray bytes = dataPacketJson(p);
         const DataPacket back = decodeDataPacket(QJsonDocument::fromJson(bytes).object());
         benchmark::DoNotOptimize(back.rows.size());
     }
@@ -316,7 +319,8 @@ BENCHMARK(BM_DataPacket_QJsonDirect)
 void BM_ChangePacket_Codec(benchmark::State& state) {
     const ChangePacket& p = lineChanges();
     for (auto _ : state) {
-        const QByteArray bytes = serialise(encodeChangePacket(p));
+        // Written as the client writes SetConfirmar; read as the server reads it.
+        const QByteArray bytes = changePacketJson(p);
         const ChangePacket back = decodeChangePacket(QJsonDocument::fromJson(bytes).object());
         benchmark::DoNotOptimize(back.changes.size());
     }

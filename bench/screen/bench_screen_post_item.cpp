@@ -1,4 +1,5 @@
-// Posting one product line into budgets of 10, 100, 1,000 and 10,000 lines:
+// Posting one product line into budgets of 10, 100, 1,000 and 10,000 lines,
+// an edited one and a new one:
 // the line's checks (the product looked up on the real server on a loopback
 // port), the sums per totalisation group and per option and the totals panel
 // brought up to date, and the item grid and both summary grids repainted. The
@@ -160,6 +161,59 @@ void BM_PostOneLine(benchmark::State& state) {
         "post/" + std::to_string(size) + (state.range(1) ? "/whole" : "/dirty"), clientMs);
 }
 
+// A new line typed and posted (Incluir, product, report group, option,
+// quantity): its number found, its checks, the sums and totals. The lines
+// added are taken back outside the time measured, so the budget keeps its size.
+void BM_PostNewLine(benchmark::State& state) {
+    TfrmLancPadrao& frm = *setup().screen;
+    const int size = int(state.range(0));
+    if (!showBudget(frm, size)) {
+        state.SkipWithError("the budget was not loaded");
+        return;
+    }
+    DataSet& lines = frm.items().cdsItemOrca;
+    auto set = [&lines](const char* field, const QVariant& value) {
+        lines.fieldByName(QString::fromLatin1(field)).setValue(value);
+    };
+    double serverNs = 0;
+    double totalNs = 0;
+    bool posted = true;
+    for (auto _ : state) {
+        const auto before = eventos::client::serverWaitTotals();
+        const auto started = std::chrono::steady_clock::now();
+        lines.insert();
+        set("CDARVPROD", LiveServer::productTree(1));
+        set("CDSUBGRPRODREL", QStringLiteral("0000000001"));
+        set("NROPCAITOREV", QStringLiteral("9"));
+        set("QTITEMORCEVE", 2.0);
+        lines.post();
+        paintPending();
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        state.PauseTiming();
+        const auto after = eventos::client::serverWaitTotals();
+        serverNs += double(after.nanoseconds - before.nanoseconds);
+        totalNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+        posted = !lines.isEditing() && lines.recordCount() == size + 1;
+        // Back to the stored lines, and the sums made again from them.
+        lines.cancelUpdates();
+        frm.items().RefazTotais();
+        paintPending();
+        state.ResumeTiming();
+        if (!posted)
+            break;
+    }
+    if (!posted) {
+        state.SkipWithError("the new line was not posted");
+        return;
+    }
+    const double iterations = double(state.iterations());
+    const double clientMs = (totalNs - serverNs) / iterations / 1e6;
+    state.counters["total_ms"] = totalNs / iterations / 1e6;
+    state.counters["server_wait_ms"] = serverNs / iterations / 1e6;
+    state.counters["client_ms"] = clientMs;
+    RatioGoals::instance().record("new/" + std::to_string(size), clientMs);
+}
+
 // The full rebuild alone: the work copy made again and both summaries summed,
 // as a deleted line or a re-pricing still does.
 void BM_RebuildSums(benchmark::State& state) {
@@ -200,6 +254,12 @@ void registerAll() {
                     ->Args({size, paintWhole})
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(0.2);
+    for (int round = 0; round < 5; ++round)
+        for (int size : kSizes)
+            benchmark::RegisterBenchmark("BM_PostNewLine", BM_PostNewLine)
+                ->Arg(size)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
     for (int size : {10, 1000})
         benchmark::RegisterBenchmark("BM_RebuildSums", BM_RebuildSums)
             ->Arg(size)
@@ -210,9 +270,19 @@ void registerAll() {
         ->MinTime(0.5);
 
     RatioGoals& g = RatioGoals::instance();
+    g.goal("new line into 1,000 lines vs into 10, client_ms", "new/1000", "new/10", 1.5);
+    // A new line moves every row under it: the grid repaints the rows on show,
+    // fewer in a budget of 10 lines than in any budget that fills it.
+    g.goal("new line into 1,000 lines vs into 100, client_ms", "new/1000", "new/100", 1.5);
+    g.goal("new line per line, 10,000 vs 1,000 lines", "new/10000", 10000, "new/1000", 1000, 1.1);
+    // What the program paints after a post is what the post made dirty; the
+    // grids painted whole are compared from 100 lines, the first budget whose
+    // lines fill the grid (10 lines paint half a grid of empty rows).
+    g.goal("post into 1,000 lines vs into 10, client_ms/dirty", "post/1000/dirty", "post/10/dirty",
+           1.5);
+    g.goal("post into 1,000 lines vs into 100, client_ms/whole", "post/1000/whole",
+           "post/100/whole", 1.5);
     for (const char* paint : {"/dirty", "/whole"}) {
-        g.goal(std::string("post into 1,000 lines vs into 10, client_ms") + paint,
-               std::string("post/1000") + paint, std::string("post/10") + paint, 1.5);
         g.goal(std::string("post per line, 10,000 vs 1,000 lines") + paint,
                std::string("post/10000") + paint, 10000, std::string("post/1000") + paint, 1000,
                1.1);

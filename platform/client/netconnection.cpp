@@ -190,6 +190,10 @@ ServerWaitTotals serverWaitTotals() {
 }
 
 ServerReply TNetConnection::call(const QString& method, const QJsonArray& params) {
+    return callJson(method, QJsonDocument(params).toJson(QJsonDocument::Compact));
+}
+
+ServerReply TNetConnection::callJson(const QString& method, const QByteArray& paramsJson) {
     if (!connected())
         open();
     ServerReply reply;
@@ -202,12 +206,18 @@ ServerReply TNetConnection::call(const QString& method, const QJsonArray& params
                             .arg(a.port));
     } else {
         const qint64 id = d->nextId++;
-        QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-                            {QStringLiteral("method"), method},
-                            {QStringLiteral("params"), params},
-                            {QStringLiteral("id"), id}};
-        const std::string body =
-            QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString();
+        // The envelope as QJsonDocument writes it, the params put in as text.
+        const QByteArray envelope =
+            QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                      {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                      {QStringLiteral("method"), method}})
+                .toJson(QJsonDocument::Compact);
+        std::string body;
+        body.reserve(std::size_t(envelope.size() + paramsJson.size()) + 16);
+        body.append(envelope.constData(), std::size_t(envelope.size() - 1)); // without its "}"
+        body += ",\"params\":";
+        body.append(paramsJson.constData(), std::size_t(paramsJson.size()));
+        body += '}';
         // Each server once at most, from the current one on.
         const int count = int(d->servers.size());
         bool sent = false;

@@ -49,6 +49,9 @@ class TNetConnection {
     // Calls the method with positional params. Connects first when closed.
     // With ThrowException true a failure throws std::runtime_error instead.
     ServerReply call(const QString& method, const QJsonArray& params);
+    // The same with the params already written as a JSON array (packets
+    // written by dataPacketJson / changePacketJson), sent as they are.
+    ServerReply callJson(const QString& method, const QByteArray& paramsJson);
 
     // The server the next call goes to.
     ServerAddress currentServer() const;

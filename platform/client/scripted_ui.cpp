@@ -116,6 +116,12 @@ ScriptedUi& ScriptedUi::expectError(TextMatch text) {
     return push(makeStep(Kind::Error, std::move(text)));
 }
 
+ScriptedUi& ScriptedUi::expectError(TextMatch text, std::function<void()> whileShown) {
+    Step st = makeStep(Kind::Error, std::move(text));
+    st.whileShown = std::move(whileShown);
+    return push(std::move(st));
+}
+
 ScriptedUi& ScriptedUi::expectQuestion(TextMatch text, int answer) {
     Step st = makeStep(Kind::Question, std::move(text));
     st.answer = answer;
@@ -227,9 +233,13 @@ void ScriptedUi::record(Shown shown) {
 void ScriptedUi::doShowError(const QString& text) {
     record(shownOf(Kind::Error, text, DialogType::Error));
     Step step;
-    if (take(Kind::Error, text, &step) && !step.text.matches(text))
+    if (!take(Kind::Error, text, &step))
+        return;
+    if (!step.text.matches(text))
         ADD_FAILURE() << "Error box shows \"" << s(text) << "\", scripted "
                       << s(step.text.describe());
+    if (step.whileShown)
+        step.whileShown();
 }
 
 int ScriptedUi::doQuestion(const QString& text, DialogType type, QList<Button> buttons) {

@@ -74,6 +74,8 @@ class ScriptedUi : public UiServices {
 
     // --- the script, consumed in order ---------------------------------------
     ScriptedUi& expectError(TextMatch text = {});
+    // The same, with what the test looks at while the box is up.
+    ScriptedUi& expectError(TextMatch text, std::function<void()> whileShown);
     ScriptedUi& expectQuestion(TextMatch text, int answer);
     ScriptedUi& expectChoice(int answer, TextMatch text = {});
     ScriptedUi& expectNote(TextMatch text = {});
@@ -155,6 +157,7 @@ class ScriptedUi : public UiServices {
         QString code;
         std::function<void(eventos::dataset::DataSet&)> act;
         std::function<void(const QVariantList&)> screen;
+        std::function<void()> whileShown;
         QString describe() const;
     };
 

@@ -96,18 +96,24 @@ bool ItemsPart::produtoRepetido(const QString& cdProduto) const {
 // --- numbering and defaults -------------------------------------------------------------
 
 void ItemsPart::cdsItemOrcaBeforeInsert() {
-    cdsNrItem.copyFrom(cdsItemOrca);
+    // Every line the set holds, read where it stands; a copy only when a
+    // filter hides some of them or a line is still being typed.
+    const DataSet* todas = &cdsItemOrca;
+    if (cdsItemOrca.filtered() || cdsItemOrca.isEditing()) {
+        cdsNrItem.copyFrom(cdsItemOrca);
+        todas = &cdsNrItem;
+    }
     UnitState& u = unit();
-    if (cdsNrItem.isEmpty()) {
+    if (todas->rowCount() == 0) {
         u.stNrItem = Ajusta(QStringLiteral("1"), 10);
         return;
     }
     // Numbers freed by deleted lines are not handed out again, but for the highest.
-    const int nr = cdsNrItem.fieldByName(QStringLiteral("NRITEMORCEVE")).index();
+    const int nr = todas->fieldByName(QStringLiteral("NRITEMORCEVE")).index();
     qlonglong maior = 0;
-    for (int row = 0, n = cdsNrItem.rowCount(); row < n; ++row) {
+    for (int row = 0, n = todas->rowCount(); row < n; ++row) {
         bool ok = false;
-        const qlonglong v = cdsNrItem.valueAt(row, nr).toString().trimmed().toLongLong(&ok);
+        const qlonglong v = todas->valueAt(row, nr).toString().trimmed().toLongLong(&ok);
         if (ok && v > maior)
             maior = v;
     }

@@ -74,17 +74,19 @@ void SavingPart::sbtExcluirClick() {
                 BusyScope busy(kDeleting);
                 if (set.changeCount() > 0) {
                     const DataSet* const sent = &set;
+                    // A refusal is shown once the deleted record is back.
+                    auto server = S.server(/*showErrors=*/false);
                     if (sent == &S.cdsObsExt) {
-                        S.server().SetObsExt(set.delta());
+                        server.SetObsExt(set.delta());
                     } else {
                         auto packet = [&](const DataSet& candidate) -> OptionalChanges {
                             if (&candidate != sent)
                                 return std::nullopt;
                             return set.delta();
                         };
-                        S.server().SetDeletar(packet(S.cdsOrcaFesta), packet(S.items().cdsItemOrca),
-                                              target.kind, packet(S.labour().cdsMaoObra),
-                                              packet(S.halls().cdsSalao));
+                        server.SetDeletar(packet(S.cdsOrcaFesta), packet(S.items().cdsItemOrca),
+                                          target.kind, packet(S.labour().cdsMaoObra),
+                                          packet(S.halls().cdsSalao));
                     }
                     // Only what was sent is now stored.
                     set.mergeChangeLog();
@@ -110,7 +112,7 @@ void SavingPart::sbtExcluirClick() {
                     fieldText(header, QStringLiteral("NRORCAEVENTO")) != numero)
                     header.locate(QStringLiteral("NRORCAEVENTO"), {numero});
             });
-            throw;
+            reportFailure();
         }
     }
     S.sbtVerificarClick();

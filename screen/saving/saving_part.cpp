@@ -129,13 +129,15 @@ void SavingPart::sbtConfirmarClick() {
             stampBudgetNumber();
             dropEmptyNewObservation();
             refusedByServer_ = true;
-            S.server().SetConfirmar(orcamento, packetOf(S.items().cdsItemOrca),
-                                    packetOf(S.labour().cdsMaoObra), packetOf(S.cdsObsExt),
-                                    packetOf(S.halls().cdsSalao));
+            S.server(/*showErrors=*/false)
+                .SetConfirmar(orcamento, packetOf(S.items().cdsItemOrca),
+                              packetOf(S.labour().cdsMaoObra), packetOf(S.cdsObsExt),
+                              packetOf(S.halls().cdsSalao));
             refusedByServer_ = false;
         } catch (...) {
+            // The budget back in editing before the user reads why.
             keepEditingAfterFailure();
-            throw;
+            reportFailure();
         }
         headerReopened_ = false;
 
@@ -227,6 +229,16 @@ void SavingPart::dropEmptyNewObservation() {
             obs.remove(); // an insert removed again leaves nothing in the log
         else
             obs.next();
+    }
+}
+
+void SavingPart::reportFailure() {
+    try {
+        throw;
+    } catch (const eventos::client::SilentAbort&) {
+        throw; // said already
+    } catch (const std::exception& e) {
+        eventos::client::MensErro(QString::fromUtf8(e.what()));
     }
 }
 

@@ -59,6 +59,9 @@ class SavingPart : public ScreenPart {
     void stampBudgetNumber();
     void dropEmptyNewObservation();
     void keepEditingAfterFailure();
+    // Inside a catch: shows the failure being handled (a server's refusal,
+    // left unshown by the call) and ends the command silently.
+    [[noreturn]] void reportFailure();
     void repriceItems();
     // The header was put back into edit by a failed confirmation, with the
     // duration text it showed then: untouched, it is not posted (and its

@@ -66,9 +66,10 @@ class TfrmLancPadrao : public eventos::widgets::TfrmPadrao, public FormSets {
     void FormActivate() override;
     void FormClose() override;
     void netLancPadraoBeforeConnect(eventos::client::TNetConnection& net);
-    // The server interface, fetched from the connection for every call.
-    eventos::contracts::LancPadraoServer server() {
-        return eventos::contracts::LancPadraoServer(netLancPadrao);
+    // The server interface, fetched from the connection for every call;
+    // showErrors false leaves a failed reply to the caller to report.
+    eventos::contracts::LancPadraoServer server(bool showErrors = true) {
+        return eventos::contracts::LancPadraoServer(netLancPadrao, showErrors);
     }
     eventos::client::TNetConnection netLancPadrao;
     /// @}

@@ -1,4 +1,5 @@
 #include "platform/dataset/packet.h"
+#include "platform/dataset/packet_text.h"
 
 #include <gtest/gtest.h>
 
@@ -339,4 +340,48 @@ TEST(PacketText, SizesCountCharactersNotUtf16Units) {
     for (const auto& c : cases)
         EXPECT_EQ(c.out, coerceValue(c.in, PacketField{"F", c.type, c.size}).toString())
             << c.in.toStdString() << " in " << c.size;
+}
+
+// The text writers give the codec's documents, for data and change packets,
+// and refuse what it refuses with its message.
+TEST(PacketText, WritersGiveTheCodecsDocumentsAndItsFailures) {
+    const DataPacket data = samplePacket();
+    EXPECT_EQ(throughText(encodeDataPacket(data)),
+              QJsonDocument::fromJson(dataPacketJson(data)).object());
+
+    ChangePacket changes;
+    changes.fields = data.fields;
+    changes.changes = {{Change::Op::Insert, {}, data.rows.at(0)},
+                       {Change::Op::Update, data.rows.at(1), data.rows.at(3)},
+                       {Change::Op::Delete, data.rows.at(2), {}},
+                       {Change::Op::Insert, {}, data.rows.at(3)}};
+    EXPECT_EQ(throughText(encodeChangePacket(changes)),
+              QJsonDocument::fromJson(changePacketJson(changes)).object());
+    ChangePacket none;
+    none.fields = data.fields;
+    EXPECT_EQ(throughText(encodeChangePacket(none)),
+              QJsonDocument::fromJson(changePacketJson(none)).object());
+
+    auto message = [](auto&& f) {
+        try {
+            f();
+        } catch (const PacketError& e) {
+            return e.message();
+        }
+        return QStringLiteral("(nada recusado)");
+    };
+    ChangePacket bad;
+    bad.fields = {{"A", FieldType::Float, 0}, {"B", FieldType::DateTime, 0}};
+    for (const Row& row : {Row{std::numeric_limits<double>::infinity(), QVariant()},
+                           Row{1.0, QDateTime()}, Row{1.0}}) {
+        bad.changes = {{Change::Op::Insert, {}, Row{1.0, QVariant()}},
+                       {Change::Op::Update, Row{2.0, QVariant()}, row}};
+        EXPECT_EQ(message([&] { encodeChangePacket(bad); }),
+                  message([&] { changePacketJson(bad); }));
+        DataPacket badData;
+        badData.fields = bad.fields;
+        badData.rows = {Row{1.0, QVariant()}, row};
+        EXPECT_EQ(message([&] { encodeDataPacket(badData); }),
+                  message([&] { dataPacketJson(badData); }));
+    }
 }

@@ -909,9 +909,14 @@ TEST_F(SavingTest, ARefusedDeletionBringsTheRecordBack) {
         const QString nr = QString::fromLatin1(numero);
         goTo(numero);
         server_->exec(QStringLiteral("DELETE FROM ORCAEVENTO WHERE NRORCAEVENTO = ?"), {nr});
-        ui().expectQuestion(kExcl, mrYes).expectError(kConflict);
+        QString shownWhileRead;
+        ui().expectQuestion(kExcl, mrYes).expectError(kConflict, [&] {
+            // The message is read with the budget already back on screen.
+            shownWhileRead = current("NRORCAEVENTO");
+        });
         remove();
         ui().verify();
+        EXPECT_EQ(nr, shownWhileRead) << numero;
         EXPECT_TRUE(listNumbers().contains(nr)) << numero;
         EXPECT_EQ(nr, current("NRORCAEVENTO")) << numero;
         EXPECT_EQ(0, pendingChanges()) << numero;
@@ -1352,9 +1357,12 @@ TEST_F(KeepingTest, ACancelAfterAConflictShowsTheBudgetAsTheServerHoldsIt) {
     other.items().post();
     other.confirm();
 
-    ui().expectError(kConflict);
+    State whileRead = State::Browse;
+    ui().expectError(kConflict, [&] { whileRead = list().state(); });
     confirm();
     ui().verify();
+    // The message is read with the budget in editing again, Cancelar at hand.
+    EXPECT_EQ(State::Edit, whileRead);
     ui().clearShown();
     ui().expectQuestion(kCanc, mrYes);
     cancel();

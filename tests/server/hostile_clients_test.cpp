@@ -25,12 +25,17 @@ namespace {
 const std::string kGetTipo = R"({"jsonrpc":"2.0","id":1,"method":"GetTipo","params":[""]})";
 
 // The test holds a thousand sockets or more.
-void raiseDescriptorLimit() {
+// Raises the soft limit to the hard one; returns how many descriptors the
+// test may use.
+long raiseDescriptorLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+    return limit.rlim_cur == RLIM_INFINITY ? 1L << 20 : long(limit.rlim_cur);
 }
 
 int errorCode(const std::string& body) {
@@ -155,11 +160,12 @@ TEST_F(HostileClients, AnUnauthorisedRequestIsRefusedFromItsHeaders) {
 // a header byte now and then do not keep a real call from its answer, even on
 // a server with two workers; the server closes them by itself.
 TEST_F(HostileClients, IdleAndSlowConnectionsDoNotHoldTheWorkers) {
-    raiseDescriptorLimit();
+    // A thousand, unless the machine's hard limit on descriptors is lower.
+    const int idleCount = int(std::min<long>(1000, raiseDescriptorLimit() - 200));
     ServerProcess server;
     server.start(db_->url(), /*demo=*/false, {"--threads", "2"});
     std::vector<std::unique_ptr<RawConnection>> idle, slow;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < idleCount; ++i) {
         idle.push_back(std::make_unique<RawConnection>(server.port()));
         ASSERT_TRUE(idle.back()->connected()) << i;
     }
@@ -185,8 +191,8 @@ TEST_F(HostileClients, IdleAndSlowConnectionsDoNotHoldTheWorkers) {
     const QJsonObject reply = client.call("GetTipo", {""});
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
-    std::printf("answered in %lld ms with 1000 idle and 40 slow connections open\n",
-                static_cast<long long>(took.count()));
+    std::printf("answered in %lld ms with %d idle and 40 slow connections open\n",
+                static_cast<long long>(took.count()), idleCount);
     EXPECT_TRUE(reply.contains("result"));
 
     // Idle connections go after the keep-alive timeout (5 s), slow ones after
@@ -198,7 +204,7 @@ TEST_F(HostileClients, IdleAndSlowConnectionsDoNotHoldTheWorkers) {
         slowClosed += c->closedByServer(slowClosed == 0 ? 30s : 1s) ? 1 : 0;
     trickling = false;
     trickle.join();
-    EXPECT_EQ(1000, idleClosed);
+    EXPECT_EQ(idleCount, idleClosed);
     EXPECT_EQ(40, slowClosed);
     server.stop();
     EXPECT_EQ(0, server.exitCode());

@@ -16,7 +16,7 @@ class ResourceBounds : public ServerTest {};
 // Each length of a list of codes is a statement of its own.
 TEST_F(ResourceBounds, CodeListsOfEveryLengthKeepABoundedStatementCache) {
     ServerProcess one;
-    // Quiet: nobody reads the log pipe of the server during the test.
+    // Quiet: a thousand call lines would say nothing here.
     one.start(db_->url(), /*demo=*/false, {"--threads", "1", "--log-level", "quiet"});
     RpcClient client(one.port());
     ASSERT_TRUE(

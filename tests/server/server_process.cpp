@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <stdexcept>
 
@@ -46,6 +47,14 @@ void ServerProcess::start(const QString& databaseUrl, bool demo, const QStringLi
         e.insert(k, v);
     process_->setProcessEnvironment(e);
     process_->setProcessChannelMode(QProcess::MergedChannels);
+    // Into a file, not a pipe: the server writes a line per call, and a pipe
+    // nobody reads while a test or benchmark makes its calls would fill and
+    // stop the server in its next write.
+    log_ = std::make_unique<QTemporaryFile>();
+    if (!log_->open())
+        fail(QStringLiteral("sem arquivo temporário para a saída do eventos-server"));
+    logRead_ = 0;
+    process_->setStandardOutputFile(log_->fileName(), QIODevice::Truncate);
     // A test or benchmark that is killed must not leave a server behind,
     // still listening and holding database connections.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -60,19 +69,18 @@ void ServerProcess::start(const QString& databaseUrl, bool demo, const QStringLi
     static const QRegularExpression ready(
         QStringLiteral("pronto em http://127\\.0\\.0\\.1:(\\d+)/"));
     QByteArray seen;
-    // waitForReadyRead returns as soon as output comes; the deadline bounds
-    // the whole wait, however the output is split.
+    // The deadline bounds the whole wait, however the output is split.
     const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
-        process_->waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
-        seen += process_->readAll();
+        const bool ended = process_->waitForFinished(20);
+        log_->seek(0);
+        seen = log_->readAll();
         const auto m = ready.match(QString::fromUtf8(seen));
         if (m.hasMatch()) {
             port_ = m.captured(1).toInt();
-            startup_ = seen;
             return;
         }
-        if (process_->state() == QProcess::NotRunning)
+        if (ended || process_->state() == QProcess::NotRunning)
             break;
     }
     fail(QStringLiteral("eventos-server não ficou pronto: ") + QString::fromUtf8(seen));
@@ -80,7 +88,7 @@ void ServerProcess::start(const QString& databaseUrl, bool demo, const QStringLi
 
 void ServerProcess::stop() {
     if (process_ && !running() && process_->exitStatus() == QProcess::CrashExit)
-        fail(QStringLiteral("eventos-server caiu: ") + QString::fromUtf8(process_->readAll()));
+        fail(QStringLiteral("eventos-server caiu: ") + output());
     if (!running())
         return;
     process_->terminate();
@@ -104,11 +112,12 @@ qint64 ServerProcess::pid() const {
 }
 
 QString ServerProcess::output() const {
-    if (!process_)
+    if (!process_ || !log_)
         return {};
-    const QByteArray all = startup_ + process_->readAll();
-    startup_.clear();
-    return QString::fromUtf8(all);
+    log_->seek(logRead_);
+    const QByteArray more = log_->readAll();
+    logRead_ += more.size();
+    return QString::fromUtf8(more);
 }
 
 } // namespace eventos::servertest

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <map>
 #include <memory>
@@ -36,7 +37,8 @@ class ServerProcess {
   private:
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
-    mutable QByteArray startup_; // up to the ready line, until output() takes it
+    std::unique_ptr<QTemporaryFile> log_; // what the server writes (stdout and stderr)
+    mutable qint64 logRead_ = 0;          // of it, what output() returned
 };
 
 } // namespace eventos::servertest
