@@ -5,6 +5,7 @@
 #include <QFontComboBox>
 #include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextList>
@@ -135,6 +136,14 @@ namespace {
 // The editor's format bar, for the keys that press its buttons.
 const char* const kPanelProperty = "eventos.formatPanel";
 
+// Letters or digits on both sides of the cursor, within its paragraph.
+bool insideWord(const QTextCursor& cursor) {
+    const QString text = cursor.block().text();
+    const int at = cursor.positionInBlock();
+    const auto word = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    return at > 0 && at < text.size() && word(text.at(at - 1)) && word(text.at(at));
+}
+
 } // namespace
 
 QToolButton* TFormatPanel::buttonForKey(const QObject* editor, const QKeyEvent* event) {
@@ -199,13 +208,16 @@ void TFormatPanel::mergeFormat(const QTextCharFormat& format) {
         return;
     QTextCursor cursor = editor_->textCursor();
     // One undo step per change: a selection is formatted through the cursor
-    // only; without one the word under the cursor is, and typing goes on in
-    // the new format.
+    // only; without one, the word the cursor stands inside is, and typing
+    // goes on in the new format. At a word's start or end only what is typed
+    // next takes it: Ctrl+B, a word, Ctrl+B must leave that word bold.
     if (cursor.hasSelection()) {
         cursor.mergeCharFormat(format);
     } else {
-        cursor.select(QTextCursor::WordUnderCursor);
-        cursor.mergeCharFormat(format);
+        if (insideWord(cursor)) {
+            cursor.select(QTextCursor::WordUnderCursor);
+            cursor.mergeCharFormat(format);
+        }
         editor_->mergeCurrentCharFormat(format);
     }
     editor_->setFocus();

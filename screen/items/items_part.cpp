@@ -54,7 +54,8 @@ void ItemsPart::buildPage(QWidget* page) {
         ColumnDef::of(QStringLiteral("NMPRODUTO"), {}, 160).readOnlyColumn(),
         ColumnDef::of(QStringLiteral("CDSUBGRPRODREL"), {}, 135).withButton(),
         ColumnDef::of(QStringLiteral("QTITEMORCEVE")),
-        ColumnDef::of(QStringLiteral("SGUNIDADE"), {}, 58),
+        // The product's unit, shown only: the line does not store one.
+        ColumnDef::of(QStringLiteral("SGUNIDADE"), {}, 58).readOnlyColumn(),
         ColumnDef::of(QStringLiteral("QTADICORCEVE")),
         ColumnDef::of(QStringLiteral("VRITEMORCEVE")),
         ColumnDef::of(QStringLiteral("VRDESCITOREV")),

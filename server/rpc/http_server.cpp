@@ -63,6 +63,8 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 // (its body deadline still runs). Small calls, what the screen sends, never wait.
 constexpr std::size_t kMinBodyBudget = 64 * 1024 * 1024;
 constexpr std::size_t kSmallBody = 64 * 1024;
+// A header not whole this long after its first byte is being trickled.
+constexpr auto kSlowHeader = std::chrono::seconds(1);
 // How often the deadlines of every connection are looked at.
 constexpr auto kSweepEvery = std::chrono::milliseconds(50);
 
@@ -537,6 +539,19 @@ bool HttpServer::Impl::evictIdle() {
         if (c->state == State::Idle && c->in.empty() &&
             (!oldest || c->idleSince < oldest->idleSince))
             oldest = c.get();
+    if (!oldest) {
+        // None idle: a header still arriving after kSlowHeader comes from a
+        // client that trickles it (a real one sends it at once), and the one
+        // that began longest ago goes.
+        const auto started = [this](const Connection& c) {
+            return c.deadline - options.headerTimeout;
+        };
+        const auto slowSince = Clock::now() - kSlowHeader;
+        for (auto& [id, c] : connections)
+            if (c->state == State::Head && started(*c) < slowSince &&
+                (!oldest || started(*c) < started(*oldest)))
+                oldest = c.get();
+    }
     if (!oldest)
         return false;
     close(*oldest);

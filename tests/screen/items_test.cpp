@@ -417,6 +417,28 @@ TEST_F(ItemsTest, ALineTypedFromTheKeyboardIsStoredWithTheProductsGroups) {
     EXPECT_FALSE(q.next());
 }
 
+// The unit comes with the product and is not stored with the line: its
+// column is not typed into (what was typed there went at Confirmar without
+// a word), and Tab passes over it from the quantity to the reserve.
+TEST_F(ItemsTest, TheUnitIsNotTypedIntoAndTabPassesOverIt) {
+    openItems("0000000002");
+    frm->sbtIncluirClick();
+    type("1.01.0006");
+    key(Qt::Key_Tab);
+    goToCell(0, "QTITEMORCEVE");
+    type("3");
+    key(Qt::Key_Tab);
+    EXPECT_EQ("QTADICORCEVE", grid()->selectedField());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ("QTITEMORCEVE", grid()->selectedField());
+    const QString unit = line("SGUNIDADE");
+    ASSERT_FALSE(unit.isEmpty());
+    goToCell(0, "SGUNIDADE");
+    type("CX");
+    EXPECT_FALSE(grid()->isCellEditing());
+    EXPECT_EQ(unit, line("SGUNIDADE"));
+}
+
 // The group a typed code brings counts in the duplicate check at once:
 // product 2 of budget 1 (report group 0000000001, no option) typed again.
 TEST_F(ItemsTest, ATypedCodeWhoseGroupsMakeItADuplicateIsRefusedWhenTheCellIsLeft) {

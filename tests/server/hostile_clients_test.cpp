@@ -228,6 +228,29 @@ TEST_F(HostileClients, PastTheBoundTheLongestIdleConnectionMakesRoom) {
     server.stop();
 }
 
+// Every connection trickling a header: the one that began longest ago makes
+// room for a new one, which a real client then uses at once.
+TEST_F(HostileClients, PastTheBoundASlowHeaderMakesRoom) {
+    ServerProcess server;
+    server.start(db_->url(), /*demo=*/false, {"--max-connections", "20"});
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(slow.back()->send("P")) << i;
+    }
+    std::this_thread::sleep_for(1500ms); // now they are slow, not merely new
+    RpcClient client(server.port());
+    const HttpResult r = client.post(QByteArray::fromStdString(kGetTipo));
+    EXPECT_EQ(200, r.status) << r.body.constData();
+    EXPECT_TRUE(r.json.contains("result"));
+    // Closed before the call was taken.
+    int closed = 0;
+    for (auto& c : slow)
+        closed += c->closedByServer(100ms) ? 1 : 0;
+    EXPECT_EQ(1, closed);
+    server.stop();
+}
+
 // Many clients each sending a large body at once: the bodies held in memory
 // are bounded in all, not only one by one, and a small call is still served.
 TEST_F(HostileClients, ManyLargeBodiesAtOnceAreHeldToABoundInAll) {

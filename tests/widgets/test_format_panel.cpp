@@ -9,6 +9,9 @@
 #include <QTextList>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -90,4 +93,48 @@ TEST_F(FormatPanel, ButtonsFormatTheSelectionAndFollowTheCursor) {
     QTextCursor e(editor->document());
     e.setPosition(2);
     EXPECT_NE(18.0, e.charFormat().fontPointSize());
+}
+
+// Typing fast: a formatting key, the word, the key again. The word typed in
+// between keeps the format and the text on either side stays plain; with the
+// cursor inside a word the key formats that word, as its button does.
+TEST_F(FormatPanel, AFormatKeyTypedAroundAWordFormatsJustThatWord) {
+    struct {
+        Qt::Key key;
+        std::function<bool(const QTextCharFormat&)> on;
+    } keys[] = {
+        {Qt::Key_B, [](const auto& f) { return f.fontWeight() >= QFont::Bold; }},
+        {Qt::Key_I, [](const auto& f) { return f.fontItalic(); }},
+        {Qt::Key_U, [](const auto& f) { return f.fontUnderline(); }},
+    };
+    const auto formatAt = [this](int position) {
+        QTextCursor c(editor->document());
+        c.setPosition(position); // the format of the character before
+        return c.charFormat();
+    };
+    for (const auto& k : keys) {
+        editor->clear();
+        editor->setCurrentCharFormat(QTextCharFormat());
+        QTest::keyClicks(editor, "x ");
+        QTest::keyClick(editor, k.key, Qt::ControlModifier);
+        QTest::keyClicks(editor, "festa");
+        QTest::keyClick(editor, k.key, Qt::ControlModifier);
+        QTest::keyClicks(editor, " y");
+        ASSERT_EQ(QStringLiteral("x festa y"), editor->toPlainText()) << k.key;
+        EXPECT_FALSE(k.on(formatAt(1))) << k.key << " x";
+        EXPECT_FALSE(k.on(formatAt(2))) << k.key << " space";
+        for (int i = 3; i <= 7; ++i)
+            EXPECT_TRUE(k.on(formatAt(i))) << k.key << " festa, character " << i;
+        EXPECT_FALSE(k.on(formatAt(8))) << k.key << " space after";
+        EXPECT_FALSE(k.on(formatAt(9))) << k.key << " y";
+
+        // Inside a word the key formats the whole word.
+        QTextCursor c(editor->document());
+        c.setPosition(5); // "x fe|sta y"
+        editor->setTextCursor(c);
+        QTest::keyClick(editor, k.key, Qt::ControlModifier);
+        for (int i = 3; i <= 7; ++i)
+            EXPECT_FALSE(k.on(formatAt(i))) << k.key << " undone, character " << i;
+        EXPECT_EQ(QStringLiteral("x festa y"), editor->toPlainText()) << k.key;
+    }
 }
