@@ -252,7 +252,7 @@ void pinLocalTimeZone() {
 
 int main(int argc, char** argv) {
     // Signals are taken by one thread with sigwait; every other thread
-    // (including httplib's workers) inherits the blocked mask.
+    // (the I/O thread and the workers) inherits the blocked mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
