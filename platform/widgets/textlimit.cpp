@@ -63,11 +63,12 @@ class CharacterLimit : public QValidator {
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         auto* edit = static_cast<QLineEdit*>(watched);
-        if (edit->isReadOnly() || !typesCharacter(key))
+        // A paste into a full edit would be cut to nothing: no change either.
+        const bool paste = key->matches(QKeySequence::Paste);
+        if (edit->isReadOnly() || (!paste && !typesCharacter(key)))
             return false;
-        const qsizetype after = textLength(edit->text()) - textLength(edit->selectedText()) +
-                                textLength(key->text());
-        if (after <= limit_)
+        const qsizetype kept = textLength(edit->text()) - textLength(edit->selectedText());
+        if (paste ? kept < limit_ : kept + textLength(key->text()) <= limit_)
             return false;
         key->accept();
         return true;

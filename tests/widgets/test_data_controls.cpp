@@ -199,8 +199,10 @@ TEST_F(TitleEdit, APastedOrSetTextKeepsWhatFitsCutAtACharacterBoundary) {
         else
             edit->setCursorPosition(c.cursor);
         QApplication::clipboard()->setText(c.pasted);
+        QSignalSpy edits(edit, &QLineEdit::textEdited);
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(c.after, edit->text());
+        EXPECT_EQ(c.after == c.before ? 0 : 1, edits.count()); // no change when nothing fits
         EXPECT_EQ(c.after, stored());
     }
     // A text set by the program is held to the limit too.
