@@ -4,6 +4,7 @@
 #include "platform/dataset/dataset.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -78,6 +79,25 @@ inline void showActive(QWidget* w) {
     QApplication::setActiveWindow(w);
     w->activateWindow();
     QApplication::processEvents();
+}
+
+// Types text as a keyboard does, one key per character to the widget with
+// the focus: a character outside the Basic Multilingual Plane (an emoji) comes
+// as one key whose text holds both its UTF-16 units (QTest::keyClicks would
+// send each unit on its own).
+inline void typeCharacters(const QString& text) {
+    for (char32_t c : text.toUcs4()) {
+        const QString t = QString::fromUcs4(&c, 1);
+        const int key = c < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
+        QWidget* w = QApplication::focusWidget();
+        if (!w)
+            return;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
+        QApplication::sendEvent(w, &release);
+        QApplication::processEvents();
+    }
 }
 
 } // namespace eventos::widgets::testing
