@@ -260,8 +260,15 @@ class GridDelegate : public QStyledItemDelegate {
             return false;
         }
         if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // A message box or menu over the window takes the focus without
+            // the user leaving the cell: the editor stays open with what was
+            // typed (the view would commit it, a refused text giving a second
+            // message over the first, and close it, dropping the text).
+            if (!isLeavingControl(reason))
+                return false;
             const bool handled = QStyledItemDelegate::eventFilter(object, event);
-            grid_->leaveGrid(static_cast<QFocusEvent*>(event)->reason());
+            grid_->leaveGrid(reason);
             return handled;
         }
         return QStyledItemDelegate::eventFilter(object, event);
