@@ -2,9 +2,9 @@
 // What the widget tests share: one QApplication for the test program and a
 // small record set of codes and names to pick from.
 #include "platform/dataset/dataset.h"
+#include "tests/support/keys.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -81,23 +81,6 @@ inline void showActive(QWidget* w) {
     QApplication::processEvents();
 }
 
-// Types text as a keyboard does, one key per character to the widget with
-// the focus: a character outside the Basic Multilingual Plane (an emoji) comes
-// as one key whose text holds both its UTF-16 units (QTest::keyClicks would
-// send each unit on its own).
-inline void typeCharacters(const QString& text) {
-    for (char32_t c : text.toUcs4()) {
-        const QString t = QString::fromUcs4(&c, 1);
-        const int key = c < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
-        QWidget* w = QApplication::focusWidget();
-        if (!w)
-            return;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
-        QApplication::sendEvent(w, &release);
-        QApplication::processEvents();
-    }
-}
+using eventos::testing::typeCharacters;
 
 } // namespace eventos::widgets::testing
