@@ -106,7 +106,10 @@ RequestReader::Step RequestReader::readHead(const Limits& limits) {
         in.erase(0, 2);
     const std::size_t end = in.find("\r\n\r\n");
     if (end == std::string::npos) {
-        if (in.size() > limits.maxHeadBytes)
+        // Refused only once no end of header can still come within the bound
+        // (the last three bytes may be the start of it): the same bytes in
+        // other reads must get the same answer.
+        if (in.size() > limits.maxHeadBytes + 3)
             return refuse(jsonError(431, rpc_code::InvalidRequest,
                                     QStringLiteral("O cabeçalho da requisição é grande demais.")));
         return Step::More;
@@ -235,14 +238,20 @@ RequestReader::Step RequestReader::readBody(const Limits& limits) {
         return refuse(
             jsonError(400, rpc_code::InvalidRequest, QStringLiteral("Corpo chunked inválido.")));
     };
+    // A chunk-size or trailer line, whole (eol found) or not yet, is held to
+    // its bound alike; an unfinished one only once its end can no longer
+    // come within it (its last byte may be the "\r").
+    const auto lineWithinBound = [&](std::size_t eol, std::size_t from) {
+        return eol != std::string::npos ? eol - from <= limits.maxChunkLineBytes
+                                        : in.size() - from <= limits.maxChunkLineBytes + 1;
+    };
     while (true) {
         if (chunk_ == Chunk::Size) {
             const std::size_t eol = in.find("\r\n", pos);
-            if (eol == std::string::npos) {
-                if (in.size() - pos > limits.maxChunkLineBytes)
-                    return bad();
+            if (!lineWithinBound(eol, pos))
+                return bad();
+            if (eol == std::string::npos)
                 break;
-            }
             const std::string line = in.substr(pos, eol - pos);
             const std::string digits = trim(line.substr(0, line.find(';')));
             if (digits.empty() || digits.size() > 16 ||
@@ -271,11 +280,10 @@ RequestReader::Step RequestReader::readBody(const Limits& limits) {
             chunk_ = Chunk::Size;
         } else { // trailer fields, dropped, up to an empty line
             const std::size_t eol = in.find("\r\n", pos);
-            if (eol == std::string::npos) {
-                if (in.size() - pos > limits.maxChunkLineBytes)
-                    return bad();
+            if (!lineWithinBound(eol, pos))
+                return bad();
+            if (eol == std::string::npos)
                 break;
-            }
             trailerBytes_ += eol - pos + 2;
             if (trailerBytes_ > limits.maxHeadBytes)
                 return bad();
