@@ -778,6 +778,40 @@ bool TDBGrid::handleKey(QKeyEvent* e) {
             return true;
         }
         return false;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        // Past the last typed cell of the last row Tab goes on as Down does
+        // there; Shift+Tab stops at the first cell. The view would go round
+        // to the other end of the grid, where the next keys overwrite a line.
+        if (!plain || isGridReadOnly() || set->isEmpty())
+            return false;
+        const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+        const int row = currentIndex().row();
+        const int lastRow = model_->rowCount() - 1;
+        if (row != (back ? 0 : lastRow))
+            return false;
+        for (int c = currentIndex().column() + (back ? -1 : 1); c >= 0 && c < model_->columnCount();
+             c += back ? -1 : 1)
+            if (isTypedColumn(c))
+                return false;
+        if (back)
+            return true;
+        if (set->state() == eventos::dataset::State::Insert && !set->modified())
+            return true;
+        if (!runColumnExit())
+            return true;
+        appendRecord();
+        // A grid without a column of its own for new rows starts them in
+        // the first one typed into, as a row change by Tab does.
+        if (newRecordField_.isEmpty() && set->state() == eventos::dataset::State::Insert)
+            for (int c = 0; c < model_->columnCount(); ++c)
+                if (isTypedColumn(c)) {
+                    if (model_->currentRow() >= 0 && c != selected_)
+                        selectCell(model_->currentRow(), c);
+                    break;
+                }
+        return true;
+    }
     case Qt::Key_Down:
         if (plain && !isGridReadOnly() &&
             (set->isEmpty() || model_->currentRow() >= model_->rowCount() - 1)) {

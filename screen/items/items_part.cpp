@@ -79,14 +79,17 @@ void ItemsPart::buildPage(QWidget* page) {
         {ColumnDef::of(QStringLiteral("CDGRTOTAPROD"), QStringLiteral("Tot")),
          ColumnDef::of(QStringLiteral("VRTOTAL"))});
     dbgTotalizacao->setGridReadOnly(true);
-    dbgTotalizacao->setFixedWidth(170);
+    dbgTotalizacao->setFixedWidth(184);
+    // The value takes the rest of the grid: a total of millions shows whole.
+    dbgTotalizacao->horizontalHeader()->setStretchLastSection(true);
     dbgOpcao = new widgets::TDBGrid(tshItens);
     dbgOpcao->setObjectName(QStringLiteral("dbgOpcao"));
     dbgOpcao->setDataSource(&dtsOpcao);
     dbgOpcao->setColumns(
         {ColumnDef::of(QStringLiteral("NROPCAITOREV")), ColumnDef::of(QStringLiteral("VRTOTAL"))});
     dbgOpcao->setGridReadOnly(true);
-    dbgOpcao->setFixedWidth(170);
+    dbgOpcao->setFixedWidth(184);
+    dbgOpcao->horizontalHeader()->setStretchLastSection(true);
     auto* legend = new QHBoxLayout;
     auto* green = new QFrame(tshItens);
     green->setObjectName(QStringLiteral("shpServico"));

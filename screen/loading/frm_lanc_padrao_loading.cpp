@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <utility>
 
 namespace eventos::screen {
@@ -33,6 +34,65 @@ bool hasPendingWork(const DataSet& set) {
 
 // The key fields by which the previous budget is found again after a fetch.
 const QString kRelocateKeys = QStringLiteral("NRORCAEVENTO;CDTPSERVEVEN;CDTIPOEVENTO;QTCONVORCEVE");
+
+// What tells the lines of one budget apart, as the server keys them.
+const QString kItemKeys = QStringLiteral("NRITEMORCEVE");
+const QString kLabourKeys = QStringLiteral("NRTURNO;CDPRODUTO");
+const QString kHallKeys = QStringLiteral("CDSALAOEVEN");
+
+// The line a page's grid stands on, kept across a fetch of the same budget:
+// a command after a refresh (a delete after "Não", after F5) must act on the
+// line the user chose, not on the first. When that line is gone the grid
+// goes to the one that took its place (the next, else the previous), then
+// to the same position. The lines of another budget start at the first.
+class LinePlace {
+  public:
+    LinePlace(const DataSet& lines, const QString& keyFields, const DataSet& header)
+        : keyFields_(keyFields) {
+        const int row = lines.recNo();
+        if (!lines.active() || lines.state() != State::Browse || row < 0 ||
+            !sameBudget(lines, header))
+            return;
+        row_ = row;
+        const QStringList keys = keyFields.split(QLatin1Char(';'));
+        for (const int r : {row, row + 1, row - 1}) {
+            if (r < 0 || r >= lines.recordCount())
+                continue;
+            QVariantList values;
+            for (const QString& key : keys)
+                values << lines.valueAt(r, lines.fieldByName(key).index());
+            candidates_ << values;
+        }
+    }
+    void restore(DataSet& lines) const {
+        if (row_ < 0 || lines.state() != State::Browse || lines.isEmpty())
+            return;
+        for (const QVariantList& values : candidates_)
+            if (lines.locate(keyFields_, values))
+                return;
+        lines.moveTo(std::min(row_, lines.recordCount() - 1));
+    }
+
+  private:
+    static bool sameBudget(const DataSet& lines, const DataSet& header) {
+        for (const char* field : {"CDFILIAL", "NRORCAEVENTO", "NRSEQORCAEVE"})
+            if (fieldText(lines, field).trimmed() != fieldText(header, field).trimmed())
+                return false;
+        return true;
+    }
+    QString keyFields_;
+    QList<QVariantList> candidates_; // the line, the next, the previous
+    int row_ = -1;
+};
+
+// The stored lines of the budget on screen in place of those shown, the grid
+// kept on its line.
+void reload(DataSet& lines, const DataPacket& packet, const QString& keyFields,
+            const DataSet& header) {
+    const LinePlace place(lines, keyFields, header);
+    lines.setData(packet);
+    place.restore(lines);
+}
 
 } // namespace
 
@@ -191,14 +251,14 @@ void TfrmLancPadrao::loadWholeBudget() {
         // confirmed exist only here: the stored ones do not replace them.
         const bool editing = header.isEditing();
         if (!(editing && hasPendingWork(items_.cdsItemOrca))) {
-            items_.cdsItemOrca.setData(itens);
+            reload(items_.cdsItemOrca, itens, kItemKeys, header);
             items_.cdsTotalizacao.setData(totalizacao);
             items_.cdsOpcao.setData(opcao);
         }
         if (!(editing && hasPendingWork(labour_.cdsMaoObra)))
-            labour_.cdsMaoObra.setData(maoObra);
+            reload(labour_.cdsMaoObra, maoObra, kLabourKeys, header);
         if (!(editing && hasPendingWork(halls_.cdsSalao)))
-            halls_.cdsSalao.setData(salao);
+            reload(halls_.cdsSalao, salao, kHallKeys, header);
         halls_.cdsSalaoAux.copyFrom(halls_.cdsSalao);
     }
     // Both work copies of lines and labour made once, with the totals.
@@ -212,7 +272,7 @@ void TfrmLancPadrao::loadLabour() {
         packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
                                    fieldText(header, "NRSEQORCAEVE")),
                  0);
-    labour_.cdsMaoObra.setData(maoObra);
+    reload(labour_.cdsMaoObra, maoObra, kLabourKeys, header);
     labour_.cdsMaoObraAfterPost();
 }
 
@@ -223,7 +283,7 @@ void TfrmLancPadrao::loadHalls() {
         packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
                                    fieldText(header, "NRSEQORCAEVE")),
                  4);
-    halls_.cdsSalao.setData(salao);
+    reload(halls_.cdsSalao, salao, kHallKeys, header);
     halls_.cdsSalaoAux.copyFrom(halls_.cdsSalao);
 }
 

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -772,6 +773,40 @@ TEST_F(ItemsTest, EveryPostRebuildsBothSummaries) {
     EXPECT_EQ((QStringList{"129.06", "36.81"}), column(items().cdsOpcao, "VRTOTAL"));
     EXPECT_EQ(grid()->model()->rowCount(), 3);
     EXPECT_EQ(items().dbgOpcao->model()->rowCount(), 2);
+}
+
+// The sums per group and per option show a budget's large totals whole
+// ("1.234.567,89"), not cut to "1.234..." in a column narrower than its grid.
+TEST_F(ItemsTest, TheSumGridsShowLargeTotalsWhole) {
+    openItems("0000000001");
+    frm->resize(1280, 800);
+    frm->show();
+    QCoreApplication::processEvents();
+    lines().locate("NRITEMORCEVE", {"0000000002"});
+    lines().edit();
+    setLine("QTITEMORCEVE", 1234567.0); // x 1,01 - 0,50 in option 2, group 002
+    lines().post();
+    QCoreApplication::processEvents();
+    for (TDBGrid* g : {items().dbgTotalizacao, items().dbgOpcao}) {
+        const int value = g->dataModel()->columnOfField(QStringLiteral("VRTOTAL"));
+        ASSERT_GE(value, 0);
+        int widest = 0;
+        QString shown;
+        for (int r = 0; r < g->model()->rowCount(); ++r) {
+            const QString text = g->model()->index(r, value).data().toString();
+            const int w = g->fontMetrics().horizontalAdvance(text);
+            if (w > widest) {
+                widest = w;
+                shown = text;
+            }
+        }
+        ASSERT_TRUE(shown.startsWith(QStringLiteral("1.24")) && shown.size() == 12)
+            << g->objectName().toStdString() << " " << shown.toStdString();
+        // The cell's text margins on both sides, as the grid's style draws them.
+        EXPECT_GE(g->columnWidth(value), widest + 8)
+            << g->objectName().toStdString() << " " << shown.toStdString();
+        EXPECT_EQ(0, g->horizontalScrollBar()->maximum()) << g->objectName().toStdString();
+    }
 }
 
 // The sums kept post by post against a rebuild over every line of the budget

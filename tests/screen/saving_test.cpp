@@ -1403,3 +1403,197 @@ TEST_F(KeepingTest, DeletingABudgetWhoseLinesAnotherUserAddedIsRefused) {
     EXPECT_EQ(QStringLiteral("0000000001"), current("NRORCAEVENTO"));
     EXPECT_EQ(0, pendingChanges());
 }
+
+// --- the grids' cursor across a fetch of the budget ---------------------------------------
+
+namespace {
+
+// A line's key as the server tells the lines of a budget apart.
+QString lineKeyText(const DataSet& set, const QStringList& keyFields, int row) {
+    QStringList parts;
+    for (const QString& f : keyFields)
+        parts << set.valueAt(row, set.fieldByName(f).index()).toString().trimmed();
+    return parts.join(QLatin1Char('/'));
+}
+QStringList lineKeys(const DataSet& set, const QStringList& keyFields) {
+    QStringList out;
+    for (int r = 0; r < set.rowCount(); ++r)
+        out << lineKeyText(set, keyFields, r);
+    return out;
+}
+QString currentLineKey(const DataSet& set, const QStringList& keyFields) {
+    return set.recNo() < 0 ? QString() : lineKeyText(set, keyFields, set.recNo());
+}
+// The same keys of the lines the database holds for a budget of branch 0001.
+QStringList storedLineKeys(const char* table, const QStringList& keyFields, const QString& nr) {
+    QStringList out;
+    for (const QVariantList& r :
+         rows(QStringLiteral("SELECT %1 FROM %2 WHERE CDFILIAL = '0001' AND NRORCAEVENTO = ?")
+                  .arg(keyFields.join(QStringLiteral(", ")), QString::fromLatin1(table)),
+              {nr})) {
+        QStringList parts;
+        for (const QVariant& v : r)
+            parts << v.toString().trimmed();
+        out << parts.join(QLatin1Char('/'));
+    }
+    out.sort();
+    return out;
+}
+QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+struct LinePage {
+    const char* name;
+    std::function<QWidget*(TfrmLancPadrao&)> page;
+    std::function<eventos::widgets::TDBGrid*(TfrmLancPadrao&)> grid;
+    std::function<DataSet&(TfrmLancPadrao&)> set;
+    QStringList keys;
+    const char* table;
+};
+
+const LinePage kItensPage{"product lines", [](auto& f) { return f.items().tshItens; },
+                          [](auto& f) { return f.items().dbgItensOrca; },
+                          [](auto& f) -> DataSet& { return f.items().cdsItemOrca; },
+                          {QStringLiteral("NRITEMORCEVE")}, "ITEMORCAEVENTO"};
+const LinePage kMaoObraPage{"labour lines", [](auto& f) { return f.labour().tshMaoObra; },
+                            [](auto& f) { return f.labour().dbgMaoObra; },
+                            [](auto& f) -> DataSet& { return f.labour().cdsMaoObra; },
+                            {QStringLiteral("NRTURNO"), QStringLiteral("CDPRODUTO")},
+                            "MAOOBRAORCAEVE"};
+const LinePage kDadosAdicPage{"hall lines", [](auto& f) { return f.halls().tshDadosAdic; },
+                              [](auto& f) { return f.halls().dbgSalao; },
+                              [](auto& f) -> DataSet& { return f.halls().cdsSalao; },
+                              {QStringLiteral("CDSALAOEVEN")}, "SALAOORCAEVE"};
+
+class CursorTest : public SavingTest {
+  protected:
+    // Budget 0000000001 on the page, the user gone down its grid to the line.
+    void standOn(const LinePage& p, int line) {
+        showPage(frm->tshFolhaDados);
+        goTo("0000000001");
+        showPage(p.page(*frm));
+        auto* grid = p.grid(*frm);
+        moveFocusTo(grid);
+        activate();
+        for (int i = 0; i < line; ++i)
+            QTest::keyClick(grid, Qt::Key_Down);
+        ASSERT_EQ(line, p.set(*frm).recNo()) << p.name;
+        ASSERT_EQ(line, grid->currentIndex().row()) << p.name;
+    }
+    // The grid shows the line as current, and so does its set.
+    ::testing::AssertionResult standsOn(const LinePage& p, const QString& key) {
+        const DataSet& set = p.set(*frm);
+        const QString at = currentLineKey(set, p.keys);
+        const int row = lineKeys(set, p.keys).indexOf(key);
+        const int gridRow = p.grid(*frm)->currentIndex().row();
+        if (at == key && gridRow == row)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << p.name << ": expected on " << key.toStdString() << " (row " << row
+               << "), the set is on " << at.toStdString() << ", the grid on row " << gridRow;
+    }
+};
+
+} // namespace
+
+// The user stands on a line and asks to delete it: "Não" fetches the budget
+// again and F5 does too, each time with the grid still on that line, so that
+// the next delete removes the line the user chose and no other; after it the
+// grid stands on the line that took its place (the one before, for the last).
+// Showing another page and coming back leaves the grid where it was as well.
+TEST_F(CursorTest, FetchingTheBudgetAgainKeepsEachGridOnItsLine) {
+    const QString nr = QStringLiteral("0000000001");
+    struct {
+        LinePage p;
+        int line;
+        std::function<void()> remove; // the screen's delete command
+    } cases[] = {
+        // Ctrl+Del in the product grid is the screen's Excluir.
+        {kItensPage, 1,
+         [this] {
+             QTest::keyClick(frm->items().dbgItensOrca, Qt::Key_Delete, Qt::ControlModifier);
+         }},
+        {kMaoObraPage, 1, [this] { remove(); }},
+        {kDadosAdicPage, 1, [this] { remove(); }},
+    };
+    for (const auto& c : cases) {
+        const LinePage& p = c.p;
+        standOn(p, c.line);
+        if (HasFatalFailure())
+            return;
+        const QStringList before = lineKeys(p.set(*frm), p.keys);
+        const QString chosen = before.at(c.line);
+
+        ui().expectQuestion(kExcl, mrNo);
+        c.remove();
+        ui().verify();
+        EXPECT_TRUE(standsOn(p, chosen)) << "after No";
+
+        QTest::keyClick(p.grid(*frm), Qt::Key_F5);
+        EXPECT_TRUE(standsOn(p, chosen)) << "after F5";
+
+        showPage(frm->tshFormulario);
+        showPage(p.page(*frm));
+        EXPECT_TRUE(standsOn(p, chosen)) << "after another page";
+
+        ui().expectQuestion(kExcl, mrYes);
+        c.remove();
+        ui().verify();
+        expectNoErrors();
+        QStringList after = before;
+        after.removeAt(c.line);
+        auto text = [](const QStringList& keys) { return keys.join(' ').toStdString(); };
+        EXPECT_EQ(text(sorted(after)), text(storedLineKeys(p.table, p.keys, nr))) << p.name;
+        EXPECT_EQ(text(after), text(lineKeys(p.set(*frm), p.keys))) << p.name;
+        const QString neighbour = before.value(c.line + 1, before.value(c.line - 1));
+        EXPECT_TRUE(standsOn(p, neighbour)) << "after the deletion";
+        EXPECT_EQ(0, pendingChanges()) << p.name;
+    }
+}
+
+// A line another user removed meanwhile: F5 puts the grid on the line that
+// took its place, or on the one before when it was the last; another budget
+// starts on its first line.
+TEST_F(CursorTest, FetchingTheBudgetAgainFindsTheNeighbourOfALineGone) {
+    struct {
+        const char* numero;
+        int line;      // where the user stands, of three lines
+        int neighbour; // where the grid is after the line is gone
+    } cases[] = {{"0000000021", 1, 2}, {"0000000022", 2, 1}};
+    for (const auto& c : cases) {
+        const QString nr = QString::fromLatin1(c.numero);
+        StoredBudget b;
+        b.numero = nr;
+        b.titulo = QStringLiteral("Três linhas");
+        for (int n = 1; n <= 3; ++n)
+            b.itens.append({LiveServer::productCode(n), double(n), 5.0 * n, 0, 0, "001", ""});
+        server_->store(b);
+        showPage(frm->tshFolhaDados);
+        frm->sbtVerificar->trigger();
+        goTo(c.numero);
+        showPage(frm->items().tshItens);
+        moveFocusTo(frm->items().dbgItensOrca);
+        activate();
+        for (int i = 0; i < c.line; ++i)
+            QTest::keyClick(frm->items().dbgItensOrca, Qt::Key_Down);
+        const LinePage& p = kItensPage;
+        const QStringList before = lineKeys(items(), p.keys);
+        ASSERT_EQ(3, before.size()) << c.numero;
+        ASSERT_TRUE(standsOn(p, before.at(c.line))) << c.numero;
+
+        server_->exec(QStringLiteral("DELETE FROM ITEMORCAEVENTO WHERE CDFILIAL = '0001' AND "
+                                     "NRORCAEVENTO = ? AND NRITEMORCEVE = ?"),
+                      {nr, before.at(c.line)});
+        QTest::keyClick(p.grid(*frm), Qt::Key_F5);
+        expectNoErrors();
+        ASSERT_EQ(2, items().recordCount()) << c.numero;
+        EXPECT_TRUE(standsOn(p, before.at(c.neighbour))) << c.numero;
+    }
+
+    showPage(frm->tshFolhaDados);
+    goTo("0000000001");
+    showPage(frm->items().tshItens);
+    EXPECT_EQ(0, items().recNo());
+}

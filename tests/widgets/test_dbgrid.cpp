@@ -162,6 +162,37 @@ TEST_F(Grid, DownOnTheLastRowAppendsAndUpDropsTheUntouchedNewRecord) {
     EXPECT_TRUE(set->locate("CODIGO", {"007"}));
 }
 
+// Typing line after line with Tab: past the last column of the last row Tab
+// starts a new row, as Down there does, instead of going round to the first
+// row (whose code the next keys would overwrite); Shift+Tab stops at the
+// first cell.
+TEST_F(Grid, TabPastTheLastCellStartsANewRowAndShiftTabStopsAtTheFirst) {
+    goTo(4, "VALOR");
+    type("9");
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Tab);
+    EXPECT_EQ(State::Insert, set->state());
+    EXPECT_EQ(6, grid->model()->rowCount());
+    EXPECT_EQ(5, grid->currentIndex().row());
+    EXPECT_EQ("CODIGO", grid->selectedField());
+    EXPECT_EQ("9,00", grid->model()->index(4, 2).data().toString()); // the row left was posted
+    QTest::keyClick(grid.get(), Qt::Key_Up); // the untouched new row goes
+    EXPECT_EQ(5, grid->model()->rowCount());
+
+    goTo(4, "VALOR");
+    QTest::keyClick(grid.get(), Qt::Key_Tab); // nothing typed: a new row too
+    EXPECT_EQ(6, grid->model()->rowCount());
+    EXPECT_EQ(5, grid->currentIndex().row());
+    QTest::keyClick(grid.get(), Qt::Key_Tab); // and not a second one
+    EXPECT_EQ(6, grid->model()->rowCount());
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+
+    goTo(0, "CODIGO");
+    QTest::keyClick(grid.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(0, grid->currentIndex().row());
+    EXPECT_EQ("CODIGO", grid->selectedField());
+    EXPECT_EQ(State::Browse, set->state());
+}
+
 TEST_F(Grid, GridTextGivesTheEditorTextOrTheTextAKeyExtends) {
     goTo(0, "VALOR");
     // A closed cell: the field's text; a typed key would replace it.
