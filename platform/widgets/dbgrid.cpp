@@ -4,6 +4,7 @@
 #include "platform/client/editmask.h"
 #include "platform/client/uiservices.h"
 #include "platform/widgets/focus.h"
+#include "platform/widgets/textlimit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -29,10 +30,7 @@ using eventos::dataset::Field;
 namespace {
 
 bool isTextKey(const QKeyEvent* e) {
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    const QString t = e->text();
-    return !t.isEmpty() && t.at(0).isPrint();
+    return typesCharacter(e);
 }
 
 bool changesText(const QKeyEvent* e) {
@@ -76,7 +74,7 @@ class GridDelegate : public QStyledItemDelegate {
         if (Field* f = grid_->model_->fieldAt(index.column())) {
             if (f->type() == eventos::dataset::FieldType::String ||
                 f->type() == eventos::dataset::FieldType::Fixed)
-                edit->setMaxLength(std::max(1, f->size()));
+                setCharacterLimit(edit, std::max(1, f->size()));
             const QString mask = col.typingMask.isEmpty() ? f->editMask : col.typingMask;
             if (!mask.isEmpty()) {
                 // The code takes its mask's shape as it is typed, as the
@@ -262,8 +260,15 @@ class GridDelegate : public QStyledItemDelegate {
             return false;
         }
         if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // A message box or menu over the window takes the focus without
+            // the user leaving the cell: the editor stays open with what was
+            // typed (the view would commit it, a refused text giving a second
+            // message over the first, and close it, dropping the text).
+            if (!isLeavingControl(reason))
+                return false;
             const bool handled = QStyledItemDelegate::eventFilter(object, event);
-            grid_->leaveGrid(static_cast<QFocusEvent*>(event)->reason());
+            grid_->leaveGrid(reason);
             return handled;
         }
         return QStyledItemDelegate::eventFilter(object, event);
@@ -481,9 +486,9 @@ bool isCtrlDelete(const QKeyEvent* e) {
 bool TDBGrid::dropsInNumberCell(const QKeyEvent* event) const {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
-    const QString t = event->text();
-    if (t.size() != 1 || !t.at(0).isPrint())
+    if (!typesCharacter(event))
         return false;
+    const QString t = event->text();
     const QChar c = t.at(0);
     if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') ||
         c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+'))

@@ -6,6 +6,7 @@
 #include "widgets_test_support.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -795,4 +796,26 @@ TEST(GridInPages, ControlTabMovesToTheNextPageAndControlShiftTabToThePrevious) {
         // The grid's own row stays where it was.
         EXPECT_EQ(0, set->recNo()) << c.key;
     }
+}
+
+// The cell editor holds a text field to its size in characters, as the
+// database counts them: an emoji is one.
+TEST_F(Grid, TheCellEditorCountsCharactersTypedAndPasted) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    goTo(0, "NOME");
+    typeCharacters(QString(29, 'a') + emoji + "b" + emoji);
+    ASSERT_NE(nullptr, grid->cellEditor());
+    EXPECT_EQ(QString(29, 'a') + emoji, grid->cellEditor()->text());
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
+    EXPECT_EQ(QString(29, 'a') + emoji, value("NOME"));
+
+    goTo(1, "NOME");
+    typeCharacters(emoji);
+    ASSERT_NE(nullptr, grid->cellEditor());
+    EXPECT_EQ(emoji, grid->cellEditor()->text()); // an emoji opens the cell too
+    QApplication::clipboard()->setText(QString(28, 'x') + emoji + emoji);
+    QTest::keyClick(grid->cellEditor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(emoji + QString(28, 'x') + emoji, grid->cellEditor()->text());
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
+    EXPECT_EQ(emoji + QString(28, 'x') + emoji, value("NOME"));
 }
