@@ -4,6 +4,7 @@
 #include "platform/client/editmask.h"
 #include "platform/client/helpers.h"
 #include "platform/widgets/focus.h"
+#include "platform/widgets/textlimit.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -38,10 +39,7 @@ bool changesText(const QKeyEvent* e) {
     default:
         break;
     }
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    const QString t = e->text();
-    return !t.isEmpty() && t.at(0).isPrint();
+    return typesCharacter(e);
 }
 
 } // namespace
@@ -151,13 +149,22 @@ void TDBEdit::setDataField(const QString& fieldName) {
     bind(source_, fieldName, this);
 }
 
+void TDBEdit::setMaxLength(int characters) {
+    setCharacterLimit(this, std::max(1, characters));
+}
+
+int TDBEdit::maxLength() const {
+    const int limit = characterLimit(this);
+    return limit > 0 ? limit : QLineEdit::maxLength();
+}
+
 void TDBEdit::refresh() {
     loading_ = true;
     Field* f = field();
     DataSet* set = f ? &f->dataSet() : nullptr;
     if (f && set->active()) {
         if (f->type() == FieldType::String || f->type() == FieldType::Fixed)
-            setMaxLength(std::max(1, f->size()));
+            setMaxLength(f->size());
         try {
             setText(hasFocus() && set->isEditing() ? f->editText() : f->displayText());
         } catch (const std::exception&) {

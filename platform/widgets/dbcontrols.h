@@ -65,6 +65,11 @@ class TDBEdit : public QLineEdit, public DataLink {
     ~TDBEdit() override;
     void setDataSource(eventos::dataset::DataSource* source);
     void setDataField(const QString& fieldName);
+    // The most characters (Unicode code points, as the field counts them) the
+    // edit holds; these hide QLineEdit's, which count UTF-16 units. A string
+    // field sets its size when bound.
+    void setMaxLength(int characters);
+    int maxLength() const;
     void setUpperCase(bool on) { upperCase_ = on; }
     bool upperCase() const { return upperCase_; }
 

@@ -4,6 +4,7 @@
 #include "platform/client/editmask.h"
 #include "platform/client/uiservices.h"
 #include "platform/widgets/focus.h"
+#include "platform/widgets/textlimit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -29,10 +30,7 @@ using eventos::dataset::Field;
 namespace {
 
 bool isTextKey(const QKeyEvent* e) {
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    const QString t = e->text();
-    return !t.isEmpty() && t.at(0).isPrint();
+    return typesCharacter(e);
 }
 
 bool changesText(const QKeyEvent* e) {
@@ -76,7 +74,7 @@ class GridDelegate : public QStyledItemDelegate {
         if (Field* f = grid_->model_->fieldAt(index.column())) {
             if (f->type() == eventos::dataset::FieldType::String ||
                 f->type() == eventos::dataset::FieldType::Fixed)
-                edit->setMaxLength(std::max(1, f->size()));
+                setCharacterLimit(edit, std::max(1, f->size()));
             const QString mask = col.typingMask.isEmpty() ? f->editMask : col.typingMask;
             if (!mask.isEmpty()) {
                 // The code takes its mask's shape as it is typed, as the
@@ -262,8 +260,15 @@ class GridDelegate : public QStyledItemDelegate {
             return false;
         }
         if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // A message box or menu over the window takes the focus without
+            // the user leaving the cell: the editor stays open with what was
+            // typed (the view would commit it, a refused text giving a second
+            // message over the first, and close it, dropping the text).
+            if (!isLeavingControl(reason))
+                return false;
             const bool handled = QStyledItemDelegate::eventFilter(object, event);
-            grid_->leaveGrid(static_cast<QFocusEvent*>(event)->reason());
+            grid_->leaveGrid(reason);
             return handled;
         }
         return QStyledItemDelegate::eventFilter(object, event);
@@ -481,9 +486,9 @@ bool isCtrlDelete(const QKeyEvent* e) {
 bool TDBGrid::dropsInNumberCell(const QKeyEvent* event) const {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
-    const QString t = event->text();
-    if (t.size() != 1 || !t.at(0).isPrint())
+    if (!typesCharacter(event))
         return false;
+    const QString t = event->text();
     const QChar c = t.at(0);
     if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') ||
         c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+'))
@@ -778,6 +783,40 @@ bool TDBGrid::handleKey(QKeyEvent* e) {
             return true;
         }
         return false;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        // Past the last typed cell of the last row Tab goes on as Down does
+        // there; Shift+Tab stops at the first cell. The view would go round
+        // to the other end of the grid, where the next keys overwrite a line.
+        if (!plain || isGridReadOnly() || set->isEmpty())
+            return false;
+        const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+        const int row = currentIndex().row();
+        const int lastRow = model_->rowCount() - 1;
+        if (row != (back ? 0 : lastRow))
+            return false;
+        for (int c = currentIndex().column() + (back ? -1 : 1); c >= 0 && c < model_->columnCount();
+             c += back ? -1 : 1)
+            if (isTypedColumn(c))
+                return false;
+        if (back)
+            return true;
+        if (set->state() == eventos::dataset::State::Insert && !set->modified())
+            return true;
+        if (!runColumnExit())
+            return true;
+        appendRecord();
+        // A grid without a column of its own for new rows starts them in
+        // the first one typed into, as a row change by Tab does.
+        if (newRecordField_.isEmpty() && set->state() == eventos::dataset::State::Insert)
+            for (int c = 0; c < model_->columnCount(); ++c)
+                if (isTypedColumn(c)) {
+                    if (model_->currentRow() >= 0 && c != selected_)
+                        selectCell(model_->currentRow(), c);
+                    break;
+                }
+        return true;
+    }
     case Qt::Key_Down:
         if (plain && !isGridReadOnly() &&
             (set->isEmpty() || model_->currentRow() >= model_->rowCount() - 1)) {

@@ -200,9 +200,12 @@ bool exportBudgetPdf(const QString& file, const QString& filial, const QString& 
         eventos::client::TNetConnection net;
         net.ServerName = eventos::contracts::kServerModule;
         net.ThrowException = false;
+        // The session's servers, as the screen connects: with a list, one
+        // that cannot be reached hands the call to the next.
         net.BeforeConnect = [](eventos::client::TNetConnection& c) {
             c.Host = eventos::client::WebURL();
             c.Port = eventos::client::WebPort();
+            c.Servers = eventos::client::WebServers();
         };
         net.open();
         eventos::contracts::LancPadraoServer server(net);

@@ -298,3 +298,28 @@ TEST_F(PdfCommand, AnUnknownBudgetOrAServerOutOfReachEndsWithAMessageAndNoFile) 
 }
 
 } // namespace
+
+namespace {
+
+// With a list of servers the command goes on to the next one the first
+// cannot be reached at, as the screen does: a desk whose first server is
+// down still prints.
+TEST_F(PdfCommand, AServerListGoesOnToTheNextServerWhenTheFirstIsDown) {
+    ServerProcess gone;
+    gone.start(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("gone.db")), false);
+    const int closedPort = gone.port();
+    gone.stop();
+    const QString file = dir.filePath(QStringLiteral("lista.pdf"));
+    const Outcome r = run({QStringLiteral("--server"),
+                           QStringLiteral("127.0.0.1:%1,127.0.0.1:%2")
+                               .arg(closedPort)
+                               .arg(server.port()),
+                           QStringLiteral("--database"), QStringLiteral("sqlite:") + dbFile,
+                           QStringLiteral("--pdf"), file, QStringLiteral("--budget"),
+                           QStringLiteral("1/1")});
+    EXPECT_EQ(0, r.exitCode) << r.err.toStdString();
+    ASSERT_TRUE(QFile::exists(file)) << r.err.toStdString();
+    EXPECT_TRUE(pages(file).join(QString()).contains(QStringLiteral("0001/0000000001")));
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 
 #include "platform/client/abort.h"
 #include "platform/client/messages.h"
+#include "platform/dataset/packet.h"
+#include "tests/support/keys.h"
 
 using namespace eventos::testing;
 using eventos::client::mrFirstCaption;
@@ -272,6 +274,26 @@ TEST_F(OpenHeaderTest, AStoredGuestCountWithDecimalsPosts) {
     EXPECT_TRUE(postHeader());
     EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
     EXPECT_DOUBLE_EQ(150.5, list().fieldByName(QStringLiteral("QTCONVORCEVE")).asFloat());
+}
+
+// The title holds 100 characters as the database counts them: typed with an
+// emoji last, it is confirmed whole; the key after it is refused.
+TEST_F(OpenHeaderTest, ATitleOfAHundredCharactersWithAnEmojiIsStoredWhole) {
+    const QString title = QString(99, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80");
+    goTo("0000000007");
+    showPage(frm->tshFormulario);
+    moveFocusTo(h().dbeTitulo);
+    h().dbeTitulo->selectAll();
+    typeCharacters(title + "b");
+    EXPECT_EQ(title, h().dbeTitulo->text());
+    frm->sbtConfirmar->trigger();
+    EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
+    const QList<QVariantList> stored =
+        storedRows(QStringLiteral("SELECT DSTITUORCEVE FROM ORCAEVENTO WHERE CDFILIAL = '0001' "
+                                  "AND NRORCAEVENTO = '0000000007'"));
+    ASSERT_EQ(1, stored.size());
+    EXPECT_EQ(title, stored[0].value(0).toString());
+    EXPECT_EQ(100, eventos::dataset::textLength(stored[0].value(0).toString()));
 }
 
 // The post reports the first thing missing, one at a time, each on its page

@@ -1282,3 +1282,30 @@ TEST_F(ItemsTest, NumbersTypedInACellReadAsMeantWithOneMessageAtMost) {
         lines().cancel();
     }
 }
+
+// Confirmar with "1.5" still in the open quantity cell: one message, nothing
+// stored, and the cell keeps what was typed for the user to correct.
+TEST_F(ItemsTest, ConfirmingWithARefusedNumberInTheOpenCellSaysSoOnce) {
+    openItems("0000000001");
+    lines().first();
+    goToCell(0, "QTITEMORCEVE");
+    type(QStringLiteral("1.5"));
+    ASSERT_NE(nullptr, grid()->cellEditor());
+    ui().expectError(eventos::client::TextMatch::containing(
+        QStringLiteral("\"1.5\" não é um número: o ponto separa os milhares")));
+    frm->sbtConfirmar->trigger();
+    QCoreApplication::processEvents();
+    ui().verify();
+    // The message box over the window takes the focus from the cell editor.
+    QWidget box;
+    box.show();
+    QApplication::setActiveWindow(&box);
+    box.setFocus(Qt::ActiveWindowFocusReason);
+    QCoreApplication::processEvents();
+    box.close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui().errors().size() <= 1) << ui().errors().join(" | ").toStdString();
+    EXPECT_NE(State::Browse, list().state());
+    ASSERT_NE(nullptr, grid()->cellEditor());
+    EXPECT_EQ(QStringLiteral("1.5"), grid()->cellEditor()->text());
+}

@@ -2,10 +2,12 @@
 // into as a user would.
 #include "platform/client/abort.h"
 #include "platform/client/scripted_ui.h"
+#include "platform/dataset/packet.h"
 #include "platform/widgets/dbcontrols.h"
 #include "platform/widgets/dbgrid.h"
 #include "widgets_test_support.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -107,6 +109,105 @@ TEST_F(BoundEdit, UpperCaseEditStoresUpperCaseWithinTheFieldSize) {
     EXPECT_EQ("ABC", edit->text());
     other->setFocus();
     EXPECT_EQ("ABC", set->fieldByName("CODIGO").asString());
+}
+
+namespace {
+
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+
+// A title of at most 100 characters, counted as the database counts them.
+class TitleEdit : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app();
+        set = std::make_unique<DataSet>(
+            "cdsTitulo", QList<FieldDef>{FieldDef::string("TITULO", 100, "Título")});
+        set->createDataSet();
+        set->append();
+        set->post();
+        src = std::make_unique<DataSource>(set.get());
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        edit = new TDBEdit(window.get());
+        edit->setDataSource(src.get());
+        edit->setDataField("TITULO");
+        other = new QLineEdit(window.get());
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        showActive(window.get());
+        edit->setFocus();
+        QApplication::processEvents();
+    }
+    QString stored() {
+        other->setFocus();
+        QApplication::processEvents();
+        return set->fieldByName("TITULO").asString();
+    }
+    std::unique_ptr<DataSet> set;
+    std::unique_ptr<DataSource> src;
+    std::unique_ptr<QWidget> window;
+    TDBEdit* edit = nullptr;
+    QLineEdit* other = nullptr;
+};
+
+} // namespace
+
+TEST_F(TitleEdit, AHundredCharactersWithAnEmojiAreTypedWholeAndTheNextIsRefused) {
+    EXPECT_EQ(100, edit->maxLength());
+    typeCharacters(QString(99, 'a') + kEmoji);
+    EXPECT_EQ(QString(99, 'a') + kEmoji, edit->text());
+    QSignalSpy edits(edit, &QLineEdit::textEdited);
+    typeCharacters("b" + kEmoji);
+    EXPECT_EQ(QString(99, 'a') + kEmoji, edit->text());
+    EXPECT_EQ(0, edits.count()); // a refused key changes nothing
+    const QString title = stored();
+    EXPECT_EQ(QString(99, 'a') + kEmoji, title);
+    EXPECT_EQ(100, eventos::dataset::textLength(title));
+    // A selected character makes room for one more.
+    edit->setFocus();
+    edit->setSelection(0, 1);
+    typeCharacters(kEmoji);
+    EXPECT_EQ(kEmoji + QString(98, 'a') + kEmoji, edit->text());
+}
+
+TEST_F(TitleEdit, APastedOrSetTextKeepsWhatFitsCutAtACharacterBoundary) {
+    struct Case {
+        const char* name;
+        QString before;
+        int cursor;
+        QString pasted;
+        QString after;
+    };
+    const QString e2 = kEmoji + kEmoji;
+    const QList<Case> cases = {
+        {"an emoji as the last character", QString(99, 'a'), 99, kEmoji + "x",
+         QString(99, 'a') + kEmoji},
+        {"no half emoji at the limit", QString(99, 'a'), 99, "x" + kEmoji, QString(99, 'a') + "x"},
+        {"emojis into the middle", QString(90, 'a'), 10, e2.repeated(10),
+         QString(10, 'a') + e2.repeated(5) + QString(80, 'a')},
+        {"over a selection", QString(100, 'a'), 100, e2, QString(99, 'a') + kEmoji},
+        {"into a full title", QString(99, 'a') + kEmoji, 0, "xyz", QString(99, 'a') + kEmoji},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        edit->insert(c.before);
+        if (QString(c.name) == "over a selection")
+            edit->setSelection(99, 1);
+        else
+            edit->setCursorPosition(c.cursor);
+        QApplication::clipboard()->setText(c.pasted);
+        QSignalSpy edits(edit, &QLineEdit::textEdited);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.after, edit->text());
+        EXPECT_EQ(c.after == c.before ? 0 : 1, edits.count()); // no change when nothing fits
+        EXPECT_EQ(c.after, stored());
+    }
+    // A text set by the program is held to the limit too.
+    edit->setText(QString(99, 'b') + e2);
+    EXPECT_EQ(QString(99, 'b') + kEmoji, edit->text());
 }
 
 TEST_F(BoundEdit, AFailingExitCheckKeepsTheFocusInTheEdit) {

@@ -6,6 +6,7 @@
 #include "widgets_test_support.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -160,6 +161,37 @@ TEST_F(Grid, DownOnTheLastRowAppendsAndUpDropsTheUntouchedNewRecord) {
     EXPECT_EQ(State::Browse, set->state());
     EXPECT_EQ(6, set->recordCount());
     EXPECT_TRUE(set->locate("CODIGO", {"007"}));
+}
+
+// Typing line after line with Tab: past the last column of the last row Tab
+// starts a new row, as Down there does, instead of going round to the first
+// row (whose code the next keys would overwrite); Shift+Tab stops at the
+// first cell.
+TEST_F(Grid, TabPastTheLastCellStartsANewRowAndShiftTabStopsAtTheFirst) {
+    goTo(4, "VALOR");
+    type("9");
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Tab);
+    EXPECT_EQ(State::Insert, set->state());
+    EXPECT_EQ(6, grid->model()->rowCount());
+    EXPECT_EQ(5, grid->currentIndex().row());
+    EXPECT_EQ("CODIGO", grid->selectedField());
+    EXPECT_EQ("9,00", grid->model()->index(4, 2).data().toString()); // the row left was posted
+    QTest::keyClick(grid.get(), Qt::Key_Up); // the untouched new row goes
+    EXPECT_EQ(5, grid->model()->rowCount());
+
+    goTo(4, "VALOR");
+    QTest::keyClick(grid.get(), Qt::Key_Tab); // nothing typed: a new row too
+    EXPECT_EQ(6, grid->model()->rowCount());
+    EXPECT_EQ(5, grid->currentIndex().row());
+    QTest::keyClick(grid.get(), Qt::Key_Tab); // and not a second one
+    EXPECT_EQ(6, grid->model()->rowCount());
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+
+    goTo(0, "CODIGO");
+    QTest::keyClick(grid.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(0, grid->currentIndex().row());
+    EXPECT_EQ("CODIGO", grid->selectedField());
+    EXPECT_EQ(State::Browse, set->state());
 }
 
 TEST_F(Grid, GridTextGivesTheEditorTextOrTheTextAKeyExtends) {
@@ -764,4 +796,26 @@ TEST(GridInPages, ControlTabMovesToTheNextPageAndControlShiftTabToThePrevious) {
         // The grid's own row stays where it was.
         EXPECT_EQ(0, set->recNo()) << c.key;
     }
+}
+
+// The cell editor holds a text field to its size in characters, as the
+// database counts them: an emoji is one.
+TEST_F(Grid, TheCellEditorCountsCharactersTypedAndPasted) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    goTo(0, "NOME");
+    typeCharacters(QString(29, 'a') + emoji + "b" + emoji);
+    ASSERT_NE(nullptr, grid->cellEditor());
+    EXPECT_EQ(QString(29, 'a') + emoji, grid->cellEditor()->text());
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
+    EXPECT_EQ(QString(29, 'a') + emoji, value("NOME"));
+
+    goTo(1, "NOME");
+    typeCharacters(emoji);
+    ASSERT_NE(nullptr, grid->cellEditor());
+    EXPECT_EQ(emoji, grid->cellEditor()->text()); // an emoji opens the cell too
+    QApplication::clipboard()->setText(QString(28, 'x') + emoji + emoji);
+    QTest::keyClick(grid->cellEditor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(emoji + QString(28, 'x') + emoji, grid->cellEditor()->text());
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
+    EXPECT_EQ(emoji + QString(28, 'x') + emoji, value("NOME"));
 }

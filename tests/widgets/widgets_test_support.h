@@ -2,6 +2,7 @@
 // What the widget tests share: one QApplication for the test program and a
 // small record set of codes and names to pick from.
 #include "platform/dataset/dataset.h"
+#include "tests/support/keys.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -79,5 +80,7 @@ inline void showActive(QWidget* w) {
     w->activateWindow();
     QApplication::processEvents();
 }
+
+using eventos::testing::typeCharacters;
 
 } // namespace eventos::widgets::testing
