@@ -7,7 +7,7 @@ CMAKE_GENERATOR ?= Ninja
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = fuzz_packet fuzz_jsonrpc fuzz_applier
+FUZZ_TARGETS = fuzz_packet fuzz_jsonrpc fuzz_applier fuzz_http
 
 .PHONY: all deps configure build run test bench clean format test-sanitize fuzz package
 
@@ -53,7 +53,8 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 # Each libFuzzer target for FUZZ_SECONDS, from its committed seeds
-# (fuzz/corpus/TARGET) plus what earlier runs found (FUZZ_BUILD/corpus/TARGET).
+# (fuzz/corpus/TARGET) plus what earlier runs found (FUZZ_BUILD/corpus/TARGET),
+# with fuzz/TARGET.dict as its dictionary when there is one, else fuzz/json.dict.
 # A crash, leak or sanitizer finding stops the run; the input that caused it
 # is left in FUZZ_BUILD/artifacts/TARGET/.
 fuzz:
@@ -70,7 +71,8 @@ fuzz:
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(FUZZ_BUILD)/bin/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
-	    -max_len=65536 -print_final_stats=1 -dict=fuzz/json.dict \
+	    -max_len=65536 -print_final_stats=1 \
+	    -dict=$$(if [ -f fuzz/$$t.dict ]; then echo fuzz/$$t.dict; else echo fuzz/json.dict; fi) \
 	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t/ \
 	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done

@@ -7,10 +7,15 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
 
 namespace eventos::server {
 
 namespace {
+
+// The longest key of the budget's tables (labour: budget, shift, product).
+constexpr qsizetype kMaxKeyColumns = 5;
 
 const QStringList kBudgetKey = {QStringLiteral("CDFILIAL"), QStringLiteral("NRORCAEVENTO"),
                                 QStringLiteral("NRSEQORCAEVE")};
@@ -119,7 +124,21 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 struct FieldMap {
     QList<int> column;       // per packet field
     QStringList packetNames; // upper case, per packet field
+    // Resolved once per packet, so that no row looks a value up by name.
+    QList<int> keyColumns;  // column of each of def.keys
+    quint64 keyMask = 0;    // the key's columns
+    quint64 carried = 0;    // the stored columns the packet carries
+    int product = -1;       // column CDPRODUTO
+    int tree = -1;          // packet field CDARVPROD (a display field)
+    int kept = -1;          // column def.serverKept
 };
+
+int columnIndex(const TableDef& def, const QString& name) {
+    for (int i = 0; i < def.columns.size(); ++i)
+        if (def.columns[i].name == name)
+            return i;
+    return -1;
+}
 
 FieldMap mapFields(const TableDef& def, const dataset::ChangePacket& packet) {
     FieldMap m;
@@ -147,12 +166,26 @@ FieldMap mapFields(const TableDef& def, const dataset::ChangePacket& packet) {
             badParams(
                 QStringLiteral("O pacote de %1 não traz o campo-chave \"%2\"; nada foi gravado.")
                     .arg(def.description, key));
+    // The budget's tables have at most 24 columns and 5 key fields.
+    if (def.columns.size() > 64 || def.keys.size() > kMaxKeyColumns)
+        throw std::logic_error("tabela larga demais para o aplicador de pacotes");
+    for (const QString& key : def.keys) {
+        const int c = columnIndex(def, key);
+        m.keyColumns.append(c);
+        m.keyMask |= quint64(1) << c;
+    }
+    for (int c : std::as_const(m.column))
+        if (c >= 0)
+            m.carried |= quint64(1) << c;
+    m.product = columnIndex(def, QStringLiteral("CDPRODUTO"));
+    m.tree = int(m.packetNames.indexOf(QStringLiteral("CDARVPROD")));
+    if (!def.serverKept.isEmpty())
+        m.kept = columnIndex(def, def.serverKept);
     return m;
 }
 
-// One side (old or new) of a change, every value in the form of its column.
-FieldValues readValues(const TableDef& def, const FieldMap& m, const dataset::Row& row,
-                       const char* side) {
+void requireWidth(const TableDef& def, const FieldMap& m, const dataset::Row& row,
+                  const char* side) {
     if (row.size() != m.column.size())
         badParams(QStringLiteral("Um registro do pacote de %1 tem %2 valores em \"%3\" para %4 "
                                  "campos; nada foi gravado.")
@@ -160,80 +193,154 @@ FieldValues readValues(const TableDef& def, const FieldMap& m, const dataset::Ro
                       .arg(row.size())
                       .arg(QLatin1String(side))
                       .arg(m.column.size()));
+}
+
+// A packet's value in the form of its column.
+QVariant columnValue(const TableDef& def, const dataset::PacketField& field, const QVariant& raw) {
+    // Cutting a text to fit would store something else than was typed.
+    if (!raw.isNull() && (field.type == FieldType::String || field.type == FieldType::Fixed) &&
+        raw.typeId() == QMetaType::QString) {
+        const QString text = raw.toString();
+        // In characters, as the database counts them (not UTF-16 units).
+        if (text.size() > field.size && dataset::textLength(text) > field.size &&
+            !text.mid(dataset::leftChars(text, field.size).size()).trimmed().isEmpty())
+            refuse(QStringLiteral(
+                       "O campo %1 (%2) aceita no máximo %3 caracteres; nada foi gravado.")
+                       .arg(field.name, def.description)
+                       .arg(field.size));
+    }
+    return dataset::coerceValue(raw, field);
+}
+
+// One side (old or new) of a change, every value in the form of its column.
+FieldValues readValues(const TableDef& def, const FieldMap& m, const dataset::Row& row,
+                       const char* side) {
+    requireWidth(def, m, row, side);
     FieldValues v;
     v.reserve(row.size()); // one allocation per record, not one per growth
     for (int i = 0; i < row.size(); ++i) {
         const int col = m.column[i];
-        if (col < 0) {
+        if (col < 0)
             v.insert(m.packetNames[i], row[i]);
-            continue;
-        }
-        const auto& field = def.columns[col];
-        const QVariant& raw = row[i];
-        // Cutting a text to fit would store something else than was typed.
-        if (!raw.isNull() && (field.type == FieldType::String || field.type == FieldType::Fixed) &&
-            raw.typeId() == QMetaType::QString) {
-            const QString text = raw.toString();
-            // In characters, as the database counts them (not UTF-16 units).
-            if (text.size() > field.size && dataset::textLength(text) > field.size &&
-                !text.mid(dataset::leftChars(text, field.size).size()).trimmed().isEmpty())
-                refuse(QStringLiteral(
-                           "O campo %1 (%2) aceita no máximo %3 caracteres; nada foi gravado.")
-                           .arg(field.name, def.description)
-                           .arg(field.size));
-        }
-        v.insert(field.name, dataset::coerceValue(raw, field));
+        else
+            v.insert(def.columns[col].name, columnValue(def, def.columns[col], row[i]));
     }
     return v;
 }
 
-QString keyText(const TableDef& def, const FieldValues& v) {
+// One side of a change by position: a value per column of the table (null
+// where the packet has none), which columns it carries, and the packet's own
+// values for the display fields.
+struct Record {
+    QVariantList values;
+    quint64 has = 0;
+    const dataset::Row* raw = nullptr; // none: the change has no such side
+    bool carries(int c) const { return has & (quint64(1) << c); }
+    const QVariant& operator[](int c) const { return values[c]; }
+    bool isEmpty() const { return raw == nullptr; }
+    void set(int c, const QVariant& v) {
+        values[c] = v;
+        has |= quint64(1) << c;
+    }
+    void drop(int c) {
+        values[c] = QVariant();
+        has &= ~(quint64(1) << c);
+    }
+};
+
+Record readRecord(const TableDef& def, const FieldMap& m, const dataset::Row& row,
+                  const char* side) {
+    requireWidth(def, m, row, side);
+    Record r;
+    r.values.resize(def.columns.size());
+    r.has = m.carried;
+    r.raw = &row;
+    for (int i = 0; i < row.size(); ++i)
+        if (const int col = m.column[i]; col >= 0)
+            r.values[col] = columnValue(def, def.columns[col], row[i]);
+    return r;
+}
+
+// A value by name, for messages.
+const QVariant& valueOf(const TableDef& def, const Record& r, const QString& name) {
+    static const QVariant none;
+    const int c = columnIndex(def, name);
+    return c < 0 || r.isEmpty() ? none : r.values[c];
+}
+const QVariant& valueOf(const TableDef&, const FieldValues& v, const QString& name) {
+    static const QVariant none;
+    const auto it = v.constFind(name);
+    return it == v.constEnd() ? none : it.value();
+}
+
+// A record's key, compared and hashed field by field.
+struct RowKey {
+    std::array<QString, kMaxKeyColumns> part;
+    bool operator==(const RowKey& o) const { return part == o.part; }
+};
+size_t qHash(const RowKey& k, size_t seed = 0) {
+    return qHashRange(k.part.begin(), k.part.end(), seed);
+}
+
+RowKey keyOf(const FieldMap& m, const Record& r) {
+    RowKey k;
+    for (qsizetype i = 0; i < m.keyColumns.size(); ++i)
+        k.part[i] = r[m.keyColumns[i]].toString();
+    return k;
+}
+
+template <class V> QString keyText(const TableDef& def, const V& v) {
     QStringList parts;
     for (const QString& k : def.keys)
-        parts.append(v.value(k).toString().trimmed());
+        parts.append(valueOf(def, v, k).toString().trimmed());
     return parts.join(QLatin1Char('/'));
 }
 
-// The key as it is stored, for finding a row read back from the table.
-QString keyOf(const TableDef& def, const FieldValues& v) {
-    QString k;
-    for (const QString& name : def.keys) {
-        k += v.value(name).toString();
-        k += QLatin1Char('\x1f');
-    }
-    return k;
+[[noreturn]] void refuseIncompleteKey(const TableDef& def, const QString& field,
+                                      const QString& keyText) {
+    if (kBudgetKey.contains(field))
+        refuse(QStringLiteral("Registro de %1 sem a chave completa do orçamento (filial, número e "
+                              "sequência: %2); nada foi gravado.")
+                   .arg(def.description, keyText));
+    refuse(QStringLiteral("Registro de %1 sem o campo %2 (chave %3); nada foi gravado.")
+               .arg(def.description, field, keyText));
 }
 
 void requireCompleteKey(const TableDef& def, const FieldValues& v) {
     for (const QString& k : kBudgetKey)
         if (isEmptyValue(v.value(k)))
-            refuse(
-                QStringLiteral("Registro de %1 sem a chave completa do orçamento (filial, número e "
-                               "sequência: %2); nada foi gravado.")
-                    .arg(def.description, keyText(def, v)));
+            refuseIncompleteKey(def, k, keyText(def, v));
     for (const QString& k : def.keys)
         if (isEmptyValue(v.value(k)))
-            refuse(QStringLiteral("Registro de %1 sem o campo %2 (chave %3); nada foi gravado.")
-                       .arg(def.description, k, keyText(def, v)));
+            refuseIncompleteKey(def, k, keyText(def, v));
 }
 
-[[noreturn]] void budgetMissing(const TableDef& def, const FieldValues& v) {
+// The budget's part of the key first, as above.
+void requireCompleteKey(const TableDef& def, const FieldMap& m, const Record& r) {
+    for (qsizetype i = 0; i < m.keyColumns.size(); ++i)
+        if (isEmptyValue(r[m.keyColumns[i]]))
+            refuseIncompleteKey(def, def.keys[i], keyText(def, r));
+}
+
+template <class V> [[noreturn]] void budgetMissing(const TableDef& def, const V& v) {
     refuse(QStringLiteral("O orçamento %1 (sequência %2) da filial %3 não existe; o registro de %4 "
                           "não pode ser gravado e nada foi gravado.")
-               .arg(v.value("NRORCAEVENTO").toString().trimmed(),
-                    v.value("NRSEQORCAEVE").toString().trimmed(),
-                    v.value("CDFILIAL").toString().trimmed(), def.description));
+               .arg(valueOf(def, v, QStringLiteral("NRORCAEVENTO")).toString().trimmed(),
+                    valueOf(def, v, QStringLiteral("NRSEQORCAEVE")).toString().trimmed(),
+                    valueOf(def, v, QStringLiteral("CDFILIAL")).toString().trimmed(),
+                    def.description));
 }
 
 // The three ways another user's work shows up in a packet.
-[[noreturn]] void conflictGone(const TableDef& def, const FieldValues& old) {
+template <class V> [[noreturn]] void conflictGone(const TableDef& def, const V& old) {
     throw RpcError(rpc_code::Conflict,
                    QStringLiteral("O registro de %1 (%2) foi excluído por outro usuário. Atualize "
                                   "os dados e repita a operação; nada foi gravado.")
                        .arg(def.description, keyText(def, old)));
 }
 
-[[noreturn]] void conflictChanged(const TableDef& def, const FieldValues& old, bool deleting) {
+template <class V>
+[[noreturn]] void conflictChanged(const TableDef& def, const V& old, bool deleting) {
     throw RpcError(
         rpc_code::Conflict,
         deleting ? QStringLiteral("O registro de %1 (%2) foi alterado por outro usuário depois de "
@@ -245,7 +352,7 @@ void requireCompleteKey(const TableDef& def, const FieldValues& v) {
                        .arg(def.description, keyText(def, old)));
 }
 
-[[noreturn]] void conflictExists(const TableDef& def, const FieldValues& v) {
+template <class V> [[noreturn]] void conflictExists(const TableDef& def, const V& v) {
     throw RpcError(rpc_code::Conflict,
                    QStringLiteral("O registro de %1 (%2) já foi incluído por outro usuário. "
                                   "Atualize os dados e repita a operação; nada foi gravado.")
@@ -262,26 +369,13 @@ QVariant storedValue(const dataset::PacketField& field, const QVariant& v) {
     return v;
 }
 
-// A value of a record without copying it; null when the record has none.
-const QVariant& at(const FieldValues& v, const QString& name) {
-    static const QVariant none;
-    const auto it = v.constFind(name);
-    return it == v.constEnd() ? none : it.value();
-}
-
-int columnIndex(const TableDef& def, const QString& name) {
-    for (int i = 0; i < def.columns.size(); ++i)
-        if (def.columns[i].name == name)
-            return i;
-    return -1;
-}
-
 // --- One change of the packet, decoded -------------------------------------------
 
 struct Work {
     dataset::Change::Op op;
-    FieldValues oldV, newV;
+    Record oldV, newV;
     QList<int> changed; // update: columns whose value changes
+    quint64 changedMask = 0;
     bool keyChanged = false;
     bool budgetChanged = false;
 };
@@ -291,14 +385,16 @@ using Op = dataset::Change::Op;
 // Product codes of the packet's rows completed from their tree codes and, for
 // tables that require it, checked against the catalogue: one statement for
 // every row of the packet.
-void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
+void resolveProducts(Db& db, const TableDef& def, const FieldMap& m, QList<Work>& work) {
     if (def.product == TableDef::Product::None)
         return;
-    static const QString kProduct = QStringLiteral("CDPRODUTO"),
-                         kTree = QStringLiteral("CDARVPROD");
+    const int product = m.product;
     const bool required = def.product == TableDef::Product::Required;
-    auto productOf = [&](const FieldValues& v) { return at(v, kProduct).toString(); };
-    auto treeOf = [&](const FieldValues& v) { return at(v, kTree).toString().trimmed(); };
+    auto productOf = [&](const Record& v) { return v[product].toString(); };
+    // The tree code is a display field: the packet's value as it came.
+    auto treeOf = [&](const Record& v) {
+        return m.tree < 0 ? QString() : v.raw->at(m.tree).toString().trimmed();
+    };
     // Only a record the call writes is checked: an update that leaves its
     // product as it is keeps it, even one since taken out of the catalogue.
     auto writesProduct = [&](const Work& w) {
@@ -306,16 +402,15 @@ void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
             return false;
         if (w.op == Op::Insert)
             return true;
-        return w.newV.contains(kProduct) &&
-               (isEmptyValue(at(w.newV, kProduct)) ||
-                !sameValue(at(w.oldV, kProduct), at(w.newV, kProduct)));
+        return w.newV.carries(product) &&
+               (isEmptyValue(w.newV[product]) || !sameValue(w.oldV[product], w.newV[product]));
     };
 
     QSet<QString> trees, codes;
     QList<QVariantList> lookups; // (1, code) or (2, tree)
     for (const Work& w : work) {
-        for (const FieldValues* v : {&w.oldV, &w.newV}) {
-            if (v->isEmpty() || !isEmptyValue(at(*v, kProduct)))
+        for (const Record* v : {&w.oldV, &w.newV}) {
+            if (v->isEmpty() || !isEmptyValue((*v)[product]))
                 continue;
             const QString tree = treeOf(*v);
             if (!tree.isEmpty() && !trees.contains(tree)) {
@@ -323,7 +418,7 @@ void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
                 lookups.append({2.0, tree});
             }
         }
-        if (required && writesProduct(w) && !isEmptyValue(at(w.newV, kProduct))) {
+        if (required && writesProduct(w) && !isEmptyValue(w.newV[product])) {
             const QString code = productOf(w.newV);
             if (!codes.contains(code)) {
                 codes.insert(code);
@@ -348,17 +443,17 @@ void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
     }
 
     for (Work& w : work) {
-        for (FieldValues* v : {&w.oldV, &w.newV}) {
-            if (v->isEmpty() || !isEmptyValue(at(*v, kProduct)))
+        for (Record* v : {&w.oldV, &w.newV}) {
+            if (v->isEmpty() || !isEmptyValue((*v)[product]))
                 continue;
             const auto found = byTree.constFind(treeOf(*v));
             if (found != byTree.constEnd())
-                v->insert(kProduct, found.value());
+                v->set(product, found.value());
         }
         if (w.op == Op::Delete || !writesProduct(w))
             continue;
         const QString tree = treeOf(w.newV);
-        if (isEmptyValue(at(w.newV, kProduct))) {
+        if (isEmptyValue(w.newV[product])) {
             if (!tree.isEmpty())
                 refuse(QStringLiteral("O produto de código de árvore \"%1\" não está cadastrado; o "
                                       "registro de %2 (%3) não pode ser gravado e nada foi "
@@ -377,36 +472,41 @@ void resolveProducts(Db& db, const TableDef& def, QList<Work>& work) {
     }
 }
 
+// The budget a record belongs to: branch, number, sequence (the first three
+// key fields of every table), as texts.
+RowKey budgetOf(const FieldMap& m, const Record& r) {
+    RowKey k;
+    for (int i = 0; i < 3; ++i)
+        k.part[i] = r[m.keyColumns[i]].toString();
+    return k;
+}
+
 // Detail rows belong to a stored header: one statement for every budget the
 // packet writes to.
-void requireHeaders(Db& db, const TableDef& def, const QList<Work>& work) {
+void requireHeaders(Db& db, const TableDef& def, const FieldMap& m, const QList<Work>& work) {
     if (def.isHeader)
         return;
-    static const QString kBranch = QStringLiteral("CDFILIAL"),
-                         kNumber = QStringLiteral("NRORCAEVENTO"),
-                         kSeq = QStringLiteral("NRSEQORCAEVE");
-    QSet<QString> seen;
+    QSet<RowKey> seen;
     QList<QVariantList> budgets;
-    QList<const FieldValues*> firstOf;
-    const FieldValues* last = nullptr; // the rows of a packet nearly always share their budget
+    QList<const Record*> firstOf;
+    RowKey last; // the rows of a packet nearly always share their budget
+    bool any = false;
     for (const Work& w : work) {
         if (w.op != Op::Insert && !w.budgetChanged)
             continue;
-        if (last && at(*last, kBranch) == at(w.newV, kBranch) &&
-            at(*last, kNumber) == at(w.newV, kNumber) && at(*last, kSeq) == at(w.newV, kSeq))
+        RowKey key = budgetOf(m, w.newV);
+        key.part[2] = key.part[2].trimmed();
+        if (any && key == last)
             continue;
-        last = &w.newV;
-        const QVariantList key{at(w.newV, kBranch).toString(), at(w.newV, kNumber).toString(),
-                               at(w.newV, kSeq).toString().trimmed()};
-        const QString text = key[0].toString() + QLatin1Char('\x1f') + key[1].toString() +
-                             QLatin1Char('\x1f') + key[2].toString();
-        if (seen.contains(text))
+        any = true;
+        last = key;
+        if (seen.contains(key))
             continue;
-        seen.insert(text);
-        budgets.append(key);
+        seen.insert(key);
+        budgets.append({key.part[0], key.part[1], key.part[2]});
         firstOf.append(&w.newV);
     }
-    QSet<QString> found;
+    QSet<RowKey> found;
     for (const RowChunk& chunk :
          rowChunks(db, {FieldType::String, FieldType::String, FieldType::String}, budgets)) {
         QSqlQuery q =
@@ -414,44 +514,51 @@ void requireHeaders(Db& db, const TableDef& def, const QList<Work>& work) {
                      QStringLiteral("SELECT CDFILIAL, NRORCAEVENTO, NRSEQORCAEVE FROM ORCAEVENTO "
                                     "WHERE ") +
                          keysIn({"CDFILIAL", "NRORCAEVENTO", "NRSEQORCAEVE"}));
-        while (q.next())
-            found.insert(q.value(0).toString() + QLatin1Char('\x1f') + q.value(1).toString() +
-                         QLatin1Char('\x1f') + q.value(2).toString());
+        while (q.next()) {
+            RowKey k;
+            for (int i = 0; i < 3; ++i)
+                k.part[i] = q.value(i).toString();
+            found.insert(k);
+        }
         q.finish();
     }
     for (qsizetype i = 0; i < budgets.size(); ++i) {
         const QVariantList& b = budgets[i];
-        if (!found.contains(b[0].toString() + QLatin1Char('\x1f') + b[1].toString() +
-                            QLatin1Char('\x1f') + b[2].toString()))
+        RowKey k;
+        for (int j = 0; j < 3; ++j)
+            k.part[j] = b[j].toString();
+        if (!found.contains(k))
             budgetMissing(def, *firstOf[i]);
     }
 }
 
-QList<FieldType> keyTypes(const TableDef& def) {
+QList<FieldType> keyTypes(const TableDef& def, const FieldMap& m) {
     QList<FieldType> types;
-    for (const QString& k : def.keys)
-        types << def.columns[columnIndex(def, k)].type;
+    for (int c : m.keyColumns)
+        types << def.columns[c].type;
     return types;
 }
 
-QVariantList keyValues(const TableDef& def, const FieldValues& v) {
+QVariantList keyValues(const TableDef& def, const FieldMap& m, const Record& v) {
     QVariantList values;
-    for (const QString& k : def.keys)
-        values << storedValue(def.columns[columnIndex(def, k)], v.value(k));
+    values.reserve(m.keyColumns.size());
+    for (int c : m.keyColumns)
+        values << storedValue(def.columns[c], v[c]);
     return values;
 }
 
-// The stored rows with the given keys (the listed columns), by key. On
-// PostgreSQL they stay locked until the transaction ends, so nobody changes
-// them between this check and the write; on SQLite the write transaction
-// already holds the whole database.
-QHash<QString, FieldValues> readStored(Db& db, const TableDef& def, const QList<int>& columns,
-                                       const QList<const FieldValues*>& rows) {
-    QHash<QString, FieldValues> stored;
+// The stored rows with the given keys (the listed columns, by position in
+// def.columns), by key. On PostgreSQL they stay locked until the transaction
+// ends, so nobody changes them between this check and the write; on SQLite
+// the write transaction already holds the whole database.
+QHash<RowKey, QVariantList> readStored(Db& db, const TableDef& def, const FieldMap& m,
+                                       const QList<int>& columns,
+                                       const QList<const Record*>& rows) {
+    QHash<RowKey, QVariantList> stored;
     QList<QVariantList> keys;
     keys.reserve(rows.size());
-    for (const FieldValues* v : rows)
-        keys.append(keyValues(def, *v));
+    for (const Record* v : rows)
+        keys.append(keyValues(def, m, *v));
     QStringList names;
     for (int c : columns)
         names << def.columns[c].name;
@@ -460,13 +567,16 @@ QHash<QString, FieldValues> readStored(Db& db, const TableDef& def, const QList<
             .arg(names.join(QStringLiteral(", ")), def.table) +
         keysIn(def.keys) +
         (db.backend() == Backend::Postgres ? QStringLiteral(" FOR UPDATE") : QString());
-    for (const RowChunk& chunk : rowChunks(db, keyTypes(def), keys)) {
+    for (const RowChunk& chunk : rowChunks(db, keyTypes(def, m), keys)) {
         QSqlQuery q = runChunk(db, chunk, select);
         while (q.next()) {
-            FieldValues v;
+            QVariantList v(def.columns.size());
             for (int i = 0; i < columns.size(); ++i)
-                v.insert(names[i], fromStorage(q.value(i), def.columns[columns[i]]));
-            stored.insert(keyOf(def, v), std::move(v));
+                v[columns[i]] = fromStorage(q.value(i), def.columns[columns[i]]);
+            RowKey k;
+            for (qsizetype i = 0; i < m.keyColumns.size(); ++i)
+                k.part[i] = v[m.keyColumns[i]].toString();
+            stored.insert(k, std::move(v));
         }
         q.finish();
     }
@@ -486,26 +596,25 @@ void deleteDetails(Db& db, const QList<QVariantList>& budgets) {
 
 // Each key once in the packet: a second record of one key is a malformed
 // packet, refused before anything is written.
-void requireOnce(const TableDef& def, QSet<QString>& seen, const FieldValues& v) {
+void requireOnce(const TableDef& def, const FieldMap& m, QSet<RowKey>& seen, const Record& v) {
     const qsizetype before = seen.size();
-    seen.insert(keyOf(def, v));
+    seen.insert(keyOf(m, v));
     if (seen.size() == before)
         badParams(QStringLiteral("O pacote de %1 traz o registro %2 mais de uma vez; nada foi "
                                  "gravado.")
                       .arg(def.description, keyText(def, v)));
 }
 
-void insertRows(Db& db, const TableDef& def, const QList<int>& packetColumns,
-                const QList<const Work*>& rows, const QSet<QString>& updatedKeys) {
+void insertRows(Db& db, const TableDef& def, const FieldMap& m, const QList<int>& packetColumns,
+                const QList<const Work*>& rows, const QSet<RowKey>& updatedKeys) {
     // The packet's columns, and the product code its rows may have been given
     // from their tree codes; a row without a value stores null, which is what
     // leaving the column out would store (these tables have no defaults but
     // the one of the column the server keeps, never written from a packet).
     QList<int> cols = packetColumns;
-    cols.removeAll(columnIndex(def, def.serverKept));
-    const int product = columnIndex(def, QStringLiteral("CDPRODUTO"));
-    if (def.product != TableDef::Product::None && !cols.contains(product))
-        cols << product;
+    cols.removeAll(m.kept);
+    if (def.product != TableDef::Product::None && !cols.contains(m.product))
+        cols << m.product;
     QList<FieldType> types;
     QStringList names, cs;
     for (int i = 0; i < cols.size(); ++i) {
@@ -519,7 +628,7 @@ void insertRows(Db& db, const TableDef& def, const QList<int>& packetColumns,
         QVariantList row;
         row.reserve(cols.size());
         for (int c : cols)
-            row << storedValue(def.columns[c], at(w->newV, def.columns[c].name));
+            row << storedValue(def.columns[c], w->newV[c]);
         values.append(std::move(row));
     }
     // A row whose key someone else stored meanwhile is left out (ON CONFLICT
@@ -530,46 +639,53 @@ void insertRows(Db& db, const TableDef& def, const QList<int>& packetColumns,
                        "RETURNING %4")
             .arg(def.table, names.join(QStringLiteral(", ")), cs.join(QStringLiteral(", ")),
                  def.keys.join(QStringLiteral(", ")));
+    const qsizetype nKeys = m.keyColumns.size();
     for (const RowChunk& chunk : rowChunks(db, types, values)) {
         QSqlQuery q = runChunk(db, chunk, insert);
-        if (q.numRowsAffected() == chunk.count) {
-            q.finish();
+        // The rows that come back are counted: SQLite tells the number of
+        // rows changed only once the statement has ended, not while its
+        // RETURNING rows are read.
+        QVariantList back;
+        back.reserve(chunk.count * nKeys);
+        while (q.next())
+            for (int i = 0; i < nKeys; ++i)
+                back.append(q.value(i));
+        q.finish();
+        if (back.size() == chunk.count * nKeys)
             continue;
-        }
         // A row is missing. One the packet itself carries twice (or also
         // updates) is a malformed packet; otherwise the first in the
         // packet's order whose key did not come back was stored by someone
         // else meanwhile.
-        QSet<QString> back;
-        while (q.next()) {
-            FieldValues k;
-            for (int i = 0; i < def.keys.size(); ++i)
-                k.insert(def.keys[i],
-                         fromStorage(q.value(i), def.columns[columnIndex(def, def.keys[i])]));
-            back.insert(keyOf(def, k));
+        QSet<RowKey> stored;
+        for (qsizetype r = 0; r < back.size(); r += nKeys) {
+            RowKey k;
+            for (int i = 0; i < nKeys; ++i)
+                k.part[i] = fromStorage(back[r + i], def.columns[m.keyColumns[i]]).toString();
+            stored.insert(k);
         }
-        q.finish();
-        QSet<QString> seen = updatedKeys;
+        QSet<RowKey> seen = updatedKeys;
         for (const Work* w : rows)
-            requireOnce(def, seen, w->newV);
+            requireOnce(def, m, seen, w->newV);
         for (qsizetype i = chunk.first; i < chunk.first + chunk.count; ++i)
-            if (!back.contains(keyOf(def, rows[i]->newV)))
+            if (!stored.contains(keyOf(m, rows[i]->newV)))
                 conflictExists(def, rows[i]->newV);
     }
 }
 
 // Updates that keep their key, all in one statement: each row says per column
 // whether it changes (c<flag> = 1) and to what.
-void updateRows(Db& db, const TableDef& def, const QList<const Work*>& rows) {
+void updateRows(Db& db, const TableDef& def, const FieldMap& m, const QList<const Work*>& rows) {
     if (rows.isEmpty())
         return;
-    QList<int> cols; // every column some row changes
+    quint64 any = 0; // every column some row changes
     for (const Work* w : rows)
-        for (int c : w->changed)
-            if (!cols.contains(c))
-                cols << c;
-    std::sort(cols.begin(), cols.end());
-    QList<FieldType> types = keyTypes(def);
+        any |= w->changedMask;
+    QList<int> cols;
+    for (int c = 0; c < def.columns.size(); ++c)
+        if (any & (quint64(1) << c))
+            cols << c;
+    QList<FieldType> types = keyTypes(def, m);
     const int nKeys = int(def.keys.size());
     QStringList sets, where;
     for (int i = 0; i < nKeys; ++i)
@@ -587,12 +703,12 @@ void updateRows(Db& db, const TableDef& def, const QList<const Work*>& rows) {
     QList<QVariantList> values;
     values.reserve(rows.size());
     for (const Work* w : rows) {
-        QVariantList row = keyValues(def, w->oldV);
+        QVariantList row = keyValues(def, m, w->oldV);
+        row.reserve(row.size() + 2 * cols.size());
         for (int c : cols) {
-            const bool changes = w->changed.contains(c);
+            const bool changes = w->changedMask & (quint64(1) << c);
             row << (changes ? 1.0 : 0.0)
-                << (changes ? storedValue(def.columns[c], w->newV.value(def.columns[c].name))
-                            : QVariant());
+                << (changes ? storedValue(def.columns[c], w->newV[c]) : QVariant());
         }
         values.append(std::move(row));
     }
@@ -613,16 +729,16 @@ void updateRows(Db& db, const TableDef& def, const QList<const Work*>& rows) {
 // order: a chain of moves (line 3 to 2, then 4 to 3) must not meet itself
 // inside one statement, whose rows the databases check for duplicate keys one
 // by one. The screens hardly ever change a key.
-void moveRow(Db& db, const TableDef& def, const Work& w) {
+void moveRow(Db& db, const TableDef& def, const FieldMap& m, const Work& w) {
     QStringList sets, where;
     QVariantList binds;
     for (int c : w.changed) {
         sets << QStringLiteral("%1 = ?").arg(def.columns[c].name);
-        binds << storedValue(def.columns[c], w.newV.value(def.columns[c].name));
+        binds << storedValue(def.columns[c], w.newV[c]);
     }
     for (const QString& k : def.keys)
         where << QStringLiteral("%1 = ?").arg(k);
-    binds << keyValues(def, w.oldV);
+    binds << keyValues(def, m, w.oldV);
     int affected = 0;
     try {
         affected = db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
@@ -681,14 +797,15 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
     for (const auto& change : packet.changes) {
         Work w{change.op, {}, {}, {}};
         if (change.op != Op::Insert)
-            w.oldV = readValues(def, m, change.oldValues, "old");
+            w.oldV = readRecord(def, m, change.oldValues, "old");
         if (change.op != Op::Delete) {
-            w.newV = readValues(def, m, change.newValues, "new");
-            w.newV.remove(def.serverKept);
+            w.newV = readRecord(def, m, change.newValues, "new");
+            if (m.kept >= 0)
+                w.newV.drop(m.kept);
         }
         work.append(std::move(w));
     }
-    resolveProducts(db, def, work);
+    resolveProducts(db, def, m, work);
 
     QList<int> packetColumns; // stored columns the packet carries
     for (int c : m.column)
@@ -697,71 +814,72 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
     std::sort(packetColumns.begin(), packetColumns.end());
 
     QList<const Work*> inserts, updates, moves, deletes;
-    QList<const FieldValues*> toRead;
-    QSet<QString> oldKeys, newKeys;
+    QList<const Record*> toRead;
+    QSet<RowKey> oldKeys, newKeys;
+    const quint64 budgetMask = (quint64(1) << m.keyColumns[0]) | (quint64(1) << m.keyColumns[1]) |
+                               (quint64(1) << m.keyColumns[2]);
     for (Work& w : work) {
         if (w.op != Op::Insert)
-            requireCompleteKey(def, w.oldV);
+            requireCompleteKey(def, m, w.oldV);
         if (w.op != Op::Delete)
-            requireCompleteKey(def, w.newV);
+            requireCompleteKey(def, m, w.newV);
         if (w.op == Op::Update) {
-            for (int c = 0; c < def.columns.size(); ++c) {
-                const QString& name = def.columns[c].name;
-                if (w.newV.contains(name) && !sameValue(w.oldV.value(name), w.newV.value(name)))
+            for (int c = 0; c < def.columns.size(); ++c)
+                if (w.newV.carries(c) && !sameValue(w.oldV[c], w.newV[c])) {
                     w.changed << c;
-            }
+                    w.changedMask |= quint64(1) << c;
+                }
             if (w.changed.isEmpty())
                 continue;
-            for (const QString& k : def.keys)
-                w.keyChanged |= !sameValue(w.oldV.value(k), w.newV.value(k));
-            for (const QString& k : kBudgetKey)
-                w.budgetChanged |= !sameValue(w.oldV.value(k), w.newV.value(k));
+            for (int c : m.keyColumns)
+                if (!sameValue(w.oldV[c], w.newV[c])) {
+                    w.keyChanged = true;
+                    w.budgetChanged |= (budgetMask >> c) & 1;
+                }
         }
         if (w.op != Op::Insert) {
-            requireOnce(def, oldKeys, w.oldV);
+            requireOnce(def, m, oldKeys, w.oldV);
             toRead << &w.oldV;
         }
         // New records are checked once their statement says a row is missing.
         if (w.op == Op::Update)
-            requireOnce(def, newKeys, w.newV);
+            requireOnce(def, m, newKeys, w.newV);
         (w.op == Op::Insert   ? inserts
          : w.op == Op::Delete ? deletes
          : w.keyChanged       ? moves
                               : updates)
             << &w;
     }
-    requireHeaders(db, def, work);
+    requireHeaders(db, def, m, work);
 
     // The optimistic check: an update matches its key and the original values
     // of the fields it changes, a delete every field it carries.
     if (!toRead.isEmpty()) {
-        const QHash<QString, FieldValues> stored = readStored(db, def, packetColumns, toRead);
+        const QHash<RowKey, QVariantList> stored = readStored(db, def, m, packetColumns, toRead);
         for (const Work& w : work) {
             if (w.op == Op::Insert || (w.op == Op::Update && w.changed.isEmpty()))
                 continue;
-            const auto it = stored.constFind(keyOf(def, w.oldV));
+            const auto it = stored.constFind(keyOf(m, w.oldV));
             if (it == stored.constEnd())
                 conflictGone(def, w.oldV);
             const bool deleting = w.op == Op::Delete;
-            for (int c : packetColumns) {
-                const QString& name = def.columns[c].name;
-                const bool checked = deleting || def.keys.contains(name) || w.changed.contains(c);
-                if (checked && !sameValue(w.oldV.value(name), it->value(name)))
+            const quint64 checked = deleting ? ~quint64(0) : m.keyMask | w.changedMask;
+            for (int c : packetColumns)
+                if (((checked >> c) & 1) && !sameValue(w.oldV[c], (*it)[c]))
                     conflictChanged(def, w.oldV, deleting);
-            }
         }
     }
 
     if (!deletes.isEmpty()) {
         QList<QVariantList> keys, budgets;
         for (const Work* w : deletes) {
-            keys << keyValues(def, w->oldV);
-            if (def.isHeader)
-                budgets << QVariantList{w->oldV.value("CDFILIAL").toString(),
-                                        w->oldV.value("NRORCAEVENTO").toString(),
-                                        w->oldV.value("NRSEQORCAEVE").toString()};
+            keys << keyValues(def, m, w->oldV);
+            if (def.isHeader) {
+                const RowKey b = budgetOf(m, w->oldV);
+                budgets << QVariantList{b.part[0], b.part[1], b.part[2]};
+            }
         }
-        for (const RowChunk& chunk : rowChunks(db, keyTypes(def), keys)) {
+        for (const RowChunk& chunk : rowChunks(db, keyTypes(def, m), keys)) {
             QSqlQuery q =
                 runChunk(db, chunk,
                          QStringLiteral("DELETE FROM %1 WHERE ").arg(def.table) + keysIn(def.keys));
@@ -774,35 +892,34 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
             deleteDetails(db, budgets);
         count.deleted = int(deletes.size());
     }
-    updateRows(db, def, updates);
+    updateRows(db, def, m, updates);
     for (const Work* w : moves)
-        moveRow(db, def, *w);
+        moveRow(db, def, m, *w);
     count.updated = int(updates.size() + moves.size());
     if (!inserts.isEmpty())
-        insertRows(db, def, packetColumns, inserts, newKeys);
+        insertRows(db, def, m, packetColumns, inserts, newKeys);
     count.inserted = int(inserts.size());
 
     // Every budget a row of the packet belongs to (before and after a move)
     // counts one more change.
     QList<QVariantList> budgets;
-    QSet<QString> counted;
-    auto budgetOf = [&](const FieldValues& v) {
+    QSet<RowKey> counted;
+    RowKey last; // the rows of a packet nearly always share their budget
+    auto count1 = [&](const Record& v) {
         if (v.isEmpty())
             return;
-        const QVariantList k{v.value("CDFILIAL").toString(), v.value("NRORCAEVENTO").toString(),
-                             v.value("NRSEQORCAEVE").toString()};
-        const QString text = k[0].toString() + QLatin1Char('/') + k[1].toString() +
-                             QLatin1Char('/') + k[2].toString();
-        if (!counted.contains(text)) {
-            counted.insert(text);
-            budgets << k;
-        }
+        const RowKey k = budgetOf(m, v);
+        if ((!budgets.isEmpty() && k == last) || counted.contains(k))
+            return;
+        counted.insert(k);
+        last = k;
+        budgets << QVariantList{k.part[0], k.part[1], k.part[2]};
     };
     for (const Work& w : work) {
         if (w.op == Op::Update && w.changed.isEmpty())
             continue;
-        budgetOf(w.oldV);
-        budgetOf(w.newV);
+        count1(w.oldV);
+        count1(w.newV);
     }
     countBudgetChanges(db, budgets);
     return count;

@@ -1,6 +1,7 @@
 #include "server/rpc/http_server.h"
 
 #include "server/rpc/compression.h"
+#include "server/rpc/http_request.h"
 
 #include <QStringList>
 
@@ -47,12 +48,14 @@ bool isLoopbackAddress(const QString& host) {
     return true;
 }
 
+using http::Request;
+using http::Response;
+using http::jsonError;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMaxHeadBytes = 64 * 1024;
-constexpr std::size_t kMaxChunkLineBytes = 1024;
 constexpr std::size_t kReadBytes = 64 * 1024;
 // After an error reply that closes the connection, what the client still sends
 // is read and dropped for a moment, so that closing with unread bytes does not
@@ -67,48 +70,6 @@ constexpr std::size_t kSmallBody = 64 * 1024;
 constexpr auto kSlowHeader = std::chrono::seconds(1);
 // How often the deadlines of every connection are looked at.
 constexpr auto kSweepEvery = std::chrono::milliseconds(50);
-
-// Compares without an early exit, so the time taken says nothing about how
-// much of a guessed token was right.
-bool sameToken(const std::string& a, const std::string& b) {
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    const std::size_t n = std::max(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        diff |= x ^ y;
-    }
-    return diff == 0;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
-// Whether a comma-separated header value (Connection) names the token.
-bool hasToken(const std::string& value, const char* token) {
-    std::size_t start = 0;
-    const std::string v = lower(value);
-    while (start <= v.size()) {
-        std::size_t end = v.find(',', start);
-        if (end == std::string::npos)
-            end = v.size();
-        if (trim(v.substr(start, end - start)) == token)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 const char* reason(int status) {
     switch (status) {
@@ -143,43 +104,6 @@ const char* reason(int status) {
     }
 }
 
-struct Request {
-    std::string method;
-    std::string path; // without the query
-    bool http11 = true;
-    std::vector<std::pair<std::string, std::string>> headers; // names in lower case
-    std::string body;
-
-    // The value of the first header of that (lower-case) name; empty if none.
-    const std::string& header(const char* name) const {
-        static const std::string none;
-        for (const auto& [k, v] : headers)
-            if (k == name)
-                return v;
-        return none;
-    }
-    bool has(const char* name) const {
-        return std::any_of(headers.begin(), headers.end(),
-                           [name](const auto& h) { return h.first == name; });
-    }
-};
-
-struct Response {
-    int status = 200;
-    std::string contentType = "application/json; charset=utf-8";
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
-    bool close = false; // close the connection after this reply
-};
-
-Response jsonError(int status, int code, const QString& message) {
-    Response r;
-    r.status = status;
-    r.body = RpcService::errorBody(code, message).toStdString();
-    r.close = true;
-    return r;
-}
-
 enum class State {
     Idle,     // no request under way: waits for a first byte
     Head,     // reading the request line and header fields
@@ -196,15 +120,7 @@ struct Connection {
     State state = State::Idle;
     Clock::time_point deadline;
     Clock::time_point idleSince;
-    std::string in; // bytes read and not yet used
-    Request request;
-    bool keepAlive = true;
-    // Body framing.
-    bool chunked = false;
-    std::size_t contentLength = 0;
-    enum class Chunk { Size, Data, DataEnd, Trailer } chunk = Chunk::Size;
-    std::size_t chunkLeft = 0;
-    std::size_t trailerBytes = 0;
+    http::RequestReader reader; // the request being read, and the bytes after it
     // The reply being written.
     std::string out;
     std::size_t outSent = 0;
@@ -248,13 +164,13 @@ struct HttpServer::Impl {
     Impl(const MethodRegistry& registry, ServerOptions o)
         : options(std::move(o)), service(registry, options.database),
           ops(options.ops, registry.names(), options.database, std::max(1, options.threads)),
-          token(options.accessToken.toStdString()) {}
+          limits{options.maxBodyBytes, options.accessToken.toStdString()} {}
     ~Impl();
 
     ServerOptions options;
     RpcService service;
     Ops ops;
-    std::string token;
+    http::Limits limits;
 
     int listenFd = -1;
     int epollFd = -1;
@@ -285,18 +201,13 @@ struct HttpServer::Impl {
     void serve();
     void worker();
     Response route(const Request& req, const QString& peer);
-    bool authorized(const Request& req) const;
     std::string serialise(const Request& req, Response res) const;
 
     void accept();
     void onReadable(Connection& c);
     void onWritable(Connection& c);
-    // Uses what is buffered in c.in; returns false when c was closed.
+    // Uses what is buffered in c.reader.in; returns false when c was closed.
     bool advance(Connection& c);
-    bool parseHead(Connection& c);
-    // Checks a header that was read whole; an error reply when it is refused.
-    std::optional<Response> refuseFromHead(const Connection& c) const;
-    bool readBody(Connection& c);
     void dispatch(Connection& c);
     void reply(Connection& c, Response res);
     void startWrite(Connection& c, std::string bytes, bool close);
@@ -536,7 +447,7 @@ void HttpServer::Impl::accept() {
 bool HttpServer::Impl::evictIdle() {
     Connection* oldest = nullptr;
     for (auto& [id, c] : connections)
-        if (c->state == State::Idle && c->in.empty() &&
+        if (c->state == State::Idle && c->reader.in.empty() &&
             (!oldest || c->idleSince < oldest->idleSince))
             oldest = c.get();
     if (!oldest) {
@@ -591,7 +502,7 @@ void HttpServer::Impl::close(Connection& c) {
 
 void HttpServer::Impl::toIdle(Connection& c) {
     c.state = State::Idle;
-    c.request = Request{};
+    c.reader.next();
     c.idleSince = Clock::now();
     c.deadline = c.idleSince + options.idleTimeout;
 }
@@ -619,236 +530,43 @@ void HttpServer::Impl::onReadable(Connection& c) {
     }
     if (n < 0)
         return;
-    c.in.append(buf, std::size_t(n));
+    c.reader.in.append(buf, std::size_t(n));
     advance(c);
 }
 
 bool HttpServer::Impl::advance(Connection& c) {
-    if (c.state == State::Idle && !c.in.empty()) {
+    using Step = http::RequestReader::Step;
+    http::RequestReader& r = c.reader;
+    if (c.state == State::Idle && !r.in.empty()) {
         c.state = State::Head;
         c.deadline = Clock::now() + options.headerTimeout;
     }
     if (c.state == State::Head) {
-        if (!parseHead(c))
+        const Step head = r.readHead(limits);
+        if (head == Step::Refused) {
+            reply(c, r.refusal());
             return false;
-        if (c.state == State::Head)
+        }
+        if (head == Step::More)
             return true; // header not whole yet
+        if (r.wantsContinue()) {
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            [[maybe_unused]] const auto sent =
+                ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+        }
+        c.state = State::Body;
+        c.deadline = Clock::now() + options.bodyTimeout;
     }
-    if (c.state == State::Body)
-        return readBody(c);
-    return true;
-}
-
-bool HttpServer::Impl::parseHead(Connection& c) {
-    // Empty lines before a request line are tolerated (RFC 9112, 2.2).
-    while (c.in.size() >= 2 && c.in.compare(0, 2, "\r\n") == 0)
-        c.in.erase(0, 2);
-    const std::size_t end = c.in.find("\r\n\r\n");
-    if (end == std::string::npos) {
-        if (c.in.size() > kMaxHeadBytes) {
-            reply(c, jsonError(431, rpc_code::InvalidRequest,
-                               QStringLiteral("O cabeçalho da requisição é grande demais.")));
+    if (c.state == State::Body) {
+        const Step body = r.readBody(limits);
+        if (body == Step::Refused) {
+            reply(c, r.refusal());
             return false;
         }
-        return true;
-    }
-    if (end > kMaxHeadBytes) {
-        reply(c, jsonError(431, rpc_code::InvalidRequest,
-                           QStringLiteral("O cabeçalho da requisição é grande demais.")));
-        return false;
-    }
-    const std::string head = c.in.substr(0, end);
-    c.in.erase(0, end + 4);
-    Request& r = c.request;
-    std::size_t lineEnd = head.find("\r\n");
-    const std::string line = head.substr(0, lineEnd);
-    const auto sp1 = line.find(' ');
-    const auto sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
-    const auto bad = [&] {
-        reply(c, jsonError(400, rpc_code::InvalidRequest,
-                           QStringLiteral("Requisição HTTP inválida (400).")));
-        return false;
-    };
-    if (sp2 == std::string::npos || line.find(' ', sp2 + 1) != std::string::npos)
-        return bad();
-    r.method = line.substr(0, sp1);
-    const std::string target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    const std::string version = line.substr(sp2 + 1);
-    if (version == "HTTP/1.1")
-        r.http11 = true;
-    else if (version == "HTTP/1.0")
-        r.http11 = false;
-    else if (version.rfind("HTTP/", 0) == 0) {
-        reply(c, jsonError(505, rpc_code::InvalidRequest,
-                           QStringLiteral("Versão de HTTP não suportada; use HTTP/1.1.")));
-        return false;
-    } else
-        return bad();
-    if (r.method.empty() || target.empty())
-        return bad();
-    r.path = target.substr(0, target.find('?'));
-    while (lineEnd != std::string::npos) {
-        const std::size_t start = lineEnd + 2;
-        lineEnd = head.find("\r\n", start);
-        const std::string field =
-            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
-        const auto colon = field.find(':');
-        // No name, or blanks before the colon (RFC 9112, 5.1), or a folded line.
-        if (colon == std::string::npos || colon == 0 || field.find_first_of(" \t") < colon)
-            return bad();
-        r.headers.emplace_back(lower(field.substr(0, colon)), trim(field.substr(colon + 1)));
-    }
-    const std::string& connection = r.header("connection");
-    c.keepAlive = r.http11 ? !hasToken(connection, "close") : hasToken(connection, "keep-alive");
-
-    if (auto refused = refuseFromHead(c)) {
-        reply(c, std::move(*refused));
-        return false;
-    }
-    c.chunked = r.has("transfer-encoding");
-    c.contentLength = c.chunked ? 0 : std::stoull("0" + r.header("content-length"));
-    c.chunk = Connection::Chunk::Size;
-    c.chunkLeft = 0;
-    c.trailerBytes = 0;
-    if (hasToken(r.header("expect"), "100-continue") && (c.chunked || c.contentLength > 0)) {
-        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-        [[maybe_unused]] const auto sent =
-            ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
-    }
-    c.state = State::Body;
-    c.deadline = Clock::now() + options.bodyTimeout;
-    return true;
-}
-
-std::optional<Response> HttpServer::Impl::refuseFromHead(const Connection& c) const {
-    const Request& r = c.request;
-    const bool opsRoute = r.method == "GET" && Ops::routes(r.path);
-    if (r.path != kRpcPath && !opsRoute)
-        return jsonError(
-            404, rpc_code::InvalidRequest,
-            QStringLiteral("Endereço desconhecido: use POST %1.").arg(QLatin1String(kRpcPath)));
-    if (!opsRoute && r.method != "POST") {
-        Response res =
-            jsonError(405, rpc_code::InvalidRequest, QStringLiteral("Use o método HTTP POST."));
-        res.headers.emplace_back("Allow", "POST");
-        return res;
-    }
-    // The operators' routes check the token themselves (/health needs none).
-    if (!opsRoute && !authorized(r)) {
-        Response res = jsonError(401, rpc_code::Unauthorized,
-                                 QStringLiteral("Acesso negado: chave de acesso ao servidor "
-                                                "ausente ou inválida."));
-        res.headers.emplace_back("WWW-Authenticate", "Bearer");
-        return res;
-    }
-    // A compressed body would inflate far past the size limit; the client
-    // never sends one.
-    const std::string coding = lower(r.header("content-encoding"));
-    if (!coding.empty() && coding != "identity")
-        return jsonError(415, rpc_code::InvalidRequest,
-                         QStringLiteral("O servidor não aceita requisições compactadas; envie o "
-                                        "corpo sem Content-Encoding."));
-    const bool hasLength = r.has("content-length");
-    if (r.has("transfer-encoding")) {
-        // Both framings at once is how requests are smuggled (RFC 9112, 6.1).
-        if (lower(r.header("transfer-encoding")) != "chunked" || hasLength)
-            return jsonError(hasLength ? 400 : 501, rpc_code::InvalidRequest,
-                             QStringLiteral("Transfer-Encoding não suportado: envie o corpo com "
-                                            "Content-Length ou chunked."));
-        return std::nullopt;
-    }
-    if (hasLength) {
-        const std::string& v = r.header("content-length");
-        if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos)
-            return jsonError(400, rpc_code::InvalidRequest,
-                             QStringLiteral("Content-Length inválido."));
-        if (std::stoull(v) > options.maxBodyBytes)
-            return jsonError(413, rpc_code::TooLarge,
-                             QStringLiteral("A requisição excede o tamanho máximo aceito pelo "
-                                            "servidor."));
-    }
-    return std::nullopt;
-}
-
-bool HttpServer::Impl::readBody(Connection& c) {
-    Request& r = c.request;
-    const auto tooLarge = [&] {
-        reply(c, jsonError(413, rpc_code::TooLarge,
-                           QStringLiteral("A requisição excede o tamanho máximo aceito pelo "
-                                          "servidor.")));
-        return false;
-    };
-    if (!c.chunked) {
-        const std::size_t take = std::min(c.in.size(), c.contentLength - r.body.size());
-        r.body.append(c.in, 0, take);
-        c.in.erase(0, take);
-        hold(c, r.body.size());
-        if (r.body.size() == c.contentLength)
+        hold(c, r.request.body.size());
+        if (body == Step::Done)
             dispatch(c);
-        return true;
     }
-    // Chunked (RFC 9112, 7.1), decoded as it comes and held to the limit.
-    std::size_t pos = 0;
-    const auto bad = [&] {
-        reply(c,
-              jsonError(400, rpc_code::InvalidRequest, QStringLiteral("Corpo chunked inválido.")));
-        return false;
-    };
-    while (true) {
-        if (c.chunk == Connection::Chunk::Size) {
-            const std::size_t eol = c.in.find("\r\n", pos);
-            if (eol == std::string::npos) {
-                if (c.in.size() - pos > kMaxChunkLineBytes)
-                    return bad();
-                break;
-            }
-            const std::string line = c.in.substr(pos, eol - pos);
-            const std::string digits = trim(line.substr(0, line.find(';')));
-            if (digits.empty() || digits.size() > 16 ||
-                digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                return bad();
-            const std::size_t size = std::stoull(digits, nullptr, 16);
-            if (size > options.maxBodyBytes || r.body.size() + size > options.maxBodyBytes)
-                return tooLarge();
-            pos = eol + 2;
-            c.chunkLeft = size;
-            c.chunk = size == 0 ? Connection::Chunk::Trailer : Connection::Chunk::Data;
-        } else if (c.chunk == Connection::Chunk::Data) {
-            const std::size_t take = std::min(c.chunkLeft, c.in.size() - pos);
-            r.body.append(c.in, pos, take);
-            hold(c, r.body.size());
-            pos += take;
-            c.chunkLeft -= take;
-            if (c.chunkLeft > 0)
-                break;
-            c.chunk = Connection::Chunk::DataEnd;
-        } else if (c.chunk == Connection::Chunk::DataEnd) {
-            if (c.in.size() - pos < 2)
-                break;
-            if (c.in.compare(pos, 2, "\r\n") != 0)
-                return bad();
-            pos += 2;
-            c.chunk = Connection::Chunk::Size;
-        } else { // trailer fields, dropped, up to an empty line
-            const std::size_t eol = c.in.find("\r\n", pos);
-            if (eol == std::string::npos) {
-                if (c.in.size() - pos > kMaxChunkLineBytes)
-                    return bad();
-                break;
-            }
-            c.trailerBytes += eol - pos + 2;
-            if (c.trailerBytes > kMaxHeadBytes)
-                return bad();
-            const bool last = eol == pos;
-            pos = eol + 2;
-            if (last) {
-                c.in.erase(0, pos);
-                dispatch(c);
-                return true;
-            }
-        }
-    }
-    c.in.erase(0, pos);
     return true;
 }
 
@@ -857,9 +575,9 @@ void HttpServer::Impl::dispatch(Connection& c) {
     watch(c, 0);
     {
         std::lock_guard lock(mutex);
-        jobs.push_back(Job{c.id, std::move(c.request), c.keepAlive, c.peer});
+        jobs.push_back(Job{c.id, std::move(c.reader.request), c.reader.keepAlive, c.peer});
     }
-    c.request = Request{};
+    c.reader.next();
     jobReady.notify_one();
 }
 
@@ -868,12 +586,12 @@ void HttpServer::Impl::reply(Connection& c, Response res) {
     res.close = true;
     c.paused = false;
     release(c);
-    if (res.status == 401 && c.request.path == kRpcPath)
+    if (res.status == 401 && c.reader.request.path == kRpcPath)
         ops.recordCalls(c.peer,
                         {CallRecord{{}, rpc_code::Unauthorized, 0, qsizetype(res.body.size())}});
     else
-        ops.logRequest(c.peer, c.request.method, c.request.path, res.status);
-    std::string bytes = serialise(c.request, std::move(res));
+        ops.logRequest(c.peer, c.reader.request.method, c.reader.request.path, res.status);
+    std::string bytes = serialise(c.reader.request, std::move(res));
     startWrite(c, std::move(bytes), /*close=*/true);
 }
 
@@ -881,7 +599,7 @@ void HttpServer::Impl::startWrite(Connection& c, std::string bytes, bool close) 
     c.state = State::Writing;
     c.out = std::move(bytes);
     c.outSent = 0;
-    c.closeAfterWrite = close || !c.keepAlive || stopping.load();
+    c.closeAfterWrite = close || !c.reader.keepAlive || stopping.load();
     c.deadline = Clock::now() + options.writeTimeout;
     watch(c, EPOLLOUT);
     onWritable(c);
@@ -906,7 +624,7 @@ void HttpServer::Impl::onWritable(Connection& c) {
     if (c.closeAfterWrite) {
         ::shutdown(c.fd, SHUT_WR);
         c.state = State::Lingering;
-        c.in.clear();
+        c.reader.in.clear();
         c.deadline = Clock::now() + kLingerTime;
         watch(c, EPOLLIN);
         return;
@@ -914,7 +632,7 @@ void HttpServer::Impl::onWritable(Connection& c) {
     toIdle(c);
     watch(c, EPOLLIN);
     // A request sent right behind the last one (pipelined) is already here.
-    if (!c.in.empty())
+    if (!c.reader.in.empty())
         advance(c);
 }
 
@@ -927,7 +645,7 @@ void HttpServer::Impl::sweep(Clock::time_point now) {
         if (c->state == State::Head || c->state == State::Body) {
             // Said once, best effort, and the connection is closed.
             const std::string bytes = serialise(
-                c->request, jsonError(408, rpc_code::InvalidRequest,
+                c->reader.request, jsonError(408, rpc_code::InvalidRequest,
                                       QStringLiteral("A requisição não chegou inteira no tempo "
                                                      "limite.")));
             [[maybe_unused]] const auto sent =
@@ -1000,19 +718,10 @@ void HttpServer::Impl::worker() {
     Db::closeForThread();
 }
 
-bool HttpServer::Impl::authorized(const Request& req) const {
-    if (token.empty())
-        return true;
-    const std::string& auth = req.header("authorization");
-    const std::string prefix = "Bearer ";
-    return auth.compare(0, prefix.size(), prefix) == 0 &&
-           sameToken(auth.substr(prefix.size()), token);
-}
-
 Response HttpServer::Impl::route(const Request& req, const QString& peer) {
     Response res;
     if (req.path != kRpcPath) {
-        OpsReply r = ops.get(req.path, authorized(req), peer);
+        OpsReply r = ops.get(req.path, http::authorized(req, limits.token), peer);
         res.status = r.status;
         res.contentType = std::move(r.contentType);
         res.body = std::move(r.body);

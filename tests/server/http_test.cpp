@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include <httplib.h>
 
@@ -190,6 +192,50 @@ TEST_F(Http, SslModeOfThePostgreSqlUrlIsHonoured) {
     plain.stop();
 }
 #endif
+
+// The server reads a connection in whatever pieces the network delivers, so
+// the answer to the same bytes must not depend on where they were cut: each
+// case goes once in one write and once cut in two writes apart in time.
+TEST_F(Http, TheSameRequestGetsTheSameAnswerHoweverItsBytesAreCut) {
+    const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"GetTipo","params":[""]})";
+    const std::string head = std::string("POST ") + "/rpc/ORE03300.rdmLancPadrao" +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    const std::string chunkedHead = head + "Transfer-Encoding: chunked\r\n\r\n";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", call.size());
+    // A header of exactly 64 KiB, the most the server takes.
+    const std::string lengthField = "Content-Length: " + std::to_string(call.size()) + "\r\n";
+    std::string fullHead = head + lengthField + "X-Pad: ";
+    fullHead += std::string(64 * 1024 - fullHead.size(), 'p');
+    struct {
+        const char* what;
+        std::string bytes;
+        std::size_t cut; // where the second write begins
+        int status;
+    } cases[] = {
+        {"chunk-size line past its 1 KiB bound",
+         chunkedHead + size + ";x=" + std::string(2000, 'v') + "\r\n" + call + "\r\n0\r\n\r\n",
+         chunkedHead.size() + 1500, 400},
+        {"trailer field past the 1 KiB bound of a line",
+         chunkedHead + size + "\r\n" + call + "\r\n0\r\nX-Fim: " + std::string(2000, 't') +
+             "\r\n\r\n",
+         chunkedHead.size() + call.size() + 1500, 400},
+        {"header of exactly the 64 KiB bound", fullHead + "\r\n\r\n" + call, fullHead.size() + 2,
+         200},
+    };
+    for (const auto& c : cases) {
+        Connection whole(server_.port());
+        ASSERT_TRUE(whole.send(c.bytes)) << c.what;
+        EXPECT_EQ(c.status, whole.readReply().status) << c.what << ", in one write";
+
+        Connection cut(server_.port());
+        ASSERT_TRUE(cut.send(c.bytes.substr(0, c.cut))) << c.what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cut.send(c.bytes.substr(c.cut)); // the server may have refused already
+        EXPECT_EQ(c.status, cut.readReply().status) << c.what << ", in two writes";
+    }
+    expectServing();
+}
 
 TEST_F(Http, StopsCleanlyOnSigterm) {
     server_.stop();
