@@ -75,6 +75,8 @@ QList<FieldDef> orcaFesta() {
         // The server's change counter of the budget as the list was read;
         // sent back with a deletion of the header.
         hid(num("NRVERSORCEVE")),
+        // The hall value spread into the unit prices, kept by the server.
+        hid(num("VRSALDIORCEVE")),
         FieldDef::calculated(QStringLiteral("NRORCADSTITU"), FieldType::String, 115),
     };
 }
@@ -118,6 +120,8 @@ QList<FieldDef> itemOrca() {
         hid(str("IDORCAPADRAO", 1)),
         hid(str("NRORDEMPRODSERV", 3)),
         hid(str("IDTIPOPRODOREV", 1)),
+        // The line's share per unit of a spread hall value, kept by the server.
+        hid(num("VRSALAITOREV")),
     };
 }
 

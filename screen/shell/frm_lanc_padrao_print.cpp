@@ -2,6 +2,7 @@
 #include "platform/client/abort.h"
 #include "platform/client/netconnection.h"
 #include "platform/client/uiservices.h"
+#include "platform/dataset/numbers.h"
 #include "screen/report/print_preview.h"
 #include "screen/shell/frm_lanc_padrao.h"
 
@@ -78,14 +79,32 @@ void appendCopies(DataSet& set, const DataPacket& rows, const QString& filial) {
         set.afterPost(set);
 }
 
+// A hall value spread into a budget's unit prices is kept by the server for
+// that budget alone. The copy's lines take their own prices back (a line's
+// discount and surcharge were never touched by the spread) and leave the
+// shares out; the caller puts the spread value back into the copy's hall value.
+void withoutHallShares(DataPacket& lines) {
+    const int price = lines.indexOf(QStringLiteral("VRITEMORCEVE"));
+    const int share = lines.indexOf(QStringLiteral("VRSALAITOREV"));
+    if (price < 0 || share < 0)
+        return;
+    for (auto& row : lines.rows) {
+        const double s = row.value(share).toDouble();
+        if (s != 0)
+            row[price] = static_cast<double>(
+                eventos::dataset::roundDecimal(row.value(price).toDouble() - s, 2));
+        row[share] = QVariant();
+    }
+}
+
 // What a new budget does not take over from the one it copies: its key, its
-// stamps of creation and what its post writes.
+// stamps of creation, what its post writes and what the server keeps for it.
 const QSet<QString> kHeaderNotCopied{
     QStringLiteral("CDFILIAL"),     QStringLiteral("NRORCAEVENTO"),
     QStringLiteral("NRSEQORCAEVE"), QStringLiteral("DTINCLORCEVE"),
     QStringLiteral("CDOPEINCOREV"), QStringLiteral("CDOPEJUSTORC"),
     QStringLiteral("CDALTEORCEVE"), QStringLiteral("IDTPORCAEVEN"),
-    QStringLiteral("IDORCAPADRAO")};
+    QStringLiteral("IDORCAPADRAO"), QStringLiteral("VRSALDIORCEVE")};
 
 } // namespace
 
@@ -108,6 +127,7 @@ void TfrmLancPadrao::sbtCopiarNovoClick() {
     const QString filial = unit().stFilial;
     const QString numero = fieldText(header, QStringLiteral("NRORCAEVENTO"));
     const QString seq = fieldText(header, QStringLiteral("NRSEQORCAEVE"));
+    const double spread = fieldNumber(header, QStringLiteral("VRSALDIORCEVE"));
 
     // The source as the server holds it, read before anything on screen changes.
     QList<std::pair<QString, QVariant>> values;
@@ -119,6 +139,7 @@ void TfrmLancPadrao::sbtCopiarNovoClick() {
         eventos::client::BusyScope busy(kLoading);
         const QJsonValue reply = server().GetItemProd(filial, numero, seq);
         itens = packetAt(reply, 0);
+        withoutHallShares(itens);
         maoObra = packetAt(reply, 3);
         salao = packetAt(reply, 5);
         obs = packetAt(server().GetGeral(filial, numero, seq), 3);
@@ -136,6 +157,11 @@ void TfrmLancPadrao::sbtCopiarNovoClick() {
         for (const auto& [name, value] : values)
             if (isName(name) == names)
                 novo.fieldByName(name).setValue(value);
+    // The hall value spread into the source's lines is the copy's hall value again.
+    const QString hallValue = QStringLiteral("VRSALAORCEVE");
+    if (spread != 0)
+        novo.fieldByName(hallValue).setAsFloat(static_cast<double>(eventos::dataset::roundDecimal(
+            static_cast<long double>(fieldNumber(novo, hallValue)) + spread, 2)));
     header_.showHeader();
     header_.copiedWithGuests(novo.fieldByName(QStringLiteral("QTCONVORCEVE")).value());
 

@@ -13,7 +13,8 @@ QList<dataset::PacketField> orcaFesta() {
             flt("VRDESCORCEVE"),      fixedStr("IDTPORCAEVEN", 1), str("CDVENDEDOR", 4),
             str("CDOPEINCOREV", 12),  dateTime("DTINCLORCEVE"),    str("CDALTEORCEVE", 30),
             str("IDORCAPADRAO", 1),   str("CDOPEJUSTORC", 12),     flt("QTHREVENTO"),
-            str("DSTITUORCEVE", 100), flt("NRVERSORCEVE")};
+            str("DSTITUORCEVE", 100), flt("NRVERSORCEVE"),
+            flt("VRSALDIORCEVE")};
 }
 
 QList<dataset::PacketField> paramOrca() {
@@ -32,7 +33,8 @@ QList<dataset::PacketField> itemOrca() {
             flt("VRACREITOREV"),       str("CDGRTOTAPROD", 3),    str("NROPCAITOREV", 2),
             str("IDITOREVPROD", 1),    str("CDOPLIBPRORE", 12),   fixedStr("NRSEQORCAEVE", 2),
             str("CDGRUPPRODREL", 10),  str("NMSUBGRPROD", 40),    str("NRORDRELORCA", 2),
-            str("IDORCAPADRAO", 1),    str("NRORDEMPRODSERV", 3), str("IDTIPOPRODOREV", 1)};
+            str("IDORCAPADRAO", 1),    str("NRORDEMPRODSERV", 3), str("IDTIPOPRODOREV", 1),
+            flt("VRSALAITOREV")};
 }
 
 QList<dataset::PacketField> totalizacao() {

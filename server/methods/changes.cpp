@@ -34,7 +34,9 @@ TableDef makeHeader() {
     t.keys = kBudgetKey;
     t.serverKept = QStringLiteral("NRVERSORCEVE");
     t.displayOnly = {"NMTPSERVEVEN", "NMTIPOEVENTO",   "DSPRECOBASE",
-                     "NMTPRECEOREV", "CDPREBAMOBRA_1", "NRORCADSTITU"};
+                     "NMTPRECEOREV", "CDPREBAMOBRA_1", "NRORCADSTITU",
+                     // Kept by the spread of the hall value; read, never written, by a client.
+                     "VRSALDIORCEVE"};
     t.isHeader = true;
     return t;
 }
@@ -52,7 +54,8 @@ TableDef makeItems() {
                  str("NRORDEMPRODSERV", 3), str("IDTIPOPRODOREV", 1), str("CDFORNECED", 21),
                  dateTime("DTLIBPRODORE"),  flt("VRPGFORNOREV"),      dateTime("DTPGFORNOREV")};
     t.keys = kBudgetKey + QStringList{QStringLiteral("NRITEMORCEVE")};
-    t.displayOnly = {"CDARVPROD", "NMPRODUTO", "SGUNIDADE", "NMSUBGRPROD", "VALORTOTAL"};
+    t.displayOnly = {"CDARVPROD",   "NMPRODUTO",  "SGUNIDADE",
+                     "NMSUBGRPROD", "VALORTOTAL", "VRSALAITOREV"};
     t.product = TableDef::Product::Required;
     return t;
 }

@@ -27,9 +27,9 @@ TEST(BudgetSets, FieldListsInTheOrderTheServerDelivers) {
         const char* first;
         const char* last;
     } cases[] = {
-        {&s.cdsOrcaFesta, 27, "CDFILIAL", "NRORCADSTITU"},
+        {&s.cdsOrcaFesta, 28, "CDFILIAL", "NRORCADSTITU"},
         {&s.cdsParamOrca, 14, "QTDIAVALORCA", "CDPBASEITEM"},
-        {&s.cdsItemOrca, 25, "CDFILIAL", "IDTIPOPRODOREV"},
+        {&s.cdsItemOrca, 26, "CDFILIAL", "VRSALAITOREV"},
         {&s.cdsItemOrcaAux, 23, "CDFILIAL", "IDTIPOPRODOREV"},
         {&s.cdsNrItem, 12, "CDFILIAL", "NRSEQORCAEVE"},
         {&s.cdsTotalizacao, 2, "CDGRTOTAPROD", "VRTOTAL"},

@@ -6,6 +6,7 @@
 
 #include "platform/client/netconnection.h"
 #include "platform/client/helpers.h"
+#include "platform/dataset/numbers.h"
 #include "screen/report/print_preview.h"
 
 #include <QApplication>
@@ -298,4 +299,119 @@ TEST_F(PrintAndCopyTest, OtherGuestsOnACopyRepriceItOnceStored) {
                        .value(0)
                        .toDouble());
     EXPECT_EQ(source, budgetContents(kSource));
+}
+
+namespace {
+
+// A stored budget's net total as the totals panel sums it: every item and
+// labour line rounded to cents, halls, the header's hall value less its
+// discount rounded to cents.
+double storedNetTotal(const QString& numero) {
+    const QVariantList key{numero};
+    auto cents = [](double v) {
+        return static_cast<double>(eventos::dataset::roundDecimal(v, 2));
+    };
+    double total = 0;
+    for (const QVariantList& r :
+         rows(QStringLiteral("SELECT QTITEMORCEVE, VRITEMORCEVE, VRDESCITOREV, VRACREITOREV FROM "
+                             "ITEMORCAEVENTO WHERE CDFILIAL = '0001' AND NRORCAEVENTO = ?"),
+              key))
+        total += cents(r[0].toDouble() * r[1].toDouble() - r[2].toDouble() + r[3].toDouble());
+    for (const QVariantList& r :
+         rows(QStringLiteral("SELECT QTPRODMOBRA, VRCOBRMOBRA FROM MAOOBRAORCAEVE WHERE "
+                             "CDFILIAL = '0001' AND NRORCAEVENTO = ?"),
+              key))
+        total += cents(r[0].toDouble() * r[1].toDouble());
+    for (const QVariantList& r : rows(QStringLiteral("SELECT VRCOBRSALAO FROM SALAOORCAEVE WHERE "
+                                                     "CDFILIAL = '0001' AND NRORCAEVENTO = ?"),
+                                      key))
+        total += r[0].toDouble();
+    const QVariantList h =
+        rows(QStringLiteral("SELECT VRSALAORCEVE, VRDESCORCEVE FROM ORCAEVENTO WHERE CDFILIAL = "
+                            "'0001' AND NRORCAEVENTO = ?"),
+             key)
+            .value(0);
+    return total + h.value(0).toDouble() - cents(h.value(1).toDouble());
+}
+
+// What a budget holds of the hall money: the halls, the header's hall value
+// and what was spread into its lines.
+double storedHallMoney(const QString& numero) {
+    const QVariantList key{numero};
+    double money = rows(QStringLiteral("SELECT COALESCE(VRSALAORCEVE, 0) + "
+                                       "COALESCE(VRSALDIORCEVE, 0) FROM ORCAEVENTO WHERE "
+                                       "CDFILIAL = '0001' AND NRORCAEVENTO = ?"),
+                        key)
+                       .value(0)
+                       .value(0)
+                       .toDouble();
+    for (const QVariantList& r : rows(QStringLiteral("SELECT VRCOBRSALAO FROM SALAOORCAEVE WHERE "
+                                                     "CDFILIAL = '0001' AND NRORCAEVENTO = ?"),
+                                      key))
+        money += r[0].toDouble();
+    return money;
+}
+
+} // namespace
+
+// A copy of a budget whose hall value was spread into its unit prices starts
+// as a plain budget: its lines at their own prices, the spread value back as
+// the header's hall value. Re-priced for other guests once stored, it keeps
+// that money; the source keeps its spread.
+TEST_F(PrintAndCopyTest, ACopyOfASpreadBudgetKeepsTheHallMoneyThroughARepricing) {
+    const QString price = QStringLiteral(
+        "INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, DTINIVIGPRECO, QTCONVINIPRECO, "
+        "VRITEPREBASE, VRPAGOMAOOBRA) VALUES ('01', ?, '2000-01-01', 0, ?, NULL)");
+    for (int n = 1; n <= 3; ++n)
+        server_->exec(price, {LiveServer::productCode(n), 5.0 * n});
+    const double hallMoney = storedHallMoney(kSource);
+    ASSERT_GT(hallMoney, 100.0);
+
+    showPage(frm->items().tshItens);
+    const double netBefore = frm->items().nedTotLiq->Number();
+    ui().expectNote("Cálculo do valor unitário realizado com sucesso.");
+    ASSERT_TRUE(frm->spbConsSalPreItens->isEnabled());
+    frm->spbConsSalPreItens->trigger();
+    QCoreApplication::processEvents();
+    ui().verify();
+    ASSERT_EQ(State::Browse, list().state());
+    const QStringList spreadSource = budgetContents(kSource);
+    ASSERT_DOUBLE_EQ(hallMoney, storedHallMoney(kSource));
+
+    frm->sbtCopiarNovo->trigger();
+    ASSERT_EQ(State::Insert, list().state());
+    // The lines at their own prices, the hall value beside them: the net total
+    // is the source's before its spread, to the cent.
+    EXPECT_NEAR(netBefore, frm->items().nedTotLiq->Number(), 0.001);
+
+    moveFocusTo(frm->header().dbeQtConv);
+    frm->header().dbeQtConv->selectAll();
+    QTest::keyClicks(frm->header().dbeQtConv, QStringLiteral("90"));
+    ui().expectQuestion(eventos::client::TextMatch::containing(
+                            QStringLiteral("quantidade de convidados poderá afetar")),
+                        mrYes)
+        .expectChoice(eventos::client::mrFirstCaption);
+    frm->sbtConfirmar->trigger();
+    EXPECT_TRUE(ui().errors().isEmpty()) << ui().errors().join("; ").toStdString();
+    ASSERT_EQ(State::Browse, list().state());
+    const QString numero = current("NRORCAEVENTO");
+    ASSERT_NE(kSource, numero);
+
+    // Re-priced at the base's prices, none of the hall's share left inside.
+    const auto stored = rows(QStringLiteral("SELECT VRITEMORCEVE, COALESCE(VRSALAITOREV, 0) FROM "
+                                            "ITEMORCAEVENTO WHERE CDFILIAL = '0001' AND "
+                                            "NRORCAEVENTO = ? ORDER BY NRITEMORCEVE"),
+                             {numero});
+    ASSERT_EQ(3, stored.size());
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_DOUBLE_EQ(5.0 * n, stored[n - 1][0].toDouble()) << n;
+        EXPECT_DOUBLE_EQ(0, stored[n - 1][1].toDouble()) << n;
+    }
+    EXPECT_NEAR(hallMoney, storedHallMoney(numero), 1e-6) << "the hall money of the copy";
+    // Items 103,25 at the base's prices, labour 160,26, the hall money 850,50
+    // (the header's 100,00 and the 750,50 spread), less the discount 10,01.
+    EXPECT_NEAR(1104.0, storedNetTotal(numero), 1e-6);
+    showPage(frm->items().tshItens);
+    EXPECT_EQ(QStringLiteral("1104,00"), frm->items().nedTotLiq->text());
+    EXPECT_EQ(spreadSource, budgetContents(kSource));
 }

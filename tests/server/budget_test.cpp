@@ -127,7 +127,7 @@ TEST_F(Budget, ListDeliversTheHeaderFieldsInOrder) {
                                   "CDPREBAMOBRA_1", "NRSEQORCAEVE", "VRSALAORCEVE", "VRDESCORCEVE",
                                   "IDTPORCAEVEN",   "CDVENDEDOR",   "CDOPEINCOREV", "DTINCLORCEVE",
                                   "CDALTEORCEVE",   "IDORCAPADRAO", "CDOPEJUSTORC", "QTHREVENTO",
-                                  "DSTITUORCEVE",   "NRVERSORCEVE"};
+                                  "DSTITUORCEVE",   "NRVERSORCEVE", "VRSALDIORCEVE"};
     EXPECT_EQ(expected, fieldNames(l));
     EXPECT_EQ(eventos::dataset::FieldType::Fixed, l.fields[13].type);
     EXPECT_EQ(eventos::dataset::FieldType::DateTime, l.fields[19].type);
@@ -203,7 +203,8 @@ TEST_F(Budget, ItemProdDeliversLinesSumsLabourAndHallsByPosition) {
                            "SGUNIDADE",    "QTADICORCEVE", "VRITEMORCEVE",    "VRDESCITOREV",
                            "VRACREITOREV", "CDGRTOTAPROD", "NROPCAITOREV",    "IDITOREVPROD",
                            "CDOPLIBPRORE", "NRSEQORCAEVE", "CDGRUPPRODREL",   "NMSUBGRPROD",
-                           "NRORDRELORCA", "IDORCAPADRAO", "NRORDEMPRODSERV", "IDTIPOPRODOREV"}),
+                           "NRORDRELORCA", "IDORCAPADRAO", "NRORDEMPRODSERV", "IDTIPOPRODOREV",
+                           "VRSALAITOREV"}),
               fieldNames(lines));
     ASSERT_EQ(10, lines.rows.size());
     EXPECT_EQ("1.01.0001", value(lines, 0, "CDARVPROD").toString());

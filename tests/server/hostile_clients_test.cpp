@@ -73,9 +73,10 @@ class HostileClients : public ServerTest {
                 break;
             pending.erase(0, n);
             *sent += n;
-            if (n == 0) {
-                // The socket is full: has the server said something?
-                RawConnection::Reply r = c.readReply(100ms);
+            // A server that refused and drains what still comes never lets
+            // the socket fill: look for its answer as the bytes go, too.
+            if (n == 0 || c.readable()) {
+                RawConnection::Reply r = c.readReply(n == 0 ? 100ms : 10s);
                 if (r.status > 0)
                     return r;
             }

@@ -45,6 +45,12 @@ class RawConnection {
         return true;
     }
 
+    // True when the server has sent something (or closed) that is not read yet.
+    bool readable() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
     // Sends what it can without waiting; false when the server closed.
     bool sendSome(const std::string& bytes, std::size_t* sent) {
         const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
