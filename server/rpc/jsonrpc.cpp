@@ -81,12 +81,17 @@ RpcReply RpcService::handle(const QByteArray& body, QList<CallRecord>* calls) co
             calls->append(CallRecord{{}, code, timer.nsecsElapsed() / 1e9, r.body.size()});
         return r;
     };
+    // JSON writes U+0000 in a text only as the escape (or as a NUL byte, which
+    // is no valid JSON): a body without either spares every call the search
+    // of each of its texts (a tenth of the time of a large packet).
+    const bool mayHoldNul =
+        body.contains('\0') || body.contains("\\u0000") || body.contains("\\U0000");
     // One call of the body, timed and recorded.
     const auto one = [&](const QJsonValue& request, bool* notification) {
         QElapsedTimer callTimer;
         callTimer.start();
         CallRecord record;
-        QByteArray reply = handleOne(request, notification, &record);
+        QByteArray reply = handleOne(request, notification, &record, mayHoldNul);
         if (calls) {
             record.seconds = callTimer.nsecsElapsed() / 1e9;
             record.replyBytes = *notification ? 0 : reply.size();
@@ -146,7 +151,7 @@ RpcReply RpcService::handle(const QByteArray& body, QList<CallRecord>* calls) co
 }
 
 QByteArray RpcService::handleOne(const QJsonValue& request, bool* notification,
-                                 CallRecord* call) const {
+                                 CallRecord* call, bool mayHoldNul) const {
     *notification = false;
     const auto fail = [call](const QJsonValue& id, int code, const QString& message) {
         call->errorCode = code;
@@ -185,7 +190,7 @@ QByteArray RpcService::handleOne(const QJsonValue& request, bool* notification,
     call->method = method->name;
     try {
         // Arguments first: a malformed call never costs a database connection.
-        const Args args(paramsValue.toArray(), method->params);
+        const Args args(paramsValue.toArray(), method->params, mayHoldNul);
         for (int attempt = 1;; ++attempt) {
             try {
                 Db& db = Db::forThread(database_);

@@ -44,7 +44,9 @@ class RpcService {
 
   private:
     // The reply object of one request as JSON text.
-    QByteArray handleOne(const QJsonValue& request, bool* notification, CallRecord* call) const;
+    // mayHoldNul: whether the body's text can hold U+0000 at all.
+    QByteArray handleOne(const QJsonValue& request, bool* notification, CallRecord* call,
+                         bool mayHoldNul) const;
 
     const MethodRegistry& registry_;
     DatabaseConfig database_;

@@ -56,7 +56,7 @@ bool holdsNul(const QJsonValue& v) {
 
 } // namespace
 
-Args::Args(const QJsonArray& raw, std::vector<ArgKind> kinds)
+Args::Args(const QJsonArray& raw, std::vector<ArgKind> kinds, bool mayHoldNul)
     : raw_(raw), kinds_(std::move(kinds)) {
     if (raw_.size() != qsizetype(kinds_.size()))
         badParams(QStringLiteral("Número de argumentos errado: esperados %1, recebidos %2.")
@@ -65,7 +65,7 @@ Args::Args(const QJsonArray& raw, std::vector<ArgKind> kinds)
     packets_.resize(kinds_.size());
     for (int i = 0; i < int(kinds_.size()); ++i) {
         const QJsonValue& v = raw_.at(i);
-        if (holdsNul(v))
+        if (mayHoldNul && holdsNul(v))
             badParams(QStringLiteral("O argumento %1 contém o caractere nulo (U+0000), que não "
                                      "pode ser gravado; nada foi gravado.")
                           .arg(i + 1));

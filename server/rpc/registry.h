@@ -33,7 +33,9 @@ enum class Access { Read, Write };
 // The checked arguments of one call.
 class Args {
   public:
-    Args(const QJsonArray& raw, std::vector<ArgKind> kinds);
+    // mayHoldNul false: the request's text holds U+0000 nowhere (neither a
+    // NUL byte nor the escape), so its texts are not searched one by one.
+    Args(const QJsonArray& raw, std::vector<ArgKind> kinds, bool mayHoldNul = true);
     int size() const { return int(raw_.size()); }
     QString text(int i) const;
     double number(int i) const;
