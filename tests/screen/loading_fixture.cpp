@@ -41,6 +41,26 @@ QString LiveServer::hallCode(int n) {
     return QString::number(n).rightJustified(3, QLatin1Char('0'));
 }
 
+void LiveServer::priceLabourAndHalls() {
+    const QString price = QStringLiteral(
+        "INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, DTINIVIGPRECO, QTCONVINIPRECO, "
+        "VRITEPREBASE, VRPAGOMAOOBRA) VALUES (?, ?, '2000-01-01', 0, ?, ?)");
+    for (int n = 1; n <= 4; ++n) {
+        exec(price, {QStringLiteral("02"), labourCode(n), 40.0 + n, 20.0});
+        for (const char* shift : {"01", "02"})
+            exec(QStringLiteral("INSERT INTO MAOOBRATURNO (NRTURNO, CDPRODUTO) VALUES (?, ?)"),
+                 {QString::fromLatin1(shift), labourCode(n)});
+    }
+    for (int n = 1; n <= 10; ++n) {
+        const QString product = QString::number(800 + n).rightJustified(10, QLatin1Char('0'));
+        exec(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE, "
+                            "IDTIPOPRODOREV, CDSALAOEVEN) VALUES (?, ?, ?, 'UN', 'S', ?)"),
+             {product, QStringLiteral("8.01.%1").arg(n, 4, 10, QLatin1Char('0')),
+              QStringLiteral("Locação do salão %1").arg(n), hallCode(n)});
+        exec(price, {QStringLiteral("01"), product, 100.0 * n, QVariant()});
+    }
+}
+
 LiveServer::LiveServer(int products, int labourProducts, int halls)
     : LiveServer(Backend::Sqlite, products, labourProducts, halls) {}
 

@@ -84,6 +84,10 @@ class LiveServer {
     void store(const StoredBudget& budget);
     // Runs a statement on the database directly (set-up only).
     void exec(const QString& sql, const QVariantList& binds = {});
+    // What a new budget's labour and halls are checked against: labour 1 to 4
+    // priced in base 02 and working both shifts, halls 1 to 10 priced through
+    // hall products (8.01.0001..) in base 01.
+    void priceLabourAndHalls();
     // Points the client session at this server and opens "dtmDBGeral".
     void connectClient();
 

@@ -11,8 +11,6 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -27,20 +25,9 @@ const QString kSource = QStringLiteral("0000000001");
 const QByteArray kObservation =
     "<p>Chegada dos <b>noivos</b> às 20h.</p><ul><li>Mesa de doces</li></ul>";
 
+// The stored rows a query returns (short name: the queries below are long).
 QList<QVariantList> rows(const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(eventos::client::kLookupConnection)));
-    q.prepare(sql);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    EXPECT_TRUE(q.exec()) << sql.toStdString();
-    QList<QVariantList> out;
-    while (q.next()) {
-        QVariantList r;
-        for (int i = 0; i < q.record().count(); ++i)
-            r << q.value(i);
-        out << r;
-    }
-    return out;
+    return storedRows(sql, binds);
 }
 
 // What a budget holds, every stored column but its number, as texts (numbers
@@ -112,35 +99,11 @@ class PrintAndCopyTest : public LiveScreenTest {
         server_->exec(QStringLiteral("INSERT INTO OBSORCAEVENTO (CDFILIAL, NRORCAEVENTO, "
                                      "NRSEQORCAEVE, TXOBSEXTOREV) VALUES ('0001', ?, '00', ?)"),
                       {kSource, kObservation});
-        seedPrices();
+        // The confirmation checks a new budget's labour and halls again.
+        server_->priceLabourAndHalls();
         openBranch(QStringLiteral("1"));
         ASSERT_TRUE(list().locate(QStringLiteral("NRORCAEVENTO"), {kSource}));
         ASSERT_EQ(State::Browse, list().state());
-    }
-    // The confirmation checks the labour and halls of a new budget again as
-    // it numbers them: labour 1 to 4 priced in base 02 for both shifts, halls
-    // 1 to 10 priced through their hall products in base 01.
-    void seedPrices() {
-        LiveServer& s = *server_;
-        const QString price = QStringLiteral(
-            "INSERT INTO ITEMPRECOBASE (CDPRECOBASE, CDPRODUTO, DTINIVIGPRECO, QTCONVINIPRECO, "
-            "VRITEPREBASE, VRPAGOMAOOBRA) VALUES (?, ?, '2000-01-01', 0, ?, ?)");
-        for (int n = 1; n <= 4; ++n) {
-            s.exec(price, {QStringLiteral("02"), LiveServer::labourCode(n), 40.0 + n, 20.0});
-            for (const char* shift : {"01", "02"})
-                s.exec(
-                    QStringLiteral("INSERT INTO MAOOBRATURNO (NRTURNO, CDPRODUTO) VALUES (?, ?)"),
-                    {QString::fromLatin1(shift), LiveServer::labourCode(n)});
-        }
-        for (int n = 1; n <= 10; ++n) {
-            const QString product = QString::number(800 + n).rightJustified(10, QLatin1Char('0'));
-            s.exec(
-                QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE, "
-                               "IDTIPOPRODOREV, CDSALAOEVEN) VALUES (?, ?, ?, 'UN', 'S', ?)"),
-                {product, QStringLiteral("8.01.%1").arg(n, 4, 10, QLatin1Char('0')),
-                 QStringLiteral("Locação do salão %1").arg(n), LiveServer::hallCode(n)});
-            s.exec(price, {QStringLiteral("01"), product, 100.0 * n, QVariant()});
-        }
     }
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -209,22 +209,7 @@ class SavingTest : public LiveScreenTest {
             "VRITEPREBASE, VRPAGOMAOOBRA) VALUES (?, ?, '2000-01-01', 0, ?, ?)");
         for (int n = 1; n <= 10; ++n)
             s.exec(price, {QStringLiteral("01"), LiveServer::productCode(n), 5.0 * n, QVariant()});
-        for (int n = 1; n <= 4; ++n) {
-            s.exec(price, {QStringLiteral("02"), LiveServer::labourCode(n), 40.0 + n, 20.0});
-            for (const char* shift : {"01", "02"})
-                s.exec(
-                    QStringLiteral("INSERT INTO MAOOBRATURNO (NRTURNO, CDPRODUTO) VALUES (?, ?)"),
-                    {QString::fromLatin1(shift), LiveServer::labourCode(n)});
-        }
-        for (int n = 1; n <= 10; ++n) {
-            const QString product = QString::number(800 + n).rightJustified(10, QLatin1Char('0'));
-            s.exec(
-                QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE, "
-                               "IDTIPOPRODOREV, CDSALAOEVEN) VALUES (?, ?, ?, 'UN', 'S', ?)"),
-                {product, QStringLiteral("8.01.%1").arg(n, 4, 10, QLatin1Char('0')),
-                 QStringLiteral("Locação do salão %1").arg(n), LiveServer::hallCode(n)});
-            s.exec(price, {QStringLiteral("01"), product, 100.0 * n, QVariant()});
-        }
+        s.priceLabourAndHalls();
     }
     void goTo(const char* numero) {
         ASSERT_TRUE(list().locate(QStringLiteral("NRORCAEVENTO"), {QString::fromLatin1(numero)}))
