@@ -1,4 +1,5 @@
 #include "platform/dataset/packet.h"
+#include "platform/dataset/packet_messages.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -238,19 +239,13 @@ QJsonArray encodeFields(const QList<PacketField>& fields) {
 template <class What>
 QJsonArray encodeRow(const Row& row, const QList<PacketField>& fields, const What& what) {
     if (row.size() != fields.size())
-        throw PacketError(QStringLiteral("Não foi possível montar o pacote: %1 tem %2 valores; "
-                                         "eram esperados %3.")
-                              .arg(what())
-                              .arg(row.size())
-                              .arg(fields.size()));
+        throw detail::rowSizeError(what(), row.size(), fields.size());
     QJsonArray array;
     QString error;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         array.append(encodeValueImpl(row.at(i), fields.at(i).type, &error));
         if (!error.isEmpty())
-            throw PacketError(QStringLiteral("Não foi possível montar o pacote: em %1, o valor "
-                                             "do campo \"%2\" %3.")
-                                  .arg(what(), fields.at(i).name, error));
+            throw detail::valueError(what(), fields.at(i).name, error);
     }
     return array;
 }

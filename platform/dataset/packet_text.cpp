@@ -3,6 +3,7 @@
 // (same members in the same order, same values, same failures), without the
 // document in between, which costs more than the reading back.
 #include "platform/dataset/packet_text.h"
+#include "platform/dataset/packet_messages.h"
 
 #include <QDateTime>
 
@@ -92,9 +93,7 @@ void appendJsonString(QByteArray& out, const QString& text) {
 // `what()` names the row: "a linha 3", "a alteração 2".
 template <class What>
 [[noreturn]] void valueError(const What& what, const PacketField& field, const char* reason) {
-    throw PacketError(QStringLiteral("Não foi possível montar o pacote: em %1, o valor do campo "
-                                     "\"%2\" %3.")
-                          .arg(what(), field.name, QString::fromUtf8(reason)));
+    throw detail::valueError(what(), field.name, QString::fromUtf8(reason));
 }
 
 // One value as encodeDataPacket writes it (encodeValue).
@@ -188,11 +187,7 @@ template <class What>
 void appendRow(QByteArray& out, const Row& row, const QList<PacketField>& fields,
                const What& what) {
     if (row.size() != fields.size())
-        throw PacketError(QStringLiteral("Não foi possível montar o pacote: %1 tem %2 valores; "
-                                         "eram esperados %3.")
-                              .arg(what())
-                              .arg(row.size())
-                              .arg(fields.size()));
+        throw detail::rowSizeError(what(), row.size(), fields.size());
     out += '[';
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i)
