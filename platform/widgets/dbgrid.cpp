@@ -18,6 +18,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
 #include <utility>
 
 namespace eventos::widgets {
@@ -139,16 +142,27 @@ class GridDelegate : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        const DataSetModel* model = grid_->model_;
         QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const ColumnDef& col = grid_->model_->columns().at(index.column());
+        if (model->isCheckable()) {
+            initStyleOption(&opt, index);
+        } else {
+            // What initStyleOption takes from the roles this model has, each
+            // read once (it asks the model for every role, each a field lookup).
+            opt.index = index;
+            opt.features |= QStyleOptionViewItem::HasDisplay;
+            opt.text = model->displayText(index.row(), index.column());
+            opt.displayAlignment = model->alignment(index.column());
+            opt.styleObject = nullptr;
+        }
+        const ColumnDef& col = model->columns().at(index.column());
         if (grid_->onDrawCell) {
             auto hook = grid_->onDrawCell;
             guard([&] { hook(*grid_, index.row(), col, opt); });
         }
         const QWidget* w = option.widget;
         QStyle* style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        drawCell(painter, opt, style, w);
         if (col.button && index == grid_->currentIndex() && !grid_->isGridReadOnly()) {
             QStyleOptionButton b;
             b.rect = buttonRect(option.rect);
@@ -275,6 +289,81 @@ class GridDelegate : public QStyledItemDelegate {
     }
 
   private:
+    // A cell as the style's item-view cell draws it (background, text in the
+    // text colour of its state), a text that fits its cell written as one
+    // line at the place the style's text layout puts it, without the style's
+    // two text layouts per cell. A text too long for its cell (the style cuts
+    // it short or breaks it), the cell with the focus, one being edited and
+    // anything but text go through the style.
+    void drawCell(QPainter* p, const QStyleOptionViewItem& opt, QStyle* style,
+                  const QWidget* w) const {
+        constexpr auto special =
+            QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+        const Metrics& m = metrics(opt.font, style, w);
+        const QRect r = opt.rect.adjusted(m.margin, 0, -m.margin, 0);
+        if ((opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) ||
+            (opt.features & special) || opt.direction != Qt::LeftToRight ||
+            opt.text.contains(QLatin1Char('\n')) || opt.text.contains(QChar::LineSeparator) ||
+            !(m.surelyFits(opt.text, r.width()) ||
+              m.fm.horizontalAdvance(opt.text) <= r.width())) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+            return;
+        }
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+        if (opt.text.isEmpty())
+            return;
+        QPalette::ColorGroup cg =
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            cg = QPalette::Inactive;
+        p->setPen(opt.palette.color(cg, (opt.state & QStyle::State_Selected)
+                                            ? QPalette::HighlightedText
+                                            : QPalette::Text));
+        if (p->font() != opt.font)
+            p->setFont(opt.font);
+        // The line centred as the style centres it, in whole pixels.
+        const int top = r.top() + (r.height() - m.lineHeight) / 2;
+        const Qt::Alignment h = opt.displayAlignment & Qt::AlignHorizontal_Mask;
+        p->drawText(QRectF(r.left(), top, r.width(), m.lineHeight),
+                    int(h | Qt::AlignTop | Qt::TextDontClip), opt.text);
+    }
+
+    struct Metrics {
+        QFont font;
+        QFontMetricsF fm;
+        int lineHeight = 0;
+        int margin = 0;
+        // Advances of the printable ASCII characters: a text of them whose
+        // sum, with a pixel to spare, is within the width fits without being
+        // measured (a long text is measured).
+        std::array<qreal, 128> advance{};
+        explicit Metrics(const QFont& f) : font(f), fm(f) {}
+        bool surelyFits(const QString& text, int width) const {
+            qreal sum = 1;
+            for (const QChar c : text) {
+                if (c.unicode() >= 128 || c.unicode() < 32)
+                    return false;
+                sum += advance[c.unicode()];
+                if (sum > width)
+                    return false;
+            }
+            return true;
+        }
+    };
+
+    const Metrics& metrics(const QFont& font, QStyle* style, const QWidget* w) const {
+        if (!metrics_ || metrics_->font != font) {
+            metrics_ = std::make_unique<Metrics>(font);
+            Metrics& m = *metrics_;
+            m.lineHeight = int(std::ceil(m.fm.ascent() + m.fm.descent()));
+            for (int c = 0; c < 128; ++c)
+                m.advance[c] = m.fm.horizontalAdvance(QChar(c));
+        }
+        metrics_->margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        return *metrics_;
+    }
+    mutable std::unique_ptr<Metrics> metrics_;
+
     // The text typed could not be written (its message is out): the cell
     // stays open with it, for the user to correct, and the key goes no further.
     bool commitRefused(const QLineEdit* edit) const {
