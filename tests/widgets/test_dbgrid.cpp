@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -361,6 +363,57 @@ TEST(GridPainting, CellsLookAsTheStyleDrawsThem) {
     reference.viewport()->update();
     QApplication::processEvents();
     same("cells coloured by the hook");
+}
+
+TEST(GridPainting, RowsGoingInOrOutLeaveNoStalePixels) {
+    app();
+    QList<std::pair<QString, QString>> rows;
+    for (int i = 1; i <= 40; ++i)
+        rows.append({QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')),
+                     QStringLiteral("Evento %1").arg(i)});
+    auto set = makeSet(rows);
+    DataSource src(set.get());
+    TDBGrid grid;
+    grid.setDataSource(&src);
+    grid.setColumns({ColumnDef::of("CODIGO", "Código", 60), ColumnDef::of("NOME", "Nome", 160)});
+    grid.resize(300, 12 * grid.verticalHeader()->defaultSectionSize());
+    showActive(&grid);
+    // What the window shows (its backing store), against the grid painted anew.
+    auto shown = [&] {
+        for (int i = 0; i < 3; ++i) // timers of zero (a layout, a stretch) and the painting
+            QTest::qWait(0);
+        return grid.screen()->grabWindow(grid.winId()).toImage();
+    };
+    auto expectNoStalePixels = [&](const char* what) {
+        const QImage painted = shown();
+        grid.viewport()->update();
+        grid.verticalScrollBar()->update();
+        const QImage fresh = shown();
+        ASSERT_EQ(fresh.size(), painted.size());
+        EXPECT_TRUE(painted == fresh) << what;
+    };
+    expectNoStalePixels("shown");
+    set->moveTo(3);
+    set->insert();
+    expectNoStalePixels("a new record in the middle");
+    set->fieldByName("CODIGO").setAsString("zzz");
+    set->fieldByName("NOME").setAsString("Novo");
+    set->post();
+    expectNoStalePixels("posted, at its place in the order");
+    set->moveTo(5);
+    set->remove();
+    expectNoStalePixels("a record removed from the middle");
+    grid.verticalScrollBar()->setValue(10);
+    expectNoStalePixels("scrolled");
+    set->moveTo(2);
+    set->insert();
+    set->cancel();
+    expectNoStalePixels("a new record above the rows shown, dropped");
+    set->last();
+    set->remove();
+    expectNoStalePixels("the last record removed");
+    set->cancelUpdates();
+    expectNoStalePixels("all of it back");
 }
 
 TEST_F(Grid, EscOutsideTheEditorCancelsTheRecordsPendingEdit) {
