@@ -1140,17 +1140,24 @@ const FieldDef& Field::def() const {
     return defs.at(index_);
 }
 
-QVariant Field::value() const {
+const QVariant* Field::stored() const {
+    static const QVariant null;
     const FieldDef& f = def();
     if (f.kind == FieldKind::Aggregate)
-        return set_->aggregateValue(f.name);
+        return nullptr;
     DataSet::Impl* d = set_->d.get();
     if (d->readRow)
-        return d->readRow->at(index_);
+        return &d->readRow->at(index_);
     if (f.kind == FieldKind::Calculated && d->bufferCalcStale && d->editing())
         d->calc(d->buffer);
     const Row* row = d->currentRow();
-    return row ? row->at(index_) : QVariant();
+    return row ? &row->at(index_) : &null;
+}
+
+QVariant Field::value() const {
+    if (const QVariant* v = stored())
+        return *v;
+    return set_->aggregateValue(def().name);
 }
 
 QVariant Field::oldValue() const {
@@ -1280,7 +1287,10 @@ void Field::setAsString(const QString& text) {
 }
 
 double Field::asFloat() const {
-    const QVariant v = value();
+    // Read in place: hooks read numbers of every record a set computes.
+    const QVariant* in = stored();
+    const QVariant aggregate = in ? QVariant() : value();
+    const QVariant& v = in ? *in : aggregate;
     if (!v.isValid())
         return 0;
     switch (type()) {
