@@ -624,13 +624,18 @@ void insertRows(Db& db, const TableDef& def, const FieldMap& m, const QList<int>
     }
     // A row whose key someone else stored meanwhile is left out (ON CONFLICT
     // DO NOTHING) and so missing from what comes back; the WHERE lets SQLite
-    // tell the ON CONFLICT from a join's ON.
+    // tell the ON CONFLICT from a join's ON. On SQLite a row comes back as its
+    // rowid, one number: no texts are made for the keys of every row, and
+    // the keys of the rows stored are read only when one is missing.
+    const bool byRowid = db.backend() == Backend::Sqlite;
+    const QString keyList = def.keys.join(QStringLiteral(", "));
     const QString insert =
         QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v WHERE 1 = 1 ON CONFLICT DO NOTHING "
                        "RETURNING %4")
             .arg(def.table, names.join(QStringLiteral(", ")), cs.join(QStringLiteral(", ")),
-                 def.keys.join(QStringLiteral(", ")));
+                 byRowid ? QStringLiteral("rowid") : keyList);
     const qsizetype nKeys = m.keyColumns.size();
+    const qsizetype perRow = byRowid ? 1 : nKeys;
     RowBatch batch(db, types, rows.size(), [&](qsizetype r, QVariantList& out) {
         const Record& v = rows[r]->newV;
         for (int c : std::as_const(cols))
@@ -642,17 +647,33 @@ void insertRows(Db& db, const TableDef& def, const FieldMap& m, const QList<int>
         // rows changed only once the statement has ended, not while its
         // RETURNING rows are read.
         QVariantList back;
-        back.reserve(chunk.count * nKeys);
+        back.reserve(chunk.count * perRow);
         while (q.next())
-            for (int i = 0; i < nKeys; ++i)
+            for (int i = 0; i < perRow; ++i)
                 back.append(q.value(i));
         q.finish();
-        if (back.size() == chunk.count * nKeys)
+        if (back.size() == chunk.count * perRow)
             continue;
         // A row is missing. One the packet itself carries twice (or also
         // updates) is a malformed packet; otherwise the first in the
         // packet's order whose key did not come back was stored by someone
         // else meanwhile.
+        if (byRowid) {
+            QList<QVariantList> rowids;
+            for (const QVariant& id : std::as_const(back))
+                rowids.append({id});
+            back.clear();
+            for (const RowChunk& ids : rowChunks(db, {FieldType::Float}, rowids)) {
+                QSqlQuery k = runChunk(db, ids,
+                                       QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (SELECT "
+                                                      "c0 FROM v)")
+                                           .arg(keyList, def.table));
+                while (k.next())
+                    for (int i = 0; i < nKeys; ++i)
+                        back.append(k.value(i));
+                k.finish();
+            }
+        }
         QSet<RowKey> stored;
         for (qsizetype r = 0; r < back.size(); r += nKeys) {
             RowKey k;
