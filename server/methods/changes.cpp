@@ -622,15 +622,6 @@ void insertRows(Db& db, const TableDef& def, const FieldMap& m, const QList<int>
         names << def.columns[cols[i]].name;
         cs << QStringLiteral("c%1").arg(i);
     }
-    QList<QVariantList> values;
-    values.reserve(rows.size());
-    for (const Work* w : rows) {
-        QVariantList row;
-        row.reserve(cols.size());
-        for (int c : cols)
-            row << storedValue(def.columns[c], w->newV[c]);
-        values.append(std::move(row));
-    }
     // A row whose key someone else stored meanwhile is left out (ON CONFLICT
     // DO NOTHING) and so missing from what comes back; the WHERE lets SQLite
     // tell the ON CONFLICT from a join's ON.
@@ -640,7 +631,12 @@ void insertRows(Db& db, const TableDef& def, const FieldMap& m, const QList<int>
             .arg(def.table, names.join(QStringLiteral(", ")), cs.join(QStringLiteral(", ")),
                  def.keys.join(QStringLiteral(", ")));
     const qsizetype nKeys = m.keyColumns.size();
-    for (const RowChunk& chunk : rowChunks(db, types, values)) {
+    RowBatch batch(db, types, rows.size(), [&](qsizetype r, QVariantList& out) {
+        const Record& v = rows[r]->newV;
+        for (int c : std::as_const(cols))
+            out.append(storedValue(def.columns[c], v[c]));
+    });
+    for (RowChunk chunk; batch.next(chunk);) {
         QSqlQuery q = runChunk(db, chunk, insert);
         // The rows that come back are counted: SQLite tells the number of
         // rows changed only once the statement has ended, not while its
