@@ -125,7 +125,12 @@ struct Connection {
     std::string out;
     std::size_t outSent = 0;
     bool closeAfterWrite = false;
-    bool watched = true;  // registered with epoll
+    // Registered with epoll, and for which events. Registrations are one-shot:
+    // the one that reports an event is disarmed by it (armed 0) and stays so
+    // until armed again, so a request handed to a worker needs no call to
+    // take the socket out, and a hang-up meanwhile wakes nobody.
+    bool watched = false;
+    std::uint32_t armed = 0;
     std::size_t held = 0; // body bytes counted in Impl::heldBodies
     bool paused = false;  // waiting for memory for its body
 };
@@ -241,6 +246,9 @@ struct HttpServer::Impl {
     // Level-triggered interest in the connection's socket; none (0) while a
     // worker has its request, so a hang-up then cannot wake the loop over and over.
     void watch(Connection& c, std::uint32_t events);
+    // After an event of c: arms its registration again for what its state
+    // waits for, unless what handled the event did.
+    void rearm(Connection& c);
     void close(Connection& c);
     void sweep(Clock::time_point now);
     void collectDone();
@@ -400,11 +408,15 @@ void HttpServer::Impl::serve() {
             if (it == connections.end())
                 continue;
             Connection& c = *it->second;
+            c.armed = 0; // reporting disarmed it
             // A reply being written learns of a hang-up from its next send.
             if (c.state == State::Writing)
                 onWritable(c);
             else
                 onReadable(c);
+            it = connections.find(key); // unless it was closed
+            if (it != connections.end())
+                rearm(*it->second);
         }
         const auto now = Clock::now();
         if (now - lastSweep >= kSweepEvery) {
@@ -466,10 +478,7 @@ void HttpServer::Impl::accept() {
         ops.metrics().connectionOpened();
         Connection& ref = *c;
         connections.emplace(c->id, std::move(c));
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.u64 = ref.id;
-        ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev);
+        watch(ref, EPOLLIN);
         toIdle(ref);
     }
 }
@@ -502,16 +511,32 @@ bool HttpServer::Impl::evictIdle() {
 
 void HttpServer::Impl::watch(Connection& c, std::uint32_t events) {
     if (events == 0) {
-        if (c.watched)
+        // A disarmed registration reports nothing; an armed one goes.
+        if (c.watched && c.armed != 0) {
             ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
-        c.watched = false;
+            c.watched = false;
+        }
+        c.armed = 0;
         return;
     }
+    if (c.watched && c.armed == events)
+        return;
     epoll_event ev{};
-    ev.events = events;
+    ev.events = events | EPOLLONESHOT;
     ev.data.u64 = c.id;
     ::epoll_ctl(epollFd, c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev);
     c.watched = true;
+    c.armed = events;
+}
+
+void HttpServer::Impl::rearm(Connection& c) {
+    std::uint32_t wanted = EPOLLIN;
+    if (c.state == State::Writing)
+        wanted = EPOLLOUT;
+    else if (c.state == State::Working || c.paused)
+        wanted = 0;
+    if (wanted != 0)
+        watch(c, wanted);
 }
 
 void HttpServer::Impl::close(Connection& c) {
@@ -712,10 +737,17 @@ void HttpServer::Impl::collectDone() {
             startWrite(c, std::move(r.bytes), r.close);
             continue;
         }
-        c.watched = r.rearmed;
         toIdle(c);
-        if (!c.watched)
+        if (r.rearmed) {
+            c.watched = true;
+            c.armed = EPOLLIN;
+        } else {
+            // Out of the set, or in it but disarmed: registered anew.
+            ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
+            c.watched = false;
+            c.armed = 0;
             watch(c, EPOLLIN);
+        }
         if (!c.reader.in.empty())
             advance(c);
     }
@@ -821,11 +853,14 @@ bool HttpServer::Impl::sendDirect(const Job& job, std::string& bytes, Done* done
     // connection still with a worker, and the I/O thread never takes the
     // connection back (to close it, or to read a next request) before it is
     // registered.
+    // The registration is still there, disarmed, unless the request was
+    // dispatched with it armed (it was then taken out).
     epoll_event ev{};
-    ev.events = EPOLLIN;
+    ev.events = EPOLLIN | EPOLLONESHOT;
     ev.data.u64 = job.connection;
     std::lock_guard lock(doneMutex);
-    done->rearmed = ::epoll_ctl(epollFd, EPOLL_CTL_ADD, job.fd, &ev) == 0;
+    done->rearmed = ::epoll_ctl(epollFd, EPOLL_CTL_MOD, job.fd, &ev) == 0 ||
+                    (errno == ENOENT && ::epoll_ctl(epollFd, EPOLL_CTL_ADD, job.fd, &ev) == 0);
     this->done.push_back(std::move(*done));
     return true;
 }
