@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace eventos::dataset {
@@ -707,76 +709,120 @@ struct DataSet::Impl {
         return out;
     }
 
+    // Whether a value of a source column of type `from` is already in this
+    // set's storage form for field i, so that it is kept as it is. Reads the
+    // value in place: a check per value must not copy it.
+    bool storedAsIs(const QVariant& v, int i, FieldType from) const {
+        const PacketField& pf = coerceAs.at(i);
+        if (from != pf.type)
+            return false;
+        const int typeId = v.metaType().id();
+        switch (pf.type) {
+        case FieldType::String:
+        case FieldType::Fixed: {
+            if (typeId != QMetaType::QString)
+                return false;
+            const QString& s = *static_cast<const QString*>(v.constData());
+            if (pf.type == FieldType::Fixed)
+                return textLength(s) == pf.size;
+            return pf.size == 0 || s.size() <= pf.size || textLength(s) <= pf.size;
+        }
+        case FieldType::Float:
+            return typeId == QMetaType::Double;
+        case FieldType::DateTime:
+            return typeId == QMetaType::QDateTime;
+        case FieldType::Blob:
+            return typeId == QMetaType::QByteArray;
+        }
+        return false;
+    }
+
+    // Field i's value converted from a source value that does not fit it as it is.
+    QVariant storedValue(const QVariant& v, int i, qsizetype row) const {
+        try {
+            return coerceValue(v, coerceAs.at(i));
+        } catch (const PacketError& e) {
+            throw DataSetError(QStringLiteral("Linha %1 dos dados do conjunto \"%2\": %3")
+                                   .arg(row + 1)
+                                   .arg(q->name(), e.message()));
+        }
+    }
+
+    DataSetError incompleteRow(qsizetype row) const {
+        return DataSetError(QStringLiteral("A linha %1 dos dados do conjunto \"%2\" "
+                                           "está incompleta.")
+                                .arg(row + 1)
+                                .arg(q->name()));
+    }
+
     // Replaces every record. `get(r)` gives source row r and `src[i]` the source
     // column of this set's field i (-1: none). All values are converted first, so a
     // bad value leaves the set as it was.
     // `calcSrc`, when given, holds for every calculated field the source column
     // of its value: those values are taken as they are and onCalcFields does
     // not run.
+    // When `get` hands out rows the caller gives up (Row&), their values are
+    // moved, not copied; and when such a row holds exactly this set's data
+    // fields in this set's order (`width` columns), the row itself becomes the
+    // record's values, the slots of the other fields put in between.
     template <class GetRow>
     void load(qsizetype count, GetRow get, const QList<int>& src, const QList<FieldType>& srcTypes,
-              const QList<int>* calcSrc = nullptr) {
+              const QList<int>* calcSrc = nullptr, qsizetype width = -1) {
+        constexpr bool takeRows = std::is_same_v<decltype(get(0)), Row&>;
+        const int nFields = static_cast<int>(defs.size());
+        QList<int> notData; // the other fields, in order
+        bool inOrder = takeRows && !calcSrc && width == dataFields.size();
+        for (int i = 0, k = 0; i < nFields && inOrder; ++i) {
+            if (defs.at(i).kind != FieldKind::Data)
+                notData.append(i);
+            else if (src.at(i) != k++)
+                inOrder = false;
+        }
         std::vector<std::unique_ptr<Rec>> fresh;
         fresh.reserve(count);
-        const int nFields = static_cast<int>(defs.size());
         qint64 seq = 0;
         for (qsizetype r = 0; r < count; ++r) {
-            const Row& in = get(r);
+            auto&& in = get(r);
             auto rec = std::make_unique<Rec>();
-            rec->values.resize(nFields);
             rec->seq = seq++;
-            for (int i : dataFields) {
-                const int s = src.at(i);
-                if (s < 0)
-                    continue;
-                if (s >= in.size())
-                    throw DataSetError(QStringLiteral("A linha %1 dos dados do conjunto \"%2\" "
-                                                      "está incompleta.")
-                                           .arg(r + 1)
-                                           .arg(q->name()));
-                const QVariant& v = in.at(s);
-                if (!v.isValid())
-                    continue;
-                const PacketField& pf = coerceAs.at(i);
-                const int typeId = v.metaType().id();
-                bool direct = false;
-                if (srcTypes.at(i) == pf.type) {
-                    switch (pf.type) {
-                    case FieldType::String:
-                        direct = typeId == QMetaType::QString &&
-                                 (pf.size == 0 || v.toString().size() <= pf.size ||
-                                  textLength(v.toString()) <= pf.size);
-                        break;
-                    case FieldType::Fixed:
-                        direct =
-                            typeId == QMetaType::QString && textLength(v.toString()) == pf.size;
-                        break;
-                    case FieldType::Float:
-                        direct = typeId == QMetaType::Double;
-                        break;
-                    case FieldType::DateTime:
-                        direct = typeId == QMetaType::QDateTime;
-                        break;
-                    case FieldType::Blob:
-                        direct = typeId == QMetaType::QByteArray;
-                        break;
+            Row& values = rec->values;
+            if constexpr (takeRows) {
+                if (inOrder && in.size() == width) {
+                    values = std::move(in);
+                    for (int i : std::as_const(notData))
+                        values.insert(i, QVariant());
+                    for (int i : dataFields) {
+                        QVariant& v = values[i];
+                        if (v.isValid() && !storedAsIs(v, i, srcTypes.at(i)))
+                            v = storedValue(v, i, r);
                     }
-                }
-                if (direct) {
-                    rec->values[i] = v;
+                    fresh.push_back(std::move(rec));
                     continue;
-                }
-                try {
-                    rec->values[i] = coerceValue(v, pf);
-                } catch (const PacketError& e) {
-                    throw DataSetError(QStringLiteral("Linha %1 dos dados do conjunto \"%2\": %3")
-                                           .arg(r + 1)
-                                           .arg(q->name(), e.message()));
                 }
             }
-            if (calcSrc)
-                for (int i : calcFields)
-                    rec->values[i] = in.at(calcSrc->at(i));
+            values.reserve(nFields);
+            for (int i = 0; i < nFields; ++i) {
+                const FieldKind kind = defs.at(i).kind;
+                const int s = kind == FieldKind::Data         ? src.at(i)
+                              : calcSrc && kind == FieldKind::Calculated ? calcSrc->at(i)
+                                                                         : -1;
+                if (s < 0) {
+                    values.emplaceBack();
+                    continue;
+                }
+                if (s >= in.size())
+                    throw incompleteRow(r);
+                const QVariant& v = in.at(s);
+                if (kind != FieldKind::Data || !v.isValid() ||
+                    storedAsIs(v, i, srcTypes.at(i))) {
+                    if constexpr (takeRows)
+                        values.append(std::move(in[s]));
+                    else
+                        values.append(v);
+                } else {
+                    values.append(storedValue(v, i, r));
+                }
+            }
             fresh.push_back(std::move(rec));
         }
         // Past this point nothing throws before the hooks.
@@ -1441,7 +1487,10 @@ DataPacket DataSet::data() const {
     return p;
 }
 
-void DataSet::setData(const DataPacket& packet) {
+// The source columns of this set's fields in a packet and their types, the
+// set's fields taken from the packet when it has none of its own; throws
+// when the packet does not fit the set.
+void DataSet::prepareLoad(const DataPacket& packet, QList<int>& src, QList<FieldType>& types) {
     if (d->defs.isEmpty() || d->defsFromPacket) {
         QList<FieldDef> fields;
         for (const PacketField& pf : packet.fields) {
@@ -1464,8 +1513,8 @@ void DataSet::setData(const DataPacket& packet) {
         d->defsFromPacket = true;
     }
     d->resolveNames();
-    QList<int> src(d->defs.size(), -1);
-    QList<FieldType> types(d->defs.size(), FieldType::String);
+    src = QList<int>(d->defs.size(), -1);
+    types = QList<FieldType>(d->defs.size(), FieldType::String);
     // A packet without a field the set lists would read as a column of empty
     // values (prices of 0, codes of ""): it does not fit the set. Only the
     // null packet of an unused reply position (no fields, no rows) is an
@@ -1489,9 +1538,24 @@ void DataSet::setData(const DataPacket& packet) {
                                    .arg(packet.rows.at(r).size())
                                    .arg(packet.fields.size()));
     }
+}
+
+void DataSet::setData(const DataPacket& packet) {
+    QList<int> src;
+    QList<FieldType> types;
+    prepareLoad(packet, src, types);
     d->load(
         packet.rows.size(), [&](qsizetype r) -> const Row& { return packet.rows.at(r); }, src,
         types);
+}
+
+void DataSet::setData(DataPacket&& packet) {
+    QList<int> src;
+    QList<FieldType> types;
+    prepareLoad(packet, src, types);
+    d->load(
+        packet.rows.size(), [&](qsizetype r) -> Row& { return packet.rows[r]; }, src, types,
+        nullptr, packet.fields.size());
 }
 
 void DataSet::copyFrom(const DataSet& other) {
@@ -2066,6 +2130,21 @@ QVariant DataSet::valueAt(int row, int fieldIndex) const {
     if (!values)
         return {};
     if (f.kind == FieldKind::Calculated)
+        d->calc(*values);
+    return values->at(fieldIndex);
+}
+
+const QVariant& DataSet::storedValueAt(int row, int fieldIndex) const {
+    static const QVariant null;
+    if (fieldIndex < 0 || fieldIndex >= fieldCount() ||
+        d->defs.at(fieldIndex).kind == FieldKind::Aggregate)
+        return null;
+    Row* values = d->rowAt(row);
+    if (!values)
+        return null;
+    // The record being typed computes its fields when they are read.
+    if (values == &d->buffer && d->bufferCalcStale &&
+        d->defs.at(fieldIndex).kind == FieldKind::Calculated)
         d->calc(*values);
     return values->at(fieldIndex);
 }
