@@ -399,52 +399,145 @@ void bindRow(QSqlQuery& q, const Insert& ins, const DataPacket& layout, const Ro
     }
 }
 
+// The floor's statements for one new budget, prepared once on their own
+// connection: header, the header looked up once, then each line, in one
+// transaction.
+class ConfirmFloor {
+  public:
+    ConfirmFloor(Scenario& s, const QString& connection)
+        : s_(s), connection_(connection), db_(s.db->openConnection(connection)),
+          headerInsert_(insertFor("ORCAEVENTO", kHeaderColumns, s.headerLayout)),
+          itemInsert_(insertFor("ITEMORCAEVENTO", kItemColumns, s.itemLayout)),
+          header_(prepare(db_, headerInsert_.sql)), item_(prepare(db_, itemInsert_.sql)),
+          headerExists_(prepare(db_, QStringLiteral("SELECT 1 FROM ORCAEVENTO WHERE CDFILIAL = ? "
+                                                    "AND NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"))),
+          control_(db_), begin_(s.backend == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                              : QStringLiteral("BEGIN")) {}
+    ~ConfirmFloor() {
+        for (QSqlQuery* q : {&header_, &item_, &headerExists_, &control_})
+            *q = QSqlQuery();
+        db_ = QSqlDatabase();
+        BenchDatabase::closeConnection(connection_);
+    }
+    QSqlDatabase& db() { return db_; }
+
+    void store(const QString& number, const Row& h, const QList<Row>& lines) {
+        try {
+            if (!control_.exec(begin_))
+                throw std::runtime_error(control_.lastError().text().toStdString());
+            bindRow(header_, headerInsert_, s_.headerLayout, h);
+            execOrThrow(header_, QStringLiteral("INSERT ORCAEVENTO"));
+            // The server looks the header up once per budget before its lines.
+            runQuery(headerExists_, {kBranch, number, QStringLiteral("00")});
+            for (const Row& r : lines) {
+                bindRow(item_, itemInsert_, s_.itemLayout, r);
+                execOrThrow(item_, QStringLiteral("INSERT ITEMORCAEVENTO"));
+            }
+            header_.finish();
+            item_.finish();
+            if (!control_.exec(QStringLiteral("COMMIT")))
+                throw std::runtime_error(control_.lastError().text().toStdString());
+        } catch (...) {
+            control_.exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    }
+
+  private:
+    Scenario& s_;
+    QString connection_;
+    QSqlDatabase db_;
+    Insert headerInsert_, itemInsert_;
+    QSqlQuery header_, item_, headerExists_, control_;
+    QString begin_;
+};
+
 void confirmFloor(benchmark::State& state, Backend b) {
     Scenario& s = scenario(b);
     if (!ready(state, s))
         return;
-    const QString conn = QStringLiteral("bench-floor-confirm");
-    {
-        QSqlDatabase db = s.db->openConnection(conn);
-        const Insert headerInsert = insertFor("ORCAEVENTO", kHeaderColumns, s.headerLayout);
-        const Insert itemInsert = insertFor("ITEMORCAEVENTO", kItemColumns, s.itemLayout);
-        QSqlQuery header = prepare(db, headerInsert.sql);
-        QSqlQuery item = prepare(db, itemInsert.sql);
-        QSqlQuery headerExists =
-            prepare(db, QStringLiteral("SELECT 1 FROM ORCAEVENTO WHERE CDFILIAL = ? AND "
-                                       "NRORCAEVENTO = ? AND NRSEQORCAEVE = ?"));
-        const QString begin =
-            b == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
-        QSqlQuery control(db);
-        try {
-            for (auto _ : state) {
-                state.PauseTiming();
-                const QString number = QString::number(++s.nextFloorNumber);
-                const Row h = s.header(number);
-                const QList<Row> lines = s.lines(number);
-                state.ResumeTiming();
-                if (!control.exec(begin))
-                    throw std::runtime_error(control.lastError().text().toStdString());
-                bindRow(header, headerInsert, s.headerLayout, h);
-                execOrThrow(header, QStringLiteral("INSERT ORCAEVENTO"));
-                // The server looks the header up once per budget before its lines.
-                runQuery(headerExists, {kBranch, number, QStringLiteral("00")});
-                for (const Row& r : lines) {
-                    bindRow(item, itemInsert, s.itemLayout, r);
-                    execOrThrow(item, QStringLiteral("INSERT ITEMORCAEVENTO"));
-                }
-                header.finish();
-                item.finish();
-                if (!control.exec(QStringLiteral("COMMIT")))
-                    throw std::runtime_error(control.lastError().text().toStdString());
-            }
-        } catch (const std::exception& e) {
-            control.exec(QStringLiteral("ROLLBACK"));
-            state.SkipWithError(e.what());
+    try {
+        ConfirmFloor floor(s, QStringLiteral("bench-floor-confirm"));
+        for (auto _ : state) {
+            state.PauseTiming();
+            const QString number = QString::number(++s.nextFloorNumber);
+            const Row h = s.header(number);
+            const QList<Row> lines = s.lines(number);
+            state.ResumeTiming();
+            floor.store(number, h, lines);
         }
-        state.SetItemsProcessed(state.iterations());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
     }
-    BenchDatabase::closeConnection(conn);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Takes a stored budget away again, outside the time measured, so that every
+// call of the growth benchmarks meets a database of the same size whatever
+// the line count.
+class BudgetDrop {
+  public:
+    explicit BudgetDrop(const QSqlDatabase& db)
+        : lines_(prepare(db, QStringLiteral("DELETE FROM ITEMORCAEVENTO WHERE CDFILIAL = ? AND "
+                                            "NRORCAEVENTO = ?"))),
+          header_(prepare(db, QStringLiteral("DELETE FROM ORCAEVENTO WHERE CDFILIAL = ? AND "
+                                             "NRORCAEVENTO = ?"))) {}
+    void operator()(const QString& number) {
+        for (QSqlQuery* q : {&lines_, &header_}) {
+            q->bindValue(0, kBranch);
+            q->bindValue(1, number);
+            execOrThrow(*q, QStringLiteral("remoção do orçamento medido"));
+        }
+    }
+
+  private:
+    QSqlQuery lines_, header_;
+};
+
+double msSince(std::chrono::steady_clock::time_point started) {
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - started)
+                      .count()) /
+           1e6;
+}
+
+void recordGrowth(benchmark::State& state, const std::string& figure, int lines, double totalMs) {
+    const double ms = state.iterations() ? totalMs / double(state.iterations()) : 0;
+    state.counters["ms_per_call"] = ms;
+    state.counters["us_per_line"] = ms * 1000 / lines;
+    RatioGoals::instance().record(figure, ms);
+}
+
+// The floor's growth: the same new budgets of `lines` lines, one statement per
+// row through QtSql, each taken away again like the server's. What the
+// database itself adds per line at 10,000 lines shows here.
+void confirmFloorGrowth(benchmark::State& state, Backend b, int lines) {
+    Scenario& s = scenario(b);
+    if (!ready(state, s))
+        return;
+    double totalMs = 0;
+    try {
+        ConfirmFloor floor(s, QStringLiteral("bench-floor-growth-%1").arg(backendName(b)));
+        BudgetDrop drop(floor.db());
+        for (auto _ : state) {
+            state.PauseTiming();
+            const QString number = QString::number(++s.nextFloorNumber);
+            const Row h = s.header(number);
+            const QList<Row> rows = s.lines(number, lines);
+            state.ResumeTiming();
+            const auto started = std::chrono::steady_clock::now();
+            floor.store(number, h, rows);
+            totalMs += msSince(started);
+            state.PauseTiming();
+            drop(number);
+            state.ResumeTiming();
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    recordGrowth(state, std::string("floor/") + backendName(b) + "/" + std::to_string(lines), lines,
+                 totalMs);
 }
 
 QByteArray confirmBody(Scenario& s) {
@@ -472,64 +565,6 @@ void confirmOn(benchmark::State& state, Scenario& s, BenchServer& server, DelayR
     if (relay)
         countRoundTrips(state, *relay, "SetConfirmar (novo, 1.000 linhas), servidor");
     state.SetItemsProcessed(state.iterations());
-}
-
-// A new budget of `lines` lines; its time per call goes to the growth goal.
-void confirmGrowth(benchmark::State& state, Backend b, int lines) {
-    Scenario& s = scenario(b);
-    if (!ready(state, s))
-        return;
-    RpcConnection rpc(s.server->port());
-    QString number;
-    auto body = [&] {
-        QByteArray out = s.growthTemplates.at(lines);
-        number = QString::number(++s.nextServerNumber);
-        out.replace(kNumberMark, number.toLatin1());
-        return out;
-    };
-    // Each budget stored is taken away again, outside the time measured: every
-    // call meets a database of the same size, whatever the line count.
-    const QString conn = QStringLiteral("bench-growth-%1").arg(backendName(b));
-    double ns = 0;
-    try {
-        QSqlDatabase db = s.db->openConnection(conn);
-        QSqlQuery dropLines = prepare(db, QStringLiteral("DELETE FROM ITEMORCAEVENTO WHERE "
-                                                         "CDFILIAL = ? AND NRORCAEVENTO = ?"));
-        QSqlQuery dropHeader = prepare(db, QStringLiteral("DELETE FROM ORCAEVENTO WHERE "
-                                                          "CDFILIAL = ? AND NRORCAEVENTO = ?"));
-        auto drop = [&] {
-            for (QSqlQuery* q : {&dropLines, &dropHeader}) {
-                q->bindValue(0, kBranch);
-                q->bindValue(1, number);
-                execOrThrow(*q, QStringLiteral("remoção do orçamento medido"));
-            }
-        };
-        rpc.post(body());
-        drop();
-        for (auto _ : state) {
-            state.PauseTiming();
-            const QByteArray request = body();
-            state.ResumeTiming();
-            const auto started = std::chrono::steady_clock::now();
-            rpc.post(request);
-            ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::steady_clock::now() - started)
-                             .count());
-            state.PauseTiming();
-            drop();
-            state.ResumeTiming();
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        BenchDatabase::closeConnection(conn);
-        return;
-    }
-    BenchDatabase::closeConnection(conn);
-    const double ms = ns / double(state.iterations()) / 1e6;
-    state.counters["ms_per_call"] = ms;
-    state.counters["us_per_line"] = ms * 1000 / lines;
-    RatioGoals::instance().record(
-        std::string("confirm/") + backendName(b) + "/" + std::to_string(lines), ms);
 }
 
 void confirmServer(benchmark::State& state, Backend b) {
@@ -618,6 +653,69 @@ void confirmInProcess(benchmark::State& state, bool rowByRow, bool viaRelay,
     state.SetItemsProcessed(state.iterations());
 }
 
+// A new budget of `lines` lines; its time per call goes to the growth goal.
+// In this process (the server's methods on this one thread, without HTTP) it
+// shows what the applier itself adds per line.
+void confirmGrowth(benchmark::State& state, Backend b, int lines, bool inProcess = false) {
+    Scenario& s = scenario(b);
+    if (!ready(state, s))
+        return;
+    QString number;
+    auto body = [&] {
+        QByteArray out = s.growthTemplates.at(lines);
+        number = QString::number(++s.nextServerNumber);
+        out.replace(kNumberMark, number.toLatin1());
+        return out;
+    };
+    std::unique_ptr<RpcConnection> rpc;
+    std::unique_ptr<srv::RpcService> service;
+    if (inProcess) {
+        QString error;
+        service = std::make_unique<srv::RpcService>(
+            batchMethods(), srv::DatabaseConfig::parse(s.db->url(), &error));
+        srv::Db::closeForThread(); // a thread keeps one connection, to whichever database
+    } else {
+        rpc = std::make_unique<RpcConnection>(s.server->port());
+    }
+    auto post = [&](const QByteArray& request) {
+        if (rpc) {
+            rpc->post(request);
+            return;
+        }
+        const srv::RpcReply reply = service->handle(request);
+        if (!reply.body.contains("\"result\""))
+            throw std::runtime_error(reply.body.left(300).toStdString());
+    };
+    const QString conn = QStringLiteral("bench-growth-%1").arg(backendName(b));
+    double totalMs = 0;
+    try {
+        QSqlDatabase db = s.db->openConnection(conn);
+        BudgetDrop drop(db);
+        post(body());
+        drop(number);
+        for (auto _ : state) {
+            state.PauseTiming();
+            const QByteArray request = body();
+            state.ResumeTiming();
+            const auto started = std::chrono::steady_clock::now();
+            post(request);
+            totalMs += msSince(started);
+            state.PauseTiming();
+            drop(number);
+            state.ResumeTiming();
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    BenchDatabase::closeConnection(conn);
+    if (inProcess)
+        srv::Db::closeForThread();
+    recordGrowth(state,
+                 std::string(inProcess ? "in_process/" : "confirm/") + backendName(b) + "/" +
+                     std::to_string(lines),
+                 lines, totalMs);
+}
+
 void registerAll(FloorRatioReporter& reporter) {
     using Fn = void (*)(benchmark::State&, Backend);
     struct {
@@ -669,23 +767,50 @@ void registerAll(FloorRatioReporter& reporter) {
              [](benchmark::State& st) { confirmInProcess(st, /*rowByRow=*/true, false); },
              [](benchmark::State& st) { confirmServer(st, Backend::Postgres); }))
         bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
-    // Growth: new budgets of 100, 1,000 and 10,000 lines, in rounds.
+    // Growth: new budgets of 100, 1,000 and 10,000 lines, in rounds; beside
+    // the server's, the floor's own at 1,000 and 10,000 lines.
     for (int round = 0; round < 3; ++round)
         for (Backend b : {Backend::Sqlite, Backend::Postgres})
-            for (int lines : kGrowthLines)
+            for (int lines : kGrowthLines) {
+                const std::string size = std::string(backendName(b)) + "/" + std::to_string(lines);
+                const double minTime = lines >= 10000 ? 1.0 : 0.3;
                 benchmark::RegisterBenchmark(
-                    (std::string("SetConfirmar_growth/") + backendName(b) + "/" +
-                     std::to_string(lines))
-                        .c_str(),
+                    ("SetConfirmar_growth/" + size).c_str(),
                     [b, lines](benchmark::State& st) { confirmGrowth(st, b, lines); })
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime()
-                    ->MinTime(lines >= 10000 ? 1.0 : 0.3);
+                    ->MinTime(minTime);
+                if (lines < 1000)
+                    continue;
+                benchmark::RegisterBenchmark(
+                    ("SetConfirmar_growth_in_process/" + size).c_str(),
+                    [b, lines](benchmark::State& st) { confirmGrowth(st, b, lines, true); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MinTime(minTime);
+                benchmark::RegisterBenchmark(
+                    ("SetConfirmar_growth_floor/" + size).c_str(),
+                    [b, lines](benchmark::State& st) { confirmFloorGrowth(st, b, lines); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MinTime(minTime);
+            }
     for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
-        const std::string base = std::string("confirm/") + backendName(b) + "/";
-        RatioGoals::instance().goal(std::string("SetConfirmar per line, 10,000 vs 1,000 lines, ") +
-                                        backendName(b),
-                                    base + "10000", 10000, base + "1000", 1000, 1.1);
+        const struct {
+            const char* figure;
+            const char* what;
+        } growth[] = {{"confirm", "SetConfirmar"},
+                      {"in_process", "in this process"},
+                      {"floor", "floor (one statement per row)"}};
+        for (const auto& g : growth) {
+            const std::string base = std::string(g.figure) + "/" + backendName(b) + "/";
+            const std::string what = std::string(g.what) + " per line, 10,000 vs 1,000 lines, " +
+                                     backendName(b);
+            if (g.figure == std::string("confirm"))
+                RatioGoals::instance().goal(what, base + "10000", 10000, base + "1000", 1000, 1.1);
+            else
+                RatioGoals::instance().show(what, base + "10000", 10000, base + "1000", 1000);
+        }
     }
     // Both appliers in this process: on SQLite, and on PostgreSQL at 0 and at
     // 0.5 ms with their round trips.

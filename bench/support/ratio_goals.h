@@ -28,6 +28,11 @@ class RatioGoals {
         goals_.push_back(
             {what, numerator, numeratorScale, denominator, denominatorScale, maxRatio});
     }
+    // A ratio shown among the goals for comparison (a floor's own), with no goal of its own.
+    void show(const std::string& what, const std::string& numerator, double numeratorScale,
+              const std::string& denominator, double denominatorScale) {
+        goals_.push_back({what, numerator, numeratorScale, denominator, denominatorScale, -1});
+    }
     void goal(const std::string& what, const std::string& numerator, const std::string& denominator,
               double maxRatio) {
         goal(what, numerator, 1, denominator, 1, maxRatio);
@@ -50,11 +55,16 @@ class RatioGoals {
             const auto d = figures_.find(g.denominator);
             if (n == figures_.end() || d == figures_.end() || median(d->second) <= 0) {
                 std::printf("  %-58s sem resultado\n", g.what.c_str());
-                met = false;
+                met = met && g.maxRatio < 0;
                 continue;
             }
             const double num = median(n->second), den = median(d->second);
             const double ratio = (num / g.numeratorScale) / (den / g.denominatorScale);
+            if (g.maxRatio < 0) {
+                std::printf("  %-58s %10.4g / %-10.4g ratio %5.2f  (sem meta)\n", g.what.c_str(),
+                            num, den, ratio);
+                continue;
+            }
             const bool ok = ratio <= g.maxRatio;
             met = met && ok;
             std::printf("  %-58s %10.4g / %-10.4g ratio %5.2f  meta <= %.2f: %s\n", g.what.c_str(),

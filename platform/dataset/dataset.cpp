@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace eventos::dataset {
@@ -707,76 +709,142 @@ struct DataSet::Impl {
         return out;
     }
 
-    // Replaces every record. `get(r)` gives source row r and `src[i]` the source
-    // column of this set's field i (-1: none). All values are converted first, so a
-    // bad value leaves the set as it was.
-    // `calcSrc`, when given, holds for every calculated field the source column
-    // of its value: those values are taken as they are and onCalcFields does
-    // not run.
+    // Whether a value of a source column of type `from` is already in this
+    // set's storage form for field i, so that it is kept as it is. Reads the
+    // value in place: a check per value must not copy it.
+    bool storedAsIs(const QVariant& v, int i, FieldType from) const {
+        const PacketField& pf = coerceAs.at(i);
+        if (from != pf.type)
+            return false;
+        const int typeId = v.metaType().id();
+        switch (pf.type) {
+        case FieldType::String:
+        case FieldType::Fixed: {
+            if (typeId != QMetaType::QString)
+                return false;
+            const QString& s = *static_cast<const QString*>(v.constData());
+            if (pf.type == FieldType::Fixed)
+                return textLength(s) == pf.size;
+            return pf.size == 0 || s.size() <= pf.size || textLength(s) <= pf.size;
+        }
+        case FieldType::Float:
+            return typeId == QMetaType::Double;
+        case FieldType::DateTime:
+            return typeId == QMetaType::QDateTime;
+        case FieldType::Blob:
+            return typeId == QMetaType::QByteArray;
+        }
+        return false;
+    }
+
+    // Field i's value converted from a source value that does not fit it as it is.
+    QVariant storedValue(const QVariant& v, int i, qsizetype row) const {
+        try {
+            return coerceValue(v, coerceAs.at(i));
+        } catch (const PacketError& e) {
+            throw DataSetError(QStringLiteral("Linha %1 dos dados do conjunto \"%2\": %3")
+                                   .arg(row + 1)
+                                   .arg(q->name(), e.message()));
+        }
+    }
+
+    DataSetError incompleteRow(qsizetype row) const {
+        return DataSetError(QStringLiteral("A linha %1 dos dados do conjunto \"%2\" "
+                                           "está incompleta.")
+                                .arg(row + 1)
+                                .arg(q->name()));
+    }
+
+    // How load() reads its source rows. `src[i]` is the source column of this
+    // set's field i (-1: none) and `types[i]` that column's type.
+    struct Source {
+        const QList<int>& src;
+        const QList<FieldType>& types;
+        // When given: for every calculated field the source column of its
+        // value, taken as it is; onCalcFields does not run.
+        const QList<int>* calcSrc = nullptr;
+        // The width of rows that hold exactly this set's data fields in its
+        // order; -1: rows of another layout.
+        qsizetype width = -1;
+        // Every value is already in its field's storage form.
+        bool fits = false;
+        // No value can be refused (fits, or into fields of the same types).
+        bool cannotFail = false;
+    };
+
+    // Replaces every record. `get(r)` gives source row r. All values are
+    // converted first, so a bad value leaves the set as it was; when none can
+    // be refused, the old records go first and the new ones are made in the
+    // memory they leave.
+    // When `get` hands out rows the caller gives up (Row&), their values are
+    // moved, not copied; and when such a row holds exactly this set's data
+    // fields in this set's order, the row itself becomes the record's values,
+    // the slots of the other fields put in between.
     template <class GetRow>
-    void load(qsizetype count, GetRow get, const QList<int>& src, const QList<FieldType>& srcTypes,
-              const QList<int>* calcSrc = nullptr) {
+    void load(qsizetype count, GetRow get, const Source& from) {
+        constexpr bool takeRows = std::is_same_v<decltype(get(0)), Row&>;
+        if (from.cannotFail || from.fits) {
+            view.clear();
+            editRec = nullptr;
+            records.clear();
+            deleted.clear();
+        }
+        const int nFields = static_cast<int>(defs.size());
+        QList<int> notData; // the other fields, in order
+        bool inOrder = takeRows && !from.calcSrc && from.width == dataFields.size();
+        for (int i = 0, k = 0; i < nFields && inOrder; ++i) {
+            if (defs.at(i).kind != FieldKind::Data)
+                notData.append(i);
+            else if (from.src.at(i) != k++)
+                inOrder = false;
+        }
         std::vector<std::unique_ptr<Rec>> fresh;
         fresh.reserve(count);
-        const int nFields = static_cast<int>(defs.size());
         qint64 seq = 0;
         for (qsizetype r = 0; r < count; ++r) {
-            const Row& in = get(r);
+            auto&& in = get(r);
             auto rec = std::make_unique<Rec>();
-            rec->values.resize(nFields);
             rec->seq = seq++;
-            for (int i : dataFields) {
-                const int s = src.at(i);
-                if (s < 0)
+            Row& values = rec->values;
+            if constexpr (takeRows) {
+                if (inOrder && in.size() == from.width) {
+                    values = std::move(in);
+                    for (int i : std::as_const(notData))
+                        values.insert(i, QVariant());
+                    if (!from.fits)
+                        for (int i : dataFields) {
+                            QVariant& v = values[i];
+                            if (v.isValid() && !storedAsIs(v, i, from.types.at(i)))
+                                v = storedValue(v, i, r);
+                        }
+                    fresh.push_back(std::move(rec));
                     continue;
-                if (s >= in.size())
-                    throw DataSetError(QStringLiteral("A linha %1 dos dados do conjunto \"%2\" "
-                                                      "está incompleta.")
-                                           .arg(r + 1)
-                                           .arg(q->name()));
-                const QVariant& v = in.at(s);
-                if (!v.isValid())
-                    continue;
-                const PacketField& pf = coerceAs.at(i);
-                const int typeId = v.metaType().id();
-                bool direct = false;
-                if (srcTypes.at(i) == pf.type) {
-                    switch (pf.type) {
-                    case FieldType::String:
-                        direct = typeId == QMetaType::QString &&
-                                 (pf.size == 0 || v.toString().size() <= pf.size ||
-                                  textLength(v.toString()) <= pf.size);
-                        break;
-                    case FieldType::Fixed:
-                        direct =
-                            typeId == QMetaType::QString && textLength(v.toString()) == pf.size;
-                        break;
-                    case FieldType::Float:
-                        direct = typeId == QMetaType::Double;
-                        break;
-                    case FieldType::DateTime:
-                        direct = typeId == QMetaType::QDateTime;
-                        break;
-                    case FieldType::Blob:
-                        direct = typeId == QMetaType::QByteArray;
-                        break;
-                    }
-                }
-                if (direct) {
-                    rec->values[i] = v;
-                    continue;
-                }
-                try {
-                    rec->values[i] = coerceValue(v, pf);
-                } catch (const PacketError& e) {
-                    throw DataSetError(QStringLiteral("Linha %1 dos dados do conjunto \"%2\": %3")
-                                           .arg(r + 1)
-                                           .arg(q->name(), e.message()));
                 }
             }
-            if (calcSrc)
-                for (int i : calcFields)
-                    rec->values[i] = in.at(calcSrc->at(i));
+            values.reserve(nFields);
+            for (int i = 0; i < nFields; ++i) {
+                const FieldKind kind = defs.at(i).kind;
+                const int s = kind == FieldKind::Data ? from.src.at(i)
+                              : from.calcSrc && kind == FieldKind::Calculated
+                                  ? from.calcSrc->at(i)
+                                  : -1;
+                if (s < 0) {
+                    values.emplaceBack();
+                    continue;
+                }
+                if (s >= in.size())
+                    throw incompleteRow(r);
+                const QVariant& v = in.at(s);
+                if (from.fits || kind != FieldKind::Data || !v.isValid() ||
+                    storedAsIs(v, i, from.types.at(i))) {
+                    if constexpr (takeRows)
+                        values.append(std::move(in[s]));
+                    else
+                        values.append(v);
+                } else {
+                    values.append(storedValue(v, i, r));
+                }
+            }
             fresh.push_back(std::move(rec));
         }
         // Past this point nothing throws before the hooks.
@@ -789,7 +857,7 @@ struct DataSet::Impl {
         ++revision;
         nextSeq = seq;
         state = State::Browse;
-        if (!calcSrc)
+        if (!from.calcSrc)
             for (auto& rec : records)
                 calc(rec->values);
         rebuildView();
@@ -1072,17 +1140,24 @@ const FieldDef& Field::def() const {
     return defs.at(index_);
 }
 
-QVariant Field::value() const {
+const QVariant* Field::stored() const {
+    static const QVariant null;
     const FieldDef& f = def();
     if (f.kind == FieldKind::Aggregate)
-        return set_->aggregateValue(f.name);
+        return nullptr;
     DataSet::Impl* d = set_->d.get();
     if (d->readRow)
-        return d->readRow->at(index_);
+        return &d->readRow->at(index_);
     if (f.kind == FieldKind::Calculated && d->bufferCalcStale && d->editing())
         d->calc(d->buffer);
     const Row* row = d->currentRow();
-    return row ? row->at(index_) : QVariant();
+    return row ? &row->at(index_) : &null;
+}
+
+QVariant Field::value() const {
+    if (const QVariant* v = stored())
+        return *v;
+    return set_->aggregateValue(def().name);
 }
 
 QVariant Field::oldValue() const {
@@ -1212,7 +1287,10 @@ void Field::setAsString(const QString& text) {
 }
 
 double Field::asFloat() const {
-    const QVariant v = value();
+    // Read in place: hooks read numbers of every record a set computes.
+    const QVariant* in = stored();
+    const QVariant aggregate = in ? QVariant() : value();
+    const QVariant& v = in ? *in : aggregate;
     if (!v.isValid())
         return 0;
     switch (type()) {
@@ -1441,7 +1519,10 @@ DataPacket DataSet::data() const {
     return p;
 }
 
-void DataSet::setData(const DataPacket& packet) {
+// The source columns of this set's fields in a packet and their types, the
+// set's fields taken from the packet when it has none of its own; throws
+// when the packet does not fit the set.
+void DataSet::prepareLoad(const DataPacket& packet, QList<int>& src, QList<FieldType>& types) {
     if (d->defs.isEmpty() || d->defsFromPacket) {
         QList<FieldDef> fields;
         for (const PacketField& pf : packet.fields) {
@@ -1464,8 +1545,8 @@ void DataSet::setData(const DataPacket& packet) {
         d->defsFromPacket = true;
     }
     d->resolveNames();
-    QList<int> src(d->defs.size(), -1);
-    QList<FieldType> types(d->defs.size(), FieldType::String);
+    src = QList<int>(d->defs.size(), -1);
+    types = QList<FieldType>(d->defs.size(), FieldType::String);
     // A packet without a field the set lists would read as a column of empty
     // values (prices of 0, codes of ""): it does not fit the set. Only the
     // null packet of an unused reply position (no fields, no rows) is an
@@ -1489,9 +1570,25 @@ void DataSet::setData(const DataPacket& packet) {
                                    .arg(packet.rows.at(r).size())
                                    .arg(packet.fields.size()));
     }
+}
+
+void DataSet::setData(const DataPacket& packet) {
+    QList<int> src;
+    QList<FieldType> types;
+    prepareLoad(packet, src, types);
     d->load(
-        packet.rows.size(), [&](qsizetype r) -> const Row& { return packet.rows.at(r); }, src,
-        types);
+        packet.rows.size(), [&](qsizetype r) -> const Row& { return packet.rows.at(r); },
+        Impl::Source{src, types});
+}
+
+void DataSet::setData(DataPacket&& packet) {
+    QList<int> src;
+    QList<FieldType> types;
+    prepareLoad(packet, src, types);
+    Impl::Source from{src, types};
+    from.width = packet.fields.size();
+    d->load(
+        packet.rows.size(), [&](qsizetype r) -> Row& { return packet.rows[r]; }, from);
 }
 
 void DataSet::copyFrom(const DataSet& other) {
@@ -1536,11 +1633,27 @@ void DataSet::copyFrom(const DataSet& other, bool takeCalculated) {
         else
             allCalculated = false;
     }
+    // The source's values are in its fields' storage form: into fields of the
+    // same types they go as they are, or cut or padded to size, never refused;
+    // into fields of no smaller sizes as they are.
+    Impl::Source from{src, types, allCalculated ? &calcSrc : nullptr};
+    from.cannotFail = from.fits = true;
+    for (int i : std::as_const(d->dataFields)) {
+        if (src.at(i) < 0)
+            continue;
+        const FieldDef& to = d->defs.at(i);
+        const FieldDef& of = other.d->defs.at(src.at(i));
+        if (to.type != of.type)
+            from.cannotFail = from.fits = false;
+        else if ((to.type == FieldType::String && to.size > 0 &&
+                  (of.size <= 0 || of.size > to.size)) ||
+                 (to.type == FieldType::Fixed && to.size != of.size))
+            from.fits = false;
+    }
     const auto& recs = other.d->records;
     d->load(
         static_cast<qsizetype>(recs.size()),
-        [&](qsizetype r) -> const Row& { return recs[r]->values; }, src, types,
-        allCalculated ? &calcSrc : nullptr);
+        [&](qsizetype r) -> const Row& { return recs[r]->values; }, from);
 }
 
 void DataSet::emptyDataSet() {
@@ -2066,6 +2179,21 @@ QVariant DataSet::valueAt(int row, int fieldIndex) const {
     if (!values)
         return {};
     if (f.kind == FieldKind::Calculated)
+        d->calc(*values);
+    return values->at(fieldIndex);
+}
+
+const QVariant& DataSet::storedValueAt(int row, int fieldIndex) const {
+    static const QVariant null;
+    if (fieldIndex < 0 || fieldIndex >= fieldCount() ||
+        d->defs.at(fieldIndex).kind == FieldKind::Aggregate)
+        return null;
+    Row* values = d->rowAt(row);
+    if (!values)
+        return null;
+    // The record being typed computes its fields when they are read.
+    if (values == &d->buffer && d->bufferCalcStale &&
+        d->defs.at(fieldIndex).kind == FieldKind::Calculated)
         d->calc(*values);
     return values->at(fieldIndex);
 }

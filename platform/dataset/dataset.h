@@ -145,6 +145,9 @@ class Field {
   private:
     friend class DataSet;
     Field(DataSet* set, int index) : set_(set), index_(index) {}
+    // The value where it is held, for reading without a copy (until the set
+    // next changes); nullptr for an aggregate, which is computed when read.
+    const QVariant* stored() const;
     DataSet* set_;
     int index_;
 };
@@ -194,6 +197,9 @@ class DataSet : public QObject {
     // first record and runs afterOpen then afterScroll. Throws DataSetError when
     // a value does not fit its field's type.
     void setData(const DataPacket& packet);
+    // The same with a packet the caller gives up: its rows become the records
+    // without their values being copied.
+    void setData(DataPacket&& packet);
     // Copies the records of another set as they are now (its pending changes
     // included) by field name; the work-copy refresh.
     void copyFrom(const DataSet& other);
@@ -273,6 +279,11 @@ class DataSet : public QObject {
     // the record being inserted at its place).
     int rowCount() const;
     QVariant valueAt(int row, int fieldIndex) const;
+    // The same without a copy, for passes over every row (valid until the set
+    // next changes): a calculated field as computed when the record was
+    // loaded, copied or last posted, onCalcFields not run again; an
+    // aggregate's slot, and a row or field out of range, read null.
+    const QVariant& storedValueAt(int row, int fieldIndex) const;
     QString displayTextAt(int row, int fieldIndex) const;
     int insertRow() const; // the view row of the record being inserted, -1 when none
 
@@ -296,6 +307,7 @@ class DataSet : public QObject {
 
   private:
     friend class Field;
+    void prepareLoad(const DataPacket& packet, QList<int>& src, QList<FieldType>& types);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -178,9 +178,12 @@ QList<PacketField> decodeFields(const QJsonObject& obj, const QString& prefix) {
 
 // A row of values in field order; `what` names the row in messages.
 // `what()` names the row in messages: made only when there is one to give.
+// `previous`, when given, is the row decoded before: a text equal to the one
+// above it in its column is kept as one shared string (codes of the branch,
+// the budget, flags repeat down a whole packet).
 template <class What>
 Row decodeRow(const QJsonValue& json, const QList<PacketField>& fields, const QString& prefix,
-              const What& what) {
+              const What& what, const Row* previous = nullptr) {
     if (!json.isArray())
         throw PacketError(prefix + what() + QStringLiteral(" não é uma lista de valores."));
     const QJsonArray array = json.toArray();
@@ -218,6 +221,13 @@ Row decodeRow(const QJsonValue& json, const QList<PacketField>& fields, const QS
                                                .arg(field.size));
             if (field.type == FieldType::Fixed && textLength(text) != field.size)
                 value = fixedChars(text.left(length), field.size);
+        }
+        if (previous && value.metaType().id() == QMetaType::QString) {
+            const QVariant& above = previous->at(i);
+            if (above.metaType().id() == QMetaType::QString &&
+                *static_cast<const QString*>(above.constData()) ==
+                    *static_cast<const QString*>(value.constData()))
+                value = above;
         }
         row.append(std::move(value));
     }
@@ -329,8 +339,10 @@ DataPacket decodeDataPacket(const QJsonValue& json) {
     const QJsonArray rows = it->toArray();
     packet.rows.reserve(rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r)
-        packet.rows.append(decodeRow(rows.at(r), packet.fields, kDataPrefix,
-                                     [r] { return QStringLiteral("a linha %1").arg(r + 1); }));
+        packet.rows.append(decodeRow(
+            rows.at(r), packet.fields, kDataPrefix,
+            [r] { return QStringLiteral("a linha %1").arg(r + 1); },
+            packet.rows.isEmpty() ? nullptr : &packet.rows.constLast()));
     return packet;
 }
 

@@ -45,14 +45,25 @@ LineSums::Columns::Columns(const DataSet& linhas)
       grupo(linhas.fieldByName(QStringLiteral("CDGRTOTAPROD")).index()),
       opcao(linhas.fieldByName(QStringLiteral("NROPCAITOREV")).index()) {}
 
+namespace {
+
+// A code as the line holds it, without converting the value.
+QString codeOf(const QVariant& v) {
+    return v.metaType().id() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
+                                                   : v.toString();
+}
+
+} // namespace
+
 LineSums::Line LineSums::lineAt(const DataSet& linhas, const Columns& c, int row) {
     Line l;
-    const QVariant v = linhas.valueAt(row, c.valor);
+    // The line total as the set computed it with the line (loaded or posted).
+    const QVariant& v = linhas.storedValueAt(row, c.valor);
     const double value = v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
     // Each line counts with its value in cents, as the totals panel counts it.
     l.cents = std::llround(eventos::client::RoundDec(value, 2) * 100.0L);
-    l.group = linhas.valueAt(row, c.grupo).toString();
-    l.option = linhas.valueAt(row, c.opcao).toString();
+    l.group = codeOf(linhas.storedValueAt(row, c.grupo));
+    l.option = codeOf(linhas.storedValueAt(row, c.opcao));
     return l;
 }
 

@@ -20,18 +20,24 @@ void ItemsPart::refreshItemsWorkCopy() {
     copyInStep_ = false;
     copyFilter_ = filtroOrcamentoCorrente(S.cdsOrcaFesta);
     // The line total is computed by both sets the same way (ItemSets): the
-    // copy takes the lines' own instead of computing it again.
-    aux.setFilter(copyFilter_);
-    aux.setFiltered(true);
+    // copy takes the lines' own instead of computing it again. The filter is
+    // in place before the records arrive (the same budget's filter is kept:
+    // setting it again would pass over the old records once more).
+    if (!aux.filtered() || aux.filter() != copyFilter_) {
+        aux.setFilter(copyFilter_);
+        aux.setFiltered(true);
+    }
     aux.copyFrom(cdsItemOrca, /*takeCalculated=*/true);
     sums_.rebuild(aux);
     rows_.clear();
     const int nr = aux.fieldByName(kNrItem).index();
+    const int n = aux.rowCount();
+    rows_.reserve(n);
     bool unique = true;
-    for (int row = 0, n = aux.rowCount(); row < n && unique; ++row) {
-        const QString key = aux.valueAt(row, nr).toString();
-        unique = !rows_.contains(key);
-        rows_.insert(key, row);
+    for (int row = 0; row < n && unique; ++row) {
+        const qsizetype before = rows_.size();
+        rows_.insert(aux.storedValueAt(row, nr).toString(), row);
+        unique = rows_.size() > before;
     }
     copyRevision_ = aux.revision();
     // Lines that share a number cannot be told apart: such a copy is made again.

@@ -86,11 +86,11 @@ class LinePlace {
 };
 
 // The stored lines of the budget on screen in place of those shown, the grid
-// kept on its line.
-void reload(DataSet& lines, const DataPacket& packet, const QString& keyFields,
+// kept on its line. The packet's rows become the lines.
+void reload(DataSet& lines, DataPacket&& packet, const QString& keyFields,
             const DataSet& header) {
     const LinePlace place(lines, keyFields, header);
-    lines.setData(packet);
+    lines.setData(std::move(packet));
     place.restore(lines);
 }
 
@@ -251,14 +251,14 @@ void TfrmLancPadrao::loadWholeBudget() {
         // confirmed exist only here: the stored ones do not replace them.
         const bool editing = header.isEditing();
         if (!(editing && hasPendingWork(items_.cdsItemOrca))) {
-            reload(items_.cdsItemOrca, itens, kItemKeys, header);
-            items_.cdsTotalizacao.setData(totalizacao);
-            items_.cdsOpcao.setData(opcao);
+            reload(items_.cdsItemOrca, std::move(itens), kItemKeys, header);
+            items_.cdsTotalizacao.setData(std::move(totalizacao));
+            items_.cdsOpcao.setData(std::move(opcao));
         }
         if (!(editing && hasPendingWork(labour_.cdsMaoObra)))
-            reload(labour_.cdsMaoObra, maoObra, kLabourKeys, header);
+            reload(labour_.cdsMaoObra, std::move(maoObra), kLabourKeys, header);
         if (!(editing && hasPendingWork(halls_.cdsSalao)))
-            reload(halls_.cdsSalao, salao, kHallKeys, header);
+            reload(halls_.cdsSalao, std::move(salao), kHallKeys, header);
         halls_.cdsSalaoAux.copyFrom(halls_.cdsSalao);
     }
     // Both work copies of lines and labour made once, with the totals.
@@ -268,22 +268,22 @@ void TfrmLancPadrao::loadWholeBudget() {
 void TfrmLancPadrao::loadLabour() {
     const DataSet& header = cdsOrcaFesta;
     BusyScope busy(kLoading);
-    const DataPacket maoObra =
+    DataPacket maoObra =
         packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
                                    fieldText(header, "NRSEQORCAEVE")),
                  0);
-    reload(labour_.cdsMaoObra, maoObra, kLabourKeys, header);
+    reload(labour_.cdsMaoObra, std::move(maoObra), kLabourKeys, header);
     labour_.cdsMaoObraAfterPost();
 }
 
 void TfrmLancPadrao::loadHalls() {
     const DataSet& header = cdsOrcaFesta;
     BusyScope busy(kLoading);
-    const DataPacket salao =
+    DataPacket salao =
         packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
                                    fieldText(header, "NRSEQORCAEVE")),
                  4);
-    reload(halls_.cdsSalao, salao, kHallKeys, header);
+    reload(halls_.cdsSalao, std::move(salao), kHallKeys, header);
     halls_.cdsSalaoAux.copyFrom(halls_.cdsSalao);
 }
 

@@ -96,11 +96,18 @@ TableDef makeObservation() {
     return t;
 }
 
+// Only blanks (or nothing). Read in place: a copy of every text of a large
+// packet, checked again and again, would touch each one's memory each time.
+bool isBlankText(const QVariant& v) {
+    const QString& text = *static_cast<const QString*>(v.constData());
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 bool isEmptyValue(const QVariant& v) {
     if (v.isNull())
         return true;
     if (v.typeId() == QMetaType::QString)
-        return v.toString().trimmed().isEmpty();
+        return isBlankText(v);
     if (v.typeId() == QMetaType::QByteArray)
         return v.toByteArray().isEmpty();
     return false;
@@ -364,7 +371,8 @@ QVariant storedValue(const dataset::PacketField& field, const QVariant& v) {
     // they are empty; "00" stays "00".
     if (v.isNull())
         return v;
-    if (field.type == FieldType::Fixed && v.toString().trimmed().isEmpty())
+    if (field.type == FieldType::Fixed &&
+        (v.typeId() == QMetaType::QString ? isBlankText(v) : v.toString().trimmed().isEmpty()))
         return QVariant();
     return v;
 }
@@ -481,6 +489,15 @@ RowKey budgetOf(const FieldMap& m, const Record& r) {
     return k;
 }
 
+// Whether two records hold the same budget key, compared in place: the
+// packet's rows nearly always do, and no copy of their texts is made to see it.
+bool sameBudget(const FieldMap& m, const Record& a, const Record& b) {
+    for (int i = 0; i < 3; ++i)
+        if (a[m.keyColumns[i]] != b[m.keyColumns[i]])
+            return false;
+    return true;
+}
+
 // Detail rows belong to a stored header: one statement for every budget the
 // packet writes to.
 void requireHeaders(Db& db, const TableDef& def, const FieldMap& m, const QList<Work>& work) {
@@ -489,17 +506,15 @@ void requireHeaders(Db& db, const TableDef& def, const FieldMap& m, const QList<
     QSet<RowKey> seen;
     QList<QVariantList> budgets;
     QList<const Record*> firstOf;
-    RowKey last; // the rows of a packet nearly always share their budget
-    bool any = false;
+    const Record* last = nullptr; // the rows of a packet nearly always share their budget
     for (const Work& w : work) {
         if (w.op != Op::Insert && !w.budgetChanged)
             continue;
+        if (last && sameBudget(m, *last, w.newV))
+            continue;
+        last = &w.newV;
         RowKey key = budgetOf(m, w.newV);
         key.part[2] = key.part[2].trimmed();
-        if (any && key == last)
-            continue;
-        any = true;
-        last = key;
         if (seen.contains(key))
             continue;
         seen.insert(key);
@@ -622,41 +637,58 @@ void insertRows(Db& db, const TableDef& def, const FieldMap& m, const QList<int>
         names << def.columns[cols[i]].name;
         cs << QStringLiteral("c%1").arg(i);
     }
-    QList<QVariantList> values;
-    values.reserve(rows.size());
-    for (const Work* w : rows) {
-        QVariantList row;
-        row.reserve(cols.size());
-        for (int c : cols)
-            row << storedValue(def.columns[c], w->newV[c]);
-        values.append(std::move(row));
-    }
     // A row whose key someone else stored meanwhile is left out (ON CONFLICT
     // DO NOTHING) and so missing from what comes back; the WHERE lets SQLite
-    // tell the ON CONFLICT from a join's ON.
+    // tell the ON CONFLICT from a join's ON. On SQLite a row comes back as its
+    // rowid, one number: no texts are made for the keys of every row, and
+    // the keys of the rows stored are read only when one is missing.
+    const bool byRowid = db.backend() == Backend::Sqlite;
+    const QString keyList = def.keys.join(QStringLiteral(", "));
     const QString insert =
         QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v WHERE 1 = 1 ON CONFLICT DO NOTHING "
                        "RETURNING %4")
             .arg(def.table, names.join(QStringLiteral(", ")), cs.join(QStringLiteral(", ")),
-                 def.keys.join(QStringLiteral(", ")));
+                 byRowid ? QStringLiteral("rowid") : keyList);
     const qsizetype nKeys = m.keyColumns.size();
-    for (const RowChunk& chunk : rowChunks(db, types, values)) {
+    const qsizetype perRow = byRowid ? 1 : nKeys;
+    RowBatch batch(db, types, rows.size(), [&](qsizetype r, QVariantList& out) {
+        const Record& v = rows[r]->newV;
+        for (int c : std::as_const(cols))
+            out.append(storedValue(def.columns[c], v[c]));
+    });
+    for (RowChunk chunk; batch.next(chunk);) {
         QSqlQuery q = runChunk(db, chunk, insert);
         // The rows that come back are counted: SQLite tells the number of
         // rows changed only once the statement has ended, not while its
         // RETURNING rows are read.
         QVariantList back;
-        back.reserve(chunk.count * nKeys);
+        back.reserve(chunk.count * perRow);
         while (q.next())
-            for (int i = 0; i < nKeys; ++i)
+            for (int i = 0; i < perRow; ++i)
                 back.append(q.value(i));
         q.finish();
-        if (back.size() == chunk.count * nKeys)
+        if (back.size() == chunk.count * perRow)
             continue;
         // A row is missing. One the packet itself carries twice (or also
         // updates) is a malformed packet; otherwise the first in the
         // packet's order whose key did not come back was stored by someone
         // else meanwhile.
+        if (byRowid) {
+            QList<QVariantList> rowids;
+            for (const QVariant& id : std::as_const(back))
+                rowids.append({id});
+            back.clear();
+            for (const RowChunk& ids : rowChunks(db, {FieldType::Float}, rowids)) {
+                QSqlQuery k = runChunk(db, ids,
+                                       QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (SELECT "
+                                                      "c0 FROM v)")
+                                           .arg(keyList, def.table));
+                while (k.next())
+                    for (int i = 0; i < nKeys; ++i)
+                        back.append(k.value(i));
+                k.finish();
+            }
+        }
         QSet<RowKey> stored;
         for (qsizetype r = 0; r < back.size(); r += nKeys) {
             RowKey k;
@@ -904,15 +936,15 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
     // counts one more change.
     QList<QVariantList> budgets;
     QSet<RowKey> counted;
-    RowKey last; // the rows of a packet nearly always share their budget
+    const Record* last = nullptr; // the rows of a packet nearly always share their budget
     auto count1 = [&](const Record& v) {
-        if (v.isEmpty())
+        if (v.isEmpty() || (last && sameBudget(m, *last, v)))
             return;
+        last = &v;
         const RowKey k = budgetOf(m, v);
-        if ((!budgets.isEmpty() && k == last) || counted.contains(k))
+        if (counted.contains(k))
             return;
         counted.insert(k);
-        last = k;
         budgets << QVariantList{k.part[0], k.part[1], k.part[2]};
     };
     for (const Work& w : work) {

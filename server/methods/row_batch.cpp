@@ -44,89 +44,109 @@ QString pgElementType(FieldType type) {
     return QStringLiteral("VARCHAR");
 }
 
-// PostgreSQL's text form of an array: every element quoted, with backslash
+// One element of PostgreSQL's text form of an array: quoted, with backslash
 // escapes, NULL bare. The literal is data bound as one parameter, never part
 // of the statement's text.
-QString pgArray(const QList<QVariantList>& rows, int column, FieldType type) {
-    QString out;
-    out.reserve(int(rows.size()) * 12 + 2);
-    out += QLatin1Char('{');
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        if (r > 0)
-            out += QLatin1Char(',');
-        const QVariant& v = rows[r].at(column);
-        if (v.isNull()) {
-            out += QLatin1String("NULL");
-            continue;
-        }
-        QString text;
-        switch (type) {
-        case FieldType::Float:
-            text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-            break;
-        case FieldType::Blob:
-            text = QLatin1String("\\x") + QString::fromLatin1(v.toByteArray().toHex());
-            break;
-        default:
-            text = Db::toStorage(v).toString();
-        }
-        out += QLatin1Char('"');
-        for (const QChar c : std::as_const(text)) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-                out += QLatin1Char('\\');
-            out += c;
-        }
-        out += QLatin1Char('"');
+void appendPgElement(QString& out, const QVariant& v, FieldType type) {
+    if (out.size() > 1)
+        out += QLatin1Char(',');
+    if (v.isNull()) {
+        out += QLatin1String("NULL");
+        return;
     }
-    out += QLatin1Char('}');
-    return out;
+    QString text;
+    switch (type) {
+    case FieldType::Float:
+        text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        break;
+    case FieldType::Blob:
+        text = QLatin1String("\\x") + QString::fromLatin1(v.toByteArray().toHex());
+        break;
+    default:
+        text = Db::toStorage(v).toString();
+    }
+    out += QLatin1Char('"');
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
 }
 
 } // namespace
 
-QList<RowChunk> rowChunks(const Db& db, const QList<FieldType>& types,
-                          const QList<QVariantList>& rows) {
-    QList<RowChunk> chunks;
+RowBatch::RowBatch(const Db& db, const QList<FieldType>& types, qsizetype rows, Fill fill)
+    : types_(types), rows_(rows), pg_(db.backend() == Backend::Postgres), fill_(std::move(fill)) {
     const int width = int(types.size());
     QStringList names;
     for (int c = 0; c < width; ++c)
         names << QStringLiteral("c%1").arg(c);
-    const QString head = QStringLiteral("WITH v(%1) AS (").arg(names.join(QStringLiteral(", ")));
-    const bool pg = db.backend() == Backend::Postgres;
-    const qsizetype perChunk =
-        pg ? kPgMaxRows : powerOfTwoAtMost(std::max(1, kSqliteMaxParameters / width));
-    for (qsizetype first = 0; first < rows.size();) {
-        RowChunk chunk;
-        chunk.first = first;
-        chunk.count = std::min(perChunk, rows.size() - first);
-        if (!pg)
-            chunk.count = powerOfTwoAtMost(chunk.count);
-        first += chunk.count;
-        const QList<QVariantList> part = rows.mid(chunk.first, chunk.count);
-        if (pg) {
-            QStringList arrays;
-            for (int c = 0; c < width; ++c) {
-                arrays << QStringLiteral("CAST(? AS %1[])").arg(pgElementType(types[c]));
-                chunk.binds << pgArray(part, c, types[c]);
-            }
-            chunk.with =
-                head +
-                QStringLiteral("SELECT * FROM unnest(%1))").arg(arrays.join(QStringLiteral(", ")));
-        } else {
-            const QString one = QLatin1Char('(') + placeholders(width) + QLatin1Char(')');
-            QString values;
-            values.reserve(int(chunk.count) * (one.size() + 2) + 8);
-            values += QLatin1String("VALUES ");
-            for (qsizetype r = 0; r < chunk.count; ++r) {
-                if (r > 0)
-                    values += QLatin1String(", ");
-                values += one;
-                chunk.binds.append(part[r]);
-            }
-            chunk.with = head + values + QLatin1Char(')');
+    head_ = QStringLiteral("WITH v(%1) AS (").arg(names.join(QStringLiteral(", ")));
+    perChunk_ = pg_ ? kPgMaxRows : powerOfTwoAtMost(std::max(1, kSqliteMaxParameters / width));
+    row_.reserve(width);
+}
+
+bool RowBatch::next(RowChunk& chunk) {
+    if (next_ >= rows_)
+        return false;
+    const int width = int(types_.size());
+    chunk.first = next_;
+    chunk.count = std::min(perChunk_, rows_ - next_);
+    if (!pg_)
+        chunk.count = powerOfTwoAtMost(chunk.count);
+    next_ += chunk.count;
+    chunk.binds.clear();
+    if (pg_) {
+        QList<QString> arrays(width, QStringLiteral("{"));
+        for (QString& a : arrays)
+            a.reserve(int(chunk.count) * 12 + 2);
+        for (qsizetype r = chunk.first; r < chunk.first + chunk.count; ++r) {
+            row_.clear();
+            fill_(r, row_);
+            for (int c = 0; c < width; ++c)
+                appendPgElement(arrays[c], row_.at(c), types_[c]);
         }
-        chunks.append(std::move(chunk));
+        QStringList casts;
+        for (int c = 0; c < width; ++c) {
+            casts << QStringLiteral("CAST(? AS %1[])").arg(pgElementType(types_[c]));
+            arrays[c] += QLatin1Char('}');
+            chunk.binds << std::move(arrays[c]);
+        }
+        chunk.with =
+            head_ +
+            QStringLiteral("SELECT * FROM unnest(%1))").arg(casts.join(QStringLiteral(", ")));
+        return true;
     }
+    chunk.binds.reserve(chunk.count * width);
+    for (qsizetype r = chunk.first; r < chunk.first + chunk.count; ++r)
+        fill_(r, chunk.binds);
+    // A batch's chunks nearly all have the same number of rows, so the same text.
+    if (chunk.count != withCount_) {
+        const QString one = QLatin1Char('(') + placeholders(width) + QLatin1Char(')');
+        with_.clear();
+        with_.reserve(int(chunk.count) * (one.size() + 2) + head_.size() + 8);
+        with_ += head_;
+        with_ += QLatin1String("VALUES ");
+        for (qsizetype r = 0; r < chunk.count; ++r) {
+            if (r > 0)
+                with_ += QLatin1String(", ");
+            with_ += one;
+        }
+        with_ += QLatin1Char(')');
+        withCount_ = chunk.count;
+    }
+    chunk.with = with_;
+    return true;
+}
+
+QList<RowChunk> rowChunks(const Db& db, const QList<FieldType>& types,
+                          const QList<QVariantList>& rows) {
+    RowBatch batch(db, types, rows.size(),
+                   [&rows](qsizetype r, QVariantList& out) { out.append(rows[r]); });
+    QList<RowChunk> chunks;
+    for (RowChunk chunk; batch.next(chunk);)
+        chunks.append(chunk);
     return chunks;
 }
 

@@ -13,6 +13,8 @@
 
 #include <QList>
 #include <QSqlQuery>
+
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -24,6 +26,30 @@ struct RowChunk {
     QString with; // "WITH v(c0, ...) AS (...)", to put before the statement
     QVariantList binds;
     qsizetype first = 0, count = 0;
+};
+
+// The rows of a batch, one chunk at a time: each row's values are asked for
+// only as its chunk is made, so a large batch is never copied whole (a
+// packet of ten thousand lines would be, twice, and every copy of a text
+// touches its memory again).
+class RowBatch {
+  public:
+    // Appends the values of one row, in the form of each column's type.
+    using Fill = std::function<void(qsizetype row, QVariantList& out)>;
+    RowBatch(const Db& db, const QList<dataset::FieldType>& types, qsizetype rows, Fill fill);
+    // The next chunk, made in place (its binds keep their memory from one
+    // chunk to the next); false when every row was given.
+    bool next(RowChunk& chunk);
+
+  private:
+    QList<dataset::FieldType> types_;
+    qsizetype rows_, perChunk_, next_ = 0;
+    bool pg_;
+    Fill fill_;
+    QString head_;
+    qsizetype withCount_ = -1; // the rows the last SQLite text was made for
+    QString with_;
+    QVariantList row_;
 };
 
 // The rows (each a value per column, in the form of its column's type) in as

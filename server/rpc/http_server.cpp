@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -125,16 +125,26 @@ struct Connection {
     std::string out;
     std::size_t outSent = 0;
     bool closeAfterWrite = false;
-    bool watched = true;  // registered with epoll
+    // Registered with epoll, and for which events. Registrations are one-shot:
+    // the one that reports an event is disarmed by it (armed 0) and stays so
+    // until armed again, so a request handed to a worker needs no call to
+    // take the socket out, and a hang-up meanwhile wakes nobody.
+    bool watched = false;
+    std::uint32_t armed = 0;
     std::size_t held = 0; // body bytes counted in Impl::heldBodies
     bool paused = false;  // waiting for memory for its body
 };
 
 struct Job {
     std::uint64_t connection;
+    int fd;
     Request request;
     bool keepAlive;
     QString peer;
+    // Whether the I/O thread must hear at once of a reply the worker wrote
+    // itself: bytes of a next request are already read (pipelined), or the
+    // body held memory that bodies waiting for it need.
+    bool wakeWhenSent;
 };
 
 QString peerText(const sockaddr_storage& addr) {
@@ -154,8 +164,21 @@ QString peerText(const sockaddr_storage& addr) {
 
 struct Done {
     std::uint64_t connection;
-    std::string bytes; // the whole reply: status line, header, body
-    bool close;
+    std::string bytes; // what is left to write of the reply: status line, header, body
+    bool close = false;
+    // The worker wrote the whole reply itself and, when `rearmed`, registered
+    // the socket for reading again.
+    bool sent = false;
+    bool rearmed = false;
+};
+
+// A worker waiting for a job. The I/O thread hands it the job and wakes it,
+// so that it need not take the queue's lock again; the one that went idle
+// last goes first: its thread, its database connection and their caches are
+// the warmest, and the pool's other connections stay idle under light load.
+struct IdleWorker {
+    std::binary_semaphore wake{0};
+    std::optional<Job> job; // none: the server is ending
 };
 
 } // namespace
@@ -190,16 +213,24 @@ struct HttpServer::Impl {
     bool acceptPaused = false; // out of descriptors
     int maxConnections = 0;    // options.maxConnections, within the descriptors
 
-    // Shared with the workers.
-    std::mutex mutex;
-    std::condition_variable jobReady;
+    // Shared with the workers: jobs waiting for one, and those waiting for a
+    // job (the last one went idle last)...
+    std::mutex jobsMutex;
     std::deque<Job> jobs;
-    std::vector<Done> done;
+    std::vector<IdleWorker*> idleWorkers;
     bool workersEnd = false;
+    // ...and what they leave for the I/O thread.
+    std::mutex doneMutex;
+    std::vector<Done> done;
     std::vector<std::thread> workers;
 
     void serve();
     void worker();
+    // Writes a keep-alive reply straight from the worker when the socket takes
+    // it whole; false leaves what it could not write in `bytes`, for the I/O
+    // thread.
+    bool sendDirect(const Job& job, std::string& bytes, Done* done);
+    void wakeIoThread();
     Response route(const Request& req, const QString& peer);
     std::string serialise(const Request& req, Response res) const;
 
@@ -215,6 +246,9 @@ struct HttpServer::Impl {
     // Level-triggered interest in the connection's socket; none (0) while a
     // worker has its request, so a hang-up then cannot wake the loop over and over.
     void watch(Connection& c, std::uint32_t events);
+    // After an event of c: arms its registration again for what its state
+    // waits for, unless what handled the event did.
+    void rearm(Connection& c);
     void close(Connection& c);
     void sweep(Clock::time_point now);
     void collectDone();
@@ -354,6 +388,9 @@ void HttpServer::Impl::serve() {
         }
         const int n =
             ::epoll_wait(epollFd, events.data(), int(events.size()), int(kSweepEvery.count()));
+        // Replies a worker wrote itself come without a wake-up: the next
+        // request on their connection (or the sweep) finds them here first.
+        collectDone();
         for (int i = 0; i < n; ++i) {
             const std::uint64_t key = events[i].data.u64;
             if (key == 0) {
@@ -371,11 +408,15 @@ void HttpServer::Impl::serve() {
             if (it == connections.end())
                 continue;
             Connection& c = *it->second;
+            c.armed = 0; // reporting disarmed it
             // A reply being written learns of a hang-up from its next send.
             if (c.state == State::Writing)
                 onWritable(c);
             else
                 onReadable(c);
+            it = connections.find(key); // unless it was closed
+            if (it != connections.end())
+                rearm(*it->second);
         }
         const auto now = Clock::now();
         if (now - lastSweep >= kSweepEvery) {
@@ -385,10 +426,12 @@ void HttpServer::Impl::serve() {
     }
 
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(jobsMutex);
         workersEnd = true;
+        for (IdleWorker* w : idleWorkers)
+            w->wake.release();
+        idleWorkers.clear();
     }
-    jobReady.notify_all();
     for (auto& t : workers)
         t.join();
     workers.clear();
@@ -435,10 +478,7 @@ void HttpServer::Impl::accept() {
         ops.metrics().connectionOpened();
         Connection& ref = *c;
         connections.emplace(c->id, std::move(c));
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.u64 = ref.id;
-        ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev);
+        watch(ref, EPOLLIN);
         toIdle(ref);
     }
 }
@@ -471,16 +511,32 @@ bool HttpServer::Impl::evictIdle() {
 
 void HttpServer::Impl::watch(Connection& c, std::uint32_t events) {
     if (events == 0) {
-        if (c.watched)
+        // A disarmed registration reports nothing; an armed one goes.
+        if (c.watched && c.armed != 0) {
             ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
-        c.watched = false;
+            c.watched = false;
+        }
+        c.armed = 0;
         return;
     }
+    if (c.watched && c.armed == events)
+        return;
     epoll_event ev{};
-    ev.events = events;
+    ev.events = events | EPOLLONESHOT;
     ev.data.u64 = c.id;
     ::epoll_ctl(epollFd, c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev);
     c.watched = true;
+    c.armed = events;
+}
+
+void HttpServer::Impl::rearm(Connection& c) {
+    std::uint32_t wanted = EPOLLIN;
+    if (c.state == State::Writing)
+        wanted = EPOLLOUT;
+    else if (c.state == State::Working || c.paused)
+        wanted = 0;
+    if (wanted != 0)
+        watch(c, wanted);
 }
 
 void HttpServer::Impl::close(Connection& c) {
@@ -573,12 +629,22 @@ bool HttpServer::Impl::advance(Connection& c) {
 void HttpServer::Impl::dispatch(Connection& c) {
     c.state = State::Working;
     watch(c, 0);
-    {
-        std::lock_guard lock(mutex);
-        jobs.push_back(Job{c.id, std::move(c.reader.request), c.reader.keepAlive, c.peer});
-    }
+    Job job{c.id, c.fd, std::move(c.reader.request), c.reader.keepAlive, c.peer,
+            !c.reader.in.empty() || c.held >= kSmallBody};
     c.reader.next();
-    jobReady.notify_one();
+    IdleWorker* idle = nullptr;
+    {
+        std::lock_guard lock(jobsMutex);
+        if (idleWorkers.empty()) {
+            jobs.push_back(std::move(job));
+        } else {
+            idle = idleWorkers.back();
+            idleWorkers.pop_back();
+            idle->job.emplace(std::move(job));
+        }
+    }
+    if (idle)
+        idle->wake.release();
 }
 
 // An error reply found by the I/O thread; the connection is not read further.
@@ -658,15 +724,32 @@ void HttpServer::Impl::sweep(Clock::time_point now) {
 void HttpServer::Impl::collectDone() {
     std::vector<Done> ready;
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(doneMutex);
         ready.swap(done);
     }
     for (Done& r : ready) {
         auto it = connections.find(r.connection);
         if (it == connections.end())
             continue;
-        release(*it->second);
-        startWrite(*it->second, std::move(r.bytes), r.close);
+        Connection& c = *it->second;
+        release(c);
+        if (!r.sent) {
+            startWrite(c, std::move(r.bytes), r.close);
+            continue;
+        }
+        toIdle(c);
+        if (r.rearmed) {
+            c.watched = true;
+            c.armed = EPOLLIN;
+        } else {
+            // Out of the set, or in it but disarmed: registered anew.
+            ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
+            c.watched = false;
+            c.armed = 0;
+            watch(c, EPOLLIN);
+        }
+        if (!c.reader.in.empty())
+            advance(c);
     }
 }
 
@@ -694,28 +777,92 @@ void HttpServer::Impl::release(Connection& c) {
 // The workers.
 
 void HttpServer::Impl::worker() {
+    IdleWorker self;
     while (true) {
-        Job job;
+        std::optional<Job> next;
         {
-            std::unique_lock lock(mutex);
-            jobReady.wait(lock, [this] { return workersEnd || !jobs.empty(); });
-            if (jobs.empty())
+            std::lock_guard lock(jobsMutex);
+            if (!jobs.empty()) {
+                next.emplace(std::move(jobs.front()));
+                jobs.pop_front();
+            } else if (workersEnd) {
                 break;
-            job = std::move(jobs.front());
-            jobs.pop_front();
+            } else {
+                idleWorkers.push_back(&self);
+            }
         }
+        if (!next) {
+            self.wake.acquire();
+            if (!self.job)
+                break;
+            next.swap(self.job);
+        }
+        Job& job = *next;
         Response res = route(job.request, job.peer);
         res.close = res.close || !job.keepAlive || stopping.load();
         const bool close = res.close;
         std::string bytes = serialise(job.request, std::move(res));
-        {
-            std::lock_guard lock(mutex);
-            done.push_back(Done{job.connection, std::move(bytes), close});
+        Done reply{job.connection, {}, close};
+        if (!close && sendDirect(job, bytes, &reply)) {
+            if (job.wakeWhenSent)
+                wakeIoThread();
+            continue;
         }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(wakeFd, &one, sizeof one);
+        reply.bytes = std::move(bytes);
+        {
+            std::lock_guard lock(doneMutex);
+            done.push_back(std::move(reply));
+        }
+        wakeIoThread();
     }
     Db::closeForThread();
+}
+
+void HttpServer::Impl::wakeIoThread() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wakeFd, &one, sizeof one);
+}
+
+// The I/O thread does not touch a connection whose request is with a worker,
+// so the worker may write on its socket. A reply the socket takes whole (the
+// common case: a socket buffer holds hundreds of kilobytes) goes out at once,
+// without waking the I/O thread to write it; the I/O thread learns of it from
+// the Done left for it, before it looks at any event of that socket (the
+// socket is watched again only after the Done is queued). A reply the socket
+// takes in part, or not at all, is left to the I/O thread from where it
+// stopped, under the write deadline; so is any error.
+bool HttpServer::Impl::sendDirect(const Job& job, std::string& bytes, Done* done) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(job.fd, bytes.data() + sent, bytes.size() - sent,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        sent += std::size_t(n);
+    }
+    if (sent < bytes.size()) {
+        bytes.erase(0, sent);
+        return false;
+    }
+    done->sent = true;
+    // Registered under the lock of the queue the I/O thread takes before it
+    // handles what epoll reports: an event of this socket never finds the
+    // connection still with a worker, and the I/O thread never takes the
+    // connection back (to close it, or to read a next request) before it is
+    // registered.
+    // The registration is still there, disarmed, unless the request was
+    // dispatched with it armed (it was then taken out).
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLONESHOT;
+    ev.data.u64 = job.connection;
+    std::lock_guard lock(doneMutex);
+    done->rearmed = ::epoll_ctl(epollFd, EPOLL_CTL_MOD, job.fd, &ev) == 0 ||
+                    (errno == ENOENT && ::epoll_ctl(epollFd, EPOLL_CTL_ADD, job.fd, &ev) == 0);
+    this->done.push_back(std::move(*done));
+    return true;
 }
 
 Response HttpServer::Impl::route(const Request& req, const QString& peer) {

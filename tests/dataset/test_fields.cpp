@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 using namespace eventos::dataset;
 using namespace eventos::dataset::testing;
 
@@ -258,6 +261,76 @@ TEST(DataSetFields, DataRoundTripsThroughThePacket) {
     EXPECT_EQ(a.data().rows, b.data().rows);
 }
 
+// A packet handed over (its rows become the records) reads exactly as the
+// same packet copied: values converted to the fields, the calculated field
+// computed, columns in another order or unknown to the set, a packet still
+// held elsewhere left as it was.
+TEST(DataSetFields, APacketGivenUpReadsAsTheSamePacketCopied) {
+    QList<PacketField> inOrder;
+    for (const FieldDef& f : lineFields())
+        if (f.kind == FieldKind::Data)
+            inOrder.append({f.name, f.type, f.type == FieldType::Float ? 0 : f.size});
+    auto rowOf = [](const QList<PacketField>& fields, const QString& item, double qty) {
+        Row r;
+        for (const PacketField& f : fields) {
+            if (f.name == "NRITEMORCEVE")
+                r << item;
+            else if (f.name == "QTITEMORCEVE")
+                r << qty;
+            else if (f.name == "VRITEMORCEVE")
+                r << QString("10,5"); // a number as text: converted
+            else if (f.name == "NRSEQORCAEVE")
+                r << QString("0"); // padded to its size
+            else if (f.name == "NMPRODUTO")
+                r << QString(60, 'x'); // cut to its size
+            else if (f.type == FieldType::Float)
+                r << QVariant();
+            else
+                r << f.name.left(2);
+        }
+        return r;
+    };
+    QList<PacketField> reordered = inOrder;
+    std::reverse(reordered.begin(), reordered.end());
+    reordered.insert(3, PacketField{"EXTRA", FieldType::String, 5});
+    for (const auto& fields : {inOrder, reordered}) {
+        DataPacket p;
+        p.fields = fields;
+        for (int i = 1; i <= 3; ++i)
+            p.rows << rowOf(fields, QString::number(i), i);
+        DataSet copied("cdsItemOrca", lineFields());
+        copied.onCalcFields = lineTotal;
+        copied.setData(p);
+        const DataPacket held = p;
+        DataSet given("cdsItemOrca", lineFields());
+        given.onCalcFields = lineTotal;
+        given.setData(std::move(p));
+        EXPECT_EQ(copied.data().rows, given.data().rows) << fields.size();
+        EXPECT_EQ(QStringList({"10.5", "21", "31.5"}), column(given, "ValorTotal")) << fields.size();
+        EXPECT_EQ("0 ", str(given.fieldByName("NRSEQORCAEVE").asString()));
+        EXPECT_EQ(50, given.fieldByName("NMPRODUTO").asString().size());
+        // The copy another holder kept is untouched.
+        EXPECT_EQ(rowOf(fields, "1", 1), held.rows.at(0)) << fields.size();
+        DataSet fromHeld("cdsItemOrca", lineFields());
+        fromHeld.setData(DataPacket(held));
+        EXPECT_EQ(copied.data().rows, fromHeld.data().rows) << fields.size();
+    }
+    // A value that does not convert leaves the set as it was.
+    DataSet ds("cdsItemOrca", lineFields());
+    DataPacket good;
+    good.fields = inOrder;
+    good.rows << rowOf(inOrder, "1", 1);
+    ds.setData(std::move(good));
+    DataPacket bad;
+    bad.fields = inOrder;
+    bad.rows << rowOf(inOrder, "7", 1) << rowOf(inOrder, "8", 1);
+    bad.rows[1][inOrder.indexOf(PacketField{"QTITEMORCEVE", FieldType::Float, 0})] =
+        QString("muito");
+    EXPECT_THROW(ds.setData(std::move(bad)), DataSetError);
+    ASSERT_EQ(1, ds.recordCount());
+    EXPECT_EQ("1", str(ds.fieldByName("NRITEMORCEVE").asString()));
+}
+
 TEST(DataSetFields, WorkCopyTakesPendingChangesAndThenFilters) {
     DataSet lines("cdsItemOrca", lineFields());
     lines.onCalcFields = lineTotal;
@@ -293,6 +366,42 @@ TEST(DataSetFields, WorkCopyTakesPendingChangesAndThenFilters) {
     EXPECT_EQ(3, lines.recordCount());
 }
 
+// A copy holds the values in its own fields' forms: cut or padded to its
+// sizes, converted to its types; a value that does not convert leaves the
+// copy as it was.
+TEST(DataSetFields, ACopyTakesItsOwnFieldsFormsOrStaysAsItWas) {
+    DataSet source("cds", {FieldDef::string("CODE", 10), FieldDef::fixed("SEQ", 2),
+                           FieldDef::string("QTY", 10), FieldDef::number("VALUE")});
+    source.createDataSet();
+    for (const auto& [code, qty] : {std::pair{"ABCDEFGH", "1,5"}, {"XY", "2"}}) {
+        source.append();
+        source.fieldByName("CODE").setAsString(code);
+        source.fieldByName("SEQ").setAsString("7");
+        source.fieldByName("QTY").setAsString(qty);
+        source.fieldByName("VALUE").setAsFloat(2.5);
+        source.post();
+    }
+    DataSet same("same", source.fieldDefs());
+    same.copyFrom(source);
+    EXPECT_EQ(source.data().rows, same.data().rows);
+
+    DataSet other("other", {FieldDef::number("VALUE"), FieldDef::string("CODE", 4),
+                            FieldDef::fixed("SEQ", 3), FieldDef::number("QTY")});
+    other.copyFrom(source);
+    EXPECT_EQ(QStringList({"ABCD", "XY"}), column(other, "CODE"));
+    EXPECT_EQ(QStringList({"7  ", "7  "}), column(other, "SEQ"));
+    EXPECT_EQ(QStringList({"1.5", "2"}), column(other, "QTY"));
+    EXPECT_EQ(QStringList({"2.5", "2.5"}), column(other, "VALUE"));
+
+    source.last();
+    source.edit();
+    source.fieldByName("QTY").setAsString("muito");
+    source.post();
+    EXPECT_THROW(other.copyFrom(source), DataSetError);
+    EXPECT_EQ(QStringList({"1.5", "2"}), column(other, "QTY"));
+    EXPECT_EQ(QStringList({"ABCD", "XY"}), column(other, "CODE"));
+}
+
 TEST(DataSetFields, CalculatedFieldFollowsItsInputsOnEveryRow) {
     DataSet ds("cdsItemOrca", lineFields());
     ds.onCalcFields = lineTotal;
@@ -315,6 +424,37 @@ TEST(DataSetFields, CalculatedFieldFollowsItsInputsOnEveryRow) {
     ds.fieldByName("VRITEMORCEVE").setAsFloat(7);
     EXPECT_EQ(7.0, ds.valueAt(ds.insertRow(), total).toDouble());
     ds.cancel();
+}
+
+// Passes over every row read the values in place: a calculated field as the
+// set computed it with its record, the record being typed as typed so far.
+TEST(DataSetFields, StoredValuesAreReadWithoutComputingAgain) {
+    DataSet ds("cdsItemOrca", lineFields());
+    ds.onCalcFields = lineTotal;
+    ds.createDataSet();
+    addLine(ds, "0000000001", "P1", 2, 10);
+    addLine(ds, "0000000002", "P2", 3, 1);
+    const int total = ds.fieldByName("ValorTotal").index();
+    const int item = ds.fieldByName("NRITEMORCEVE").index();
+    int runs = 0;
+    ds.onCalcFields = [&runs](DataSet& s) {
+        ++runs;
+        lineTotal(s);
+    };
+    EXPECT_EQ(20.0, ds.storedValueAt(0, total).toDouble());
+    EXPECT_EQ(3.0, ds.storedValueAt(1, total).toDouble());
+    EXPECT_EQ("0000000002", str(ds.storedValueAt(1, item).toString()));
+    EXPECT_EQ(0, runs);
+    EXPECT_EQ(ds.valueAt(0, total), ds.storedValueAt(0, total));
+    ds.first();
+    ds.edit();
+    ds.fieldByName("QTITEMORCEVE").setAsFloat(5);
+    EXPECT_EQ(50.0, ds.storedValueAt(0, total).toDouble()); // the edit, computed once
+    EXPECT_EQ(50.0, ds.storedValueAt(0, total).toDouble());
+    ds.post();
+    EXPECT_EQ(50.0, ds.storedValueAt(0, total).toDouble());
+    for (const auto& [row, field] : {std::pair{-1, 0}, {2, 0}, {0, -1}, {0, 99}})
+        EXPECT_FALSE(ds.storedValueAt(row, field).isValid()) << row << " " << field;
 }
 
 TEST(DataSetFields, CalculationMayOnlyWriteCalculatedFields) {

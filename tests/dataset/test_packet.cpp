@@ -90,6 +90,28 @@ TEST(PacketCodec, FixedTextArrivingUnpaddedIsPadded) {
     EXPECT_EQ(QString(" 1"), p.rows[2][0].toString());
 }
 
+// A text that repeats the one above it in its column (the branch, the budget,
+// a flag on every line) is read into one shared string, not one per row;
+// a fixed text padded on arrival likewise.
+TEST(PacketCodec, ATextRepeatedDownItsColumnIsOneString) {
+    const DataPacket p = decodeDataPacket(parse(
+        R"({"fields":[{"name":"CDFILIAL","type":"string","size":4},)"
+        R"({"name":"NRSEQORCAEVE","type":"fixed","size":2},{"name":"V","type":"float"}],)"
+        R"("rows":[["0001","0",1],["0001","0",1],["0002","0",null],["0001","0 ",2]]})"));
+    auto text = [&p](int row, int col) { return p.rows[row][col].toString(); };
+    EXPECT_TRUE(text(1, 0).isSharedWith(text(0, 0)));
+    EXPECT_FALSE(text(2, 0).isSharedWith(text(1, 0)));
+    EXPECT_EQ("0002", text(2, 0).toStdString());
+    EXPECT_FALSE(text(3, 0).isSharedWith(text(2, 0)));
+    EXPECT_EQ("0001", text(3, 0).toStdString());
+    for (int row = 1; row < 4; ++row) {
+        EXPECT_EQ("0 ", text(row, 1).toStdString());
+        EXPECT_TRUE(text(row, 1).isSharedWith(text(0, 1))) << row;
+    }
+    EXPECT_FALSE(p.rows[2][2].isValid());
+    EXPECT_EQ(2.0, p.rows[3][2].toDouble());
+}
+
 TEST(PacketCodec, ChangePacketRoundTrip) {
     ChangePacket in;
     in.fields = {{"CDFILIAL", FieldType::String, 4}, {"VRCOBRSALAO", FieldType::Float, 0}};

@@ -406,6 +406,19 @@ TEST_F(Changes, ARecordTwiceOrAlreadyStoredIsRefused) {
           {Change::Op::Insert, {}, stored.rows[1]}},
          -32001,
          "já foi incluído"},
+        // In one statement with new lines, which are stored until the refusal
+        // undoes them: the message names the line that was there.
+        {"new lines around a stored one",
+         {{Change::Op::Insert, {}, rowWith(stored, 0, {{"NRITEMORCEVE", "0000009901"}})},
+          {Change::Op::Insert, {}, stored.rows[1]},
+          {Change::Op::Insert, {}, rowWith(stored, 0, {{"NRITEMORCEVE", "0000009902"}})}},
+         -32001,
+         "já foi incluído"},
+        {"one new line twice",
+         {{Change::Op::Insert, {}, rowWith(stored, 0, {{"NRITEMORCEVE", "0000009901"}})},
+          {Change::Op::Insert, {}, rowWith(stored, 0, {{"NRITEMORCEVE", "0000009901"}})}},
+         -32602,
+         "mais de uma vez"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,6 +427,11 @@ TEST_F(Changes, ARecordTwiceOrAlreadyStoredIsRefused) {
         const QJsonObject e = confirmLines(p).value("error").toObject();
         EXPECT_EQ(c.code, errorCode(e));
         EXPECT_TRUE(errorText(e).contains(c.says)) << errorText(e).toStdString();
+        if (c.code == -32001) { // the stored line the insert met
+            EXPECT_TRUE(errorText(e).contains(
+                QStringLiteral("/%1)").arg(value(stored, 1, "NRITEMORCEVE").toString().trimmed())))
+                << errorText(e).toStdString();
+        }
         const DataPacket now = lines("0001", "0000000002");
         EXPECT_EQ(value(stored, 0, "QTITEMORCEVE"), value(now, 0, "QTITEMORCEVE"));
         EXPECT_EQ(stored.rows.size(), now.rows.size());

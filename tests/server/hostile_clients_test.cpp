@@ -6,6 +6,8 @@
 #include "tests/server/server_fixture.h"
 
 #include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
 #include <chrono>
@@ -207,6 +209,43 @@ TEST_F(HostileClients, IdleAndSlowConnectionsDoNotHoldTheWorkers) {
     trickle.join();
     EXPECT_EQ(idleCount, idleClosed);
     EXPECT_EQ(40, slowClosed);
+    server.stop();
+    EXPECT_EQ(0, server.exitCode());
+}
+
+// A client that takes its reply slowly holds a socket, not a worker: a reply
+// far larger than what the sockets of both sides hold, to a client that does
+// not read yet, does not keep a server of one worker from answering another
+// client. The slow client then gets the reply whole and goes on using its
+// connection.
+TEST_F(HostileClients, AClientThatDoesNotReadItsReplyDoesNotHoldTheWorker) {
+    constexpr int kLines = 60000;
+    {
+        QSqlQuery q(db_->sql());
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO ITEMORCAEVENTO (CDFILIAL, NRORCAEVENTO, NRSEQORCAEVE, NRITEMORCEVE, "
+            "QTITEMORCEVE) SELECT '0001', '0000000001', '00', 'L' || CAST(i AS VARCHAR(9)), i "
+            "FROM n").arg(kLines)))
+            << q.lastError().text().toStdString();
+    }
+    ServerProcess server;
+    server.start(db_->url(), /*demo=*/false, {"--threads", "1"});
+    const std::string items =
+        R"({"jsonrpc":"2.0","id":7,"method":"GetItemProd","params":["0001","0000000001","00"]})";
+    RawConnection slow(server.port(), /*receiveBuffer=*/4096);
+    ASSERT_TRUE(slow.send(RawConnection::request(items)));
+    RawConnection other(server.port());
+    EXPECT_TRUE(other.call(kGetTipo));
+
+    const RawConnection::Reply r = slow.readReply(60s);
+    ASSERT_EQ(200, r.status);
+    // The server's socket holds 4 MiB at most.
+    ASSERT_GT(r.body.size(), std::size_t(6) << 20);
+    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+    EXPECT_EQ(7, reply.value("id").toInt());
+    EXPECT_LT(kLines, packetAt(reply.value("result"), 0).rows.size());
+    EXPECT_TRUE(slow.call(kGetTipo));
     server.stop();
     EXPECT_EQ(0, server.exitCode());
 }

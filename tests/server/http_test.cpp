@@ -237,6 +237,26 @@ TEST_F(Http, TheSameRequestGetsTheSameAnswerHoweverItsBytesAreCut) {
     expectServing();
 }
 
+// Requests sent one behind the other without waiting (pipelined) are answered
+// one by one, in the order they came, on the same connection.
+TEST_F(Http, RequestsSentTogetherAreAnsweredInTheirOrder) {
+    Connection c(server_.port());
+    std::string together;
+    for (int id = 1; id <= 3; ++id)
+        together += Connection::request(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                                        R"(,"method":"GetTipo","params":[""]})");
+    ASSERT_TRUE(c.send(together));
+    for (int id = 1; id <= 3; ++id) {
+        const Connection::Reply r = c.readReply();
+        ASSERT_EQ(200, r.status) << id;
+        const QJsonObject reply =
+            QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+        EXPECT_EQ(id, reply.value("id").toInt());
+        EXPECT_TRUE(reply.contains("result")) << id;
+    }
+    EXPECT_TRUE(c.call(R"({"jsonrpc":"2.0","id":4,"method":"GetTipo","params":[""]})"));
+}
+
 TEST_F(Http, StopsCleanlyOnSigterm) {
     server_.stop();
     EXPECT_EQ(0, server_.exitCode());
