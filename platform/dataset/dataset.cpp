@@ -755,27 +755,47 @@ struct DataSet::Impl {
                                 .arg(q->name()));
     }
 
-    // Replaces every record. `get(r)` gives source row r and `src[i]` the source
-    // column of this set's field i (-1: none). All values are converted first, so a
-    // bad value leaves the set as it was.
-    // `calcSrc`, when given, holds for every calculated field the source column
-    // of its value: those values are taken as they are and onCalcFields does
-    // not run.
+    // How load() reads its source rows. `src[i]` is the source column of this
+    // set's field i (-1: none) and `types[i]` that column's type.
+    struct Source {
+        const QList<int>& src;
+        const QList<FieldType>& types;
+        // When given: for every calculated field the source column of its
+        // value, taken as it is; onCalcFields does not run.
+        const QList<int>* calcSrc = nullptr;
+        // The width of rows that hold exactly this set's data fields in its
+        // order; -1: rows of another layout.
+        qsizetype width = -1;
+        // Every value is already in its field's storage form.
+        bool fits = false;
+        // No value can be refused (fits, or into fields of the same types).
+        bool cannotFail = false;
+    };
+
+    // Replaces every record. `get(r)` gives source row r. All values are
+    // converted first, so a bad value leaves the set as it was; when none can
+    // be refused, the old records go first and the new ones are made in the
+    // memory they leave.
     // When `get` hands out rows the caller gives up (Row&), their values are
     // moved, not copied; and when such a row holds exactly this set's data
-    // fields in this set's order (`width` columns), the row itself becomes the
-    // record's values, the slots of the other fields put in between.
+    // fields in this set's order, the row itself becomes the record's values,
+    // the slots of the other fields put in between.
     template <class GetRow>
-    void load(qsizetype count, GetRow get, const QList<int>& src, const QList<FieldType>& srcTypes,
-              const QList<int>* calcSrc = nullptr, qsizetype width = -1) {
+    void load(qsizetype count, GetRow get, const Source& from) {
         constexpr bool takeRows = std::is_same_v<decltype(get(0)), Row&>;
+        if (from.cannotFail || from.fits) {
+            view.clear();
+            editRec = nullptr;
+            records.clear();
+            deleted.clear();
+        }
         const int nFields = static_cast<int>(defs.size());
         QList<int> notData; // the other fields, in order
-        bool inOrder = takeRows && !calcSrc && width == dataFields.size();
+        bool inOrder = takeRows && !from.calcSrc && from.width == dataFields.size();
         for (int i = 0, k = 0; i < nFields && inOrder; ++i) {
             if (defs.at(i).kind != FieldKind::Data)
                 notData.append(i);
-            else if (src.at(i) != k++)
+            else if (from.src.at(i) != k++)
                 inOrder = false;
         }
         std::vector<std::unique_ptr<Rec>> fresh;
@@ -787,15 +807,16 @@ struct DataSet::Impl {
             rec->seq = seq++;
             Row& values = rec->values;
             if constexpr (takeRows) {
-                if (inOrder && in.size() == width) {
+                if (inOrder && in.size() == from.width) {
                     values = std::move(in);
                     for (int i : std::as_const(notData))
                         values.insert(i, QVariant());
-                    for (int i : dataFields) {
-                        QVariant& v = values[i];
-                        if (v.isValid() && !storedAsIs(v, i, srcTypes.at(i)))
-                            v = storedValue(v, i, r);
-                    }
+                    if (!from.fits)
+                        for (int i : dataFields) {
+                            QVariant& v = values[i];
+                            if (v.isValid() && !storedAsIs(v, i, from.types.at(i)))
+                                v = storedValue(v, i, r);
+                        }
                     fresh.push_back(std::move(rec));
                     continue;
                 }
@@ -803,9 +824,10 @@ struct DataSet::Impl {
             values.reserve(nFields);
             for (int i = 0; i < nFields; ++i) {
                 const FieldKind kind = defs.at(i).kind;
-                const int s = kind == FieldKind::Data         ? src.at(i)
-                              : calcSrc && kind == FieldKind::Calculated ? calcSrc->at(i)
-                                                                         : -1;
+                const int s = kind == FieldKind::Data ? from.src.at(i)
+                              : from.calcSrc && kind == FieldKind::Calculated
+                                  ? from.calcSrc->at(i)
+                                  : -1;
                 if (s < 0) {
                     values.emplaceBack();
                     continue;
@@ -813,8 +835,8 @@ struct DataSet::Impl {
                 if (s >= in.size())
                     throw incompleteRow(r);
                 const QVariant& v = in.at(s);
-                if (kind != FieldKind::Data || !v.isValid() ||
-                    storedAsIs(v, i, srcTypes.at(i))) {
+                if (from.fits || kind != FieldKind::Data || !v.isValid() ||
+                    storedAsIs(v, i, from.types.at(i))) {
                     if constexpr (takeRows)
                         values.append(std::move(in[s]));
                     else
@@ -835,7 +857,7 @@ struct DataSet::Impl {
         ++revision;
         nextSeq = seq;
         state = State::Browse;
-        if (!calcSrc)
+        if (!from.calcSrc)
             for (auto& rec : records)
                 calc(rec->values);
         rebuildView();
@@ -1118,17 +1140,24 @@ const FieldDef& Field::def() const {
     return defs.at(index_);
 }
 
-QVariant Field::value() const {
+const QVariant* Field::stored() const {
+    static const QVariant null;
     const FieldDef& f = def();
     if (f.kind == FieldKind::Aggregate)
-        return set_->aggregateValue(f.name);
+        return nullptr;
     DataSet::Impl* d = set_->d.get();
     if (d->readRow)
-        return d->readRow->at(index_);
+        return &d->readRow->at(index_);
     if (f.kind == FieldKind::Calculated && d->bufferCalcStale && d->editing())
         d->calc(d->buffer);
     const Row* row = d->currentRow();
-    return row ? row->at(index_) : QVariant();
+    return row ? &row->at(index_) : &null;
+}
+
+QVariant Field::value() const {
+    if (const QVariant* v = stored())
+        return *v;
+    return set_->aggregateValue(def().name);
 }
 
 QVariant Field::oldValue() const {
@@ -1258,7 +1287,10 @@ void Field::setAsString(const QString& text) {
 }
 
 double Field::asFloat() const {
-    const QVariant v = value();
+    // Read in place: hooks read numbers of every record a set computes.
+    const QVariant* in = stored();
+    const QVariant aggregate = in ? QVariant() : value();
+    const QVariant& v = in ? *in : aggregate;
     if (!v.isValid())
         return 0;
     switch (type()) {
@@ -1545,17 +1577,18 @@ void DataSet::setData(const DataPacket& packet) {
     QList<FieldType> types;
     prepareLoad(packet, src, types);
     d->load(
-        packet.rows.size(), [&](qsizetype r) -> const Row& { return packet.rows.at(r); }, src,
-        types);
+        packet.rows.size(), [&](qsizetype r) -> const Row& { return packet.rows.at(r); },
+        Impl::Source{src, types});
 }
 
 void DataSet::setData(DataPacket&& packet) {
     QList<int> src;
     QList<FieldType> types;
     prepareLoad(packet, src, types);
+    Impl::Source from{src, types};
+    from.width = packet.fields.size();
     d->load(
-        packet.rows.size(), [&](qsizetype r) -> Row& { return packet.rows[r]; }, src, types,
-        nullptr, packet.fields.size());
+        packet.rows.size(), [&](qsizetype r) -> Row& { return packet.rows[r]; }, from);
 }
 
 void DataSet::copyFrom(const DataSet& other) {
@@ -1600,11 +1633,27 @@ void DataSet::copyFrom(const DataSet& other, bool takeCalculated) {
         else
             allCalculated = false;
     }
+    // The source's values are in its fields' storage form: into fields of the
+    // same types they go as they are, or cut or padded to size, never refused;
+    // into fields of no smaller sizes as they are.
+    Impl::Source from{src, types, allCalculated ? &calcSrc : nullptr};
+    from.cannotFail = from.fits = true;
+    for (int i : std::as_const(d->dataFields)) {
+        if (src.at(i) < 0)
+            continue;
+        const FieldDef& to = d->defs.at(i);
+        const FieldDef& of = other.d->defs.at(src.at(i));
+        if (to.type != of.type)
+            from.cannotFail = from.fits = false;
+        else if ((to.type == FieldType::String && to.size > 0 &&
+                  (of.size <= 0 || of.size > to.size)) ||
+                 (to.type == FieldType::Fixed && to.size != of.size))
+            from.fits = false;
+    }
     const auto& recs = other.d->records;
     d->load(
         static_cast<qsizetype>(recs.size()),
-        [&](qsizetype r) -> const Row& { return recs[r]->values; }, src, types,
-        allCalculated ? &calcSrc : nullptr);
+        [&](qsizetype r) -> const Row& { return recs[r]->values; }, from);
 }
 
 void DataSet::emptyDataSet() {

@@ -145,6 +145,9 @@ class Field {
   private:
     friend class DataSet;
     Field(DataSet* set, int index) : set_(set), index_(index) {}
+    // The value where it is held, for reading without a copy (until the set
+    // next changes); nullptr for an aggregate, which is computed when read.
+    const QVariant* stored() const;
     DataSet* set_;
     int index_;
 };

@@ -366,6 +366,42 @@ TEST(DataSetFields, WorkCopyTakesPendingChangesAndThenFilters) {
     EXPECT_EQ(3, lines.recordCount());
 }
 
+// A copy holds the values in its own fields' forms: cut or padded to its
+// sizes, converted to its types; a value that does not convert leaves the
+// copy as it was.
+TEST(DataSetFields, ACopyTakesItsOwnFieldsFormsOrStaysAsItWas) {
+    DataSet source("cds", {FieldDef::string("CODE", 10), FieldDef::fixed("SEQ", 2),
+                           FieldDef::string("QTY", 10), FieldDef::number("VALUE")});
+    source.createDataSet();
+    for (const auto& [code, qty] : {std::pair{"ABCDEFGH", "1,5"}, {"XY", "2"}}) {
+        source.append();
+        source.fieldByName("CODE").setAsString(code);
+        source.fieldByName("SEQ").setAsString("7");
+        source.fieldByName("QTY").setAsString(qty);
+        source.fieldByName("VALUE").setAsFloat(2.5);
+        source.post();
+    }
+    DataSet same("same", source.fieldDefs());
+    same.copyFrom(source);
+    EXPECT_EQ(source.data().rows, same.data().rows);
+
+    DataSet other("other", {FieldDef::number("VALUE"), FieldDef::string("CODE", 4),
+                            FieldDef::fixed("SEQ", 3), FieldDef::number("QTY")});
+    other.copyFrom(source);
+    EXPECT_EQ(QStringList({"ABCD", "XY"}), column(other, "CODE"));
+    EXPECT_EQ(QStringList({"7  ", "7  "}), column(other, "SEQ"));
+    EXPECT_EQ(QStringList({"1.5", "2"}), column(other, "QTY"));
+    EXPECT_EQ(QStringList({"2.5", "2.5"}), column(other, "VALUE"));
+
+    source.last();
+    source.edit();
+    source.fieldByName("QTY").setAsString("muito");
+    source.post();
+    EXPECT_THROW(other.copyFrom(source), DataSetError);
+    EXPECT_EQ(QStringList({"1.5", "2"}), column(other, "QTY"));
+    EXPECT_EQ(QStringList({"ABCD", "XY"}), column(other, "CODE"));
+}
+
 TEST(DataSetFields, CalculatedFieldFollowsItsInputsOnEveryRow) {
     DataSet ds("cdsItemOrca", lineFields());
     ds.onCalcFields = lineTotal;
