@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <vector>
 
 namespace eventos::server {
 
@@ -239,7 +240,9 @@ FieldValues readValues(const TableDef& def, const FieldMap& m, const dataset::Ro
 // where the packet has none), which columns it carries, and the packet's own
 // values for the display fields.
 struct Record {
-    QVariantList values;
+    // A value per column of the table, in the call's one block of values for
+    // every record of the packet (one allocation, not one per record).
+    QVariant* values = nullptr;
     quint64 has = 0;
     const dataset::Row* raw = nullptr; // none: the change has no such side
     bool carries(int c) const { return has & (quint64(1) << c); }
@@ -255,11 +258,13 @@ struct Record {
     }
 };
 
+// The record of one side of a change, its values in `slot` (a null value for
+// each of the table's columns).
 Record readRecord(const TableDef& def, const FieldMap& m, const dataset::Row& row,
-                  const char* side) {
+                  const char* side, QVariant* slot) {
     requireWidth(def, m, row, side);
     Record r;
-    r.values.resize(def.columns.size());
+    r.values = slot;
     r.has = m.carried;
     r.raw = &row;
     for (int i = 0; i < row.size(); ++i)
@@ -824,14 +829,23 @@ ApplyCount applyChanges(Db& db, const TableDef& def, const dataset::ChangePacket
         return count;
     const FieldMap m = mapFields(def, packet);
 
+    qsizetype sides = 0;
+    for (const auto& change : packet.changes)
+        sides += change.op == Op::Update ? 2 : 1;
+    const qsizetype width = def.columns.size();
+    std::vector<QVariant> values(std::size_t(sides * width));
+    QVariant* slot = values.data();
     QList<Work> work;
     work.reserve(packet.changes.size());
     for (const auto& change : packet.changes) {
         Work w{change.op, {}, {}, {}};
-        if (change.op != Op::Insert)
-            w.oldV = readRecord(def, m, change.oldValues, "old");
+        if (change.op != Op::Insert) {
+            w.oldV = readRecord(def, m, change.oldValues, "old", slot);
+            slot += width;
+        }
         if (change.op != Op::Delete) {
-            w.newV = readRecord(def, m, change.newValues, "new");
+            w.newV = readRecord(def, m, change.newValues, "new", slot);
+            slot += width;
             if (m.kept >= 0)
                 w.newV.drop(m.kept);
         }
