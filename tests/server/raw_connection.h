@@ -84,10 +84,13 @@ class RawConnection {
         std::string head;
         std::string body;
     };
-    // Reads one reply (with a Content-Length, as the server sends them).
+    // Reads one reply (with a Content-Length, as the server sends them). Bytes
+    // that came after it (the next reply, when requests were sent together)
+    // are kept for the next call.
     Reply readReply(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
         Reply r;
-        std::string bytes;
+        std::string bytes = std::move(unread_);
+        unread_.clear();
         const auto until = std::chrono::steady_clock::now() + bound;
         for (;;) {
             const auto head = bytes.find("\r\n\r\n");
@@ -99,6 +102,7 @@ class RawConnection {
                     r.head = bytes.substr(0, head);
                     r.body = bytes.substr(head + 4, length);
                     r.status = std::stoi(bytes.substr(9, 3));
+                    unread_ = bytes.substr(head + 4 + length);
                     return r;
                 }
             }
@@ -142,6 +146,7 @@ class RawConnection {
 
     int fd_;
     bool connected_ = false;
+    std::string unread_; // received after the last reply read
 };
 
 } // namespace eventos::servertest
