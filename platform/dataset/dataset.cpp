@@ -783,7 +783,8 @@ struct DataSet::Impl {
     template <class GetRow>
     void load(qsizetype count, GetRow get, const Source& from) {
         constexpr bool takeRows = std::is_same_v<decltype(get(0)), Row&>;
-        if (from.cannotFail || from.fits) {
+        const bool released = from.cannotFail || from.fits;
+        if (released) {
             view.clear();
             editRec = nullptr;
             records.clear();
@@ -798,7 +799,9 @@ struct DataSet::Impl {
             else if (from.src.at(i) != k++)
                 inOrder = false;
         }
-        std::vector<std::unique_ptr<Rec>> fresh;
+        // Released, the records are made in place (the list keeps its room).
+        std::vector<std::unique_ptr<Rec>> made;
+        std::vector<std::unique_ptr<Rec>>& fresh = released ? records : made;
         fresh.reserve(count);
         qint64 seq = 0;
         for (qsizetype r = 0; r < count; ++r) {
@@ -852,7 +855,8 @@ struct DataSet::Impl {
         editRec = nullptr;
         insertRow = -1;
         modified = false;
-        records = std::move(fresh);
+        if (!released)
+            records = std::move(made);
         deleted.clear();
         ++revision;
         nextSeq = seq;
