@@ -14,7 +14,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -86,6 +89,32 @@ class PageLayoutFilter : public QObject {
     };
     QStackedWidget* stack_;
     std::optional<Inputs> last_;
+};
+
+// The page control's frame drawn as Qt draws it, one rectangle of the region
+// to repaint at a time: over a region of many rectangles (the page minus the
+// controls on it) Qt's painter cuts the frame's long lines into one span per
+// pixel row and hands them to its thread pool, for pixels mostly outside the
+// region; within one rectangle the lines are cut to it first.
+class PageControl : public QTabWidget {
+  public:
+    using QTabWidget::QTabWidget;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (documentMode()) {
+            QTabWidget::paintEvent(event);
+            return;
+        }
+        QStyleOptionTabWidgetFrame opt;
+        initStyleOption(&opt);
+        opt.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &opt, this);
+        QPainter p(this);
+        for (const QRect& r : event->region()) {
+            p.setClipRect(r);
+            style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, &p, this);
+        }
+    }
 };
 
 } // namespace
@@ -179,7 +208,7 @@ TfrmPadrao::TfrmPadrao(const QString& screenCode, QWidget* parent)
     layout->addWidget(tlbPadrao);
 
     // Pages.
-    pgcPadrao = new QTabWidget(this);
+    pgcPadrao = new PageControl(this);
     pgcPadrao->setObjectName(QStringLiteral("pgcPadrao"));
     new PageLayoutFilter(pgcPadrao);
     tshFolhaDados = new QWidget(pgcPadrao);

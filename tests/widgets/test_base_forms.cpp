@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -108,6 +109,49 @@ TEST_F(BaseForm, ConfirmAndCancelAreEnabledOnlyWhileTheSetIsEdited) {
         EXPECT_EQ(!step.enabled, screen->mnuFiltrar->isEnabled()) << i;
         ++i;
     }
+}
+
+TEST_F(BaseForm, APageChangeRepaintsThePageAndThePagesFrameLooksAsQtDrawsIt) {
+    QTabWidget* pages = screen->pgcPadrao;
+    QRegion painted;
+    struct Spy : QObject {
+        QRegion* region;
+        explicit Spy(QRegion* r) : region(r) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                *region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } spy(&painted);
+    pages->installEventFilter(&spy);
+    QApplication::processEvents();
+    painted = QRegion();
+    pages->setCurrentWidget(screen->tshFormulario);
+    QApplication::processEvents();
+    pages->removeEventFilter(&spy);
+    EXPECT_FALSE(painted.isEmpty());
+    // The frame's corner at the bottom left changed in nothing.
+    EXPECT_FALSE(painted.contains(QPoint(0, pages->height() - 1)));
+
+    // Drawn over a region of many rectangles, as a page with controls on it is.
+    QTabWidget plain(screen);
+    for (int i = 0; i < pages->count(); ++i)
+        plain.addTab(new QWidget, pages->tabText(i));
+    plain.setGeometry(pages->geometry());
+    plain.setCurrentIndex(pages->currentIndex());
+    plain.show();
+    QApplication::processEvents();
+    const QRect all = pages->rect();
+    QRegion region(all);
+    for (int y = 40; y + 30 < all.height(); y += 60)
+        region -= QRect(5, y, all.width() - 10, 30);
+    auto drawn = [&](QWidget* w) {
+        QImage image(all.size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        w->render(&image, QPoint(), region, QWidget::DrawWindowBackground);
+        return image;
+    };
+    EXPECT_TRUE(drawn(pages) == drawn(&plain));
 }
 
 TEST_F(BaseForm, MenuEntriesMirrorTheirButtons) {
