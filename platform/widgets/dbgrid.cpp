@@ -97,6 +97,19 @@ class GridScrollBar : public QScrollBar {
     std::optional<Look> painted_;
 };
 
+// The row marker column is of a fixed width; the view still asks its size
+// hint after every row inserted, which measures up to two hundred sections'
+// texts in a long grid. Of a fixed width the hint is that width.
+class RowHeader : public QHeaderView {
+  public:
+    using QHeaderView::QHeaderView;
+    QSize sizeHint() const override {
+        if (minimumWidth() != maximumWidth())
+            return QHeaderView::sizeHint();
+        return {minimumWidth(), defaultSectionSize()};
+    }
+};
+
 } // namespace
 
 // One delegate for every column: a line edit writing through setData, with an
@@ -427,6 +440,11 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
     setTabKeyNavigation(true);
     setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal, this));
+    auto* rows = new RowHeader(Qt::Vertical, this);
+    // As the view's own row header is made.
+    rows->setSectionsClickable(true);
+    rows->setHighlightSections(true);
+    setVerticalHeader(rows);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(16);
     horizontalHeader()->setHighlightSections(false);
