@@ -16,7 +16,11 @@
 // is if anything favoured). GetItemProd at 0.5 ms is shown next to its 0 ms.
 //
 // Growth: SetConfirmar of new budgets of 100, 1,000 and 10,000 lines on both
-// back ends; the cost per line at 10,000 within 1.1x of that at 1,000.
+// back ends; the cost per line at 10,000 within 1.1x of that at 1,000. Each
+// budget is taken away again outside the time measured. Shown beside it, at
+// 1,000 and 10,000 lines: the floor's own growth (one statement per row, what
+// the database adds per line in a larger transaction) and the applier's in
+// this process (no HTTP, no worker threads).
 //
 // Compressed replies: GetItemProd of the large budget with and without
 // Accept-Encoding: gzip, on loopback and through a relay between the client

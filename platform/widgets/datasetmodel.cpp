@@ -192,11 +192,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        try {
-            return set_->displayTextAt(index.row(), f->index());
-        } catch (const std::exception&) {
-            return QString();
-        }
+        return displayText(index.row(), index.column());
     case Qt::EditRole:
         try {
             // The current record shows its edit text (edit format, no thousands dots).
@@ -207,9 +203,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
             return QString();
         }
     case Qt::TextAlignmentRole:
-        if (f->type() == FieldType::Float)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return int(alignment(index.column()));
     case Qt::CheckStateRole:
         if (checkable_ && index.column() == 0)
             return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
@@ -217,6 +211,26 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+QString DataSetModel::displayText(int row, int column) const {
+    if (!set_ || row < 0 || row >= rowCount() || column < 0 || column >= columns_.size())
+        return {};
+    Field* f = set_->findField(columns_[column].fieldName);
+    if (!f)
+        return {};
+    try {
+        return set_->displayTextAt(row, f->index());
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+Qt::Alignment DataSetModel::alignment(int column) const {
+    const Field* f = fieldAt(column);
+    if (f && f->type() == FieldType::Float)
+        return Qt::AlignRight | Qt::AlignVCenter;
+    return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -87,6 +87,11 @@ class DataSetModel : public QAbstractTableModel {
     // included), -1 when none.
     int currentRow() const;
 
+    // What data() gives for the display and alignment roles, without a
+    // QVariant in between (the grid reads them once per cell it paints).
+    QString displayText(int row, int column) const;
+    Qt::Alignment alignment(int column) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -13,11 +13,17 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace eventos::widgets {
@@ -50,6 +56,46 @@ QRect buttonRect(const QRect& cell) {
     const int w = std::min(cell.height(), kCellButton);
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
 }
+
+// A scroll bar repaints when its range or value changes; a grid's grows by a
+// row with every line posted, mostly without its slider moving a pixel. It
+// repaints only when what it shows changed: the slider's place and size, or
+// an end reached or left.
+class GridScrollBar : public QScrollBar {
+  public:
+    using QScrollBar::QScrollBar;
+
+  protected:
+    void sliderChange(SliderChange change) override {
+        if ((change == SliderRangeChange || change == SliderValueChange) && painted_ &&
+            *painted_ == shown())
+            return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        painted_ = shown();
+        QScrollBar::paintEvent(event);
+    }
+    void changeEvent(QEvent* event) override {
+        painted_.reset();
+        QScrollBar::changeEvent(event);
+    }
+
+  private:
+    struct Look {
+        QRect slider;
+        bool atMinimum, atMaximum, empty;
+        bool operator==(const Look&) const = default;
+    };
+    Look shown() const {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this),
+                opt.sliderPosition == opt.minimum, opt.sliderPosition == opt.maximum,
+                opt.minimum == opt.maximum};
+    }
+    std::optional<Look> painted_;
+};
 
 } // namespace
 
@@ -139,16 +185,27 @@ class GridDelegate : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        const DataSetModel* model = grid_->model_;
         QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const ColumnDef& col = grid_->model_->columns().at(index.column());
+        if (model->isCheckable()) {
+            initStyleOption(&opt, index);
+        } else {
+            // What initStyleOption takes from the roles this model has, each
+            // read once (it asks the model for every role, each a field lookup).
+            opt.index = index;
+            opt.features |= QStyleOptionViewItem::HasDisplay;
+            opt.text = model->displayText(index.row(), index.column());
+            opt.displayAlignment = model->alignment(index.column());
+            opt.styleObject = nullptr;
+        }
+        const ColumnDef& col = model->columns().at(index.column());
         if (grid_->onDrawCell) {
             auto hook = grid_->onDrawCell;
             guard([&] { hook(*grid_, index.row(), col, opt); });
         }
         const QWidget* w = option.widget;
         QStyle* style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        drawCell(painter, opt, style, w);
         if (col.button && index == grid_->currentIndex() && !grid_->isGridReadOnly()) {
             QStyleOptionButton b;
             b.rect = buttonRect(option.rect);
@@ -275,6 +332,81 @@ class GridDelegate : public QStyledItemDelegate {
     }
 
   private:
+    // A cell as the style's item-view cell draws it (background, text in the
+    // text colour of its state), a text that fits its cell written as one
+    // line at the place the style's text layout puts it, without the style's
+    // two text layouts per cell. A text too long for its cell (the style cuts
+    // it short or breaks it), the cell with the focus, one being edited and
+    // anything but text go through the style.
+    void drawCell(QPainter* p, const QStyleOptionViewItem& opt, QStyle* style,
+                  const QWidget* w) const {
+        constexpr auto special =
+            QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+        const Metrics& m = metrics(opt.font, style, w);
+        const QRect r = opt.rect.adjusted(m.margin, 0, -m.margin, 0);
+        if ((opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) ||
+            (opt.features & special) || opt.direction != Qt::LeftToRight ||
+            opt.text.contains(QLatin1Char('\n')) || opt.text.contains(QChar::LineSeparator) ||
+            !(m.surelyFits(opt.text, r.width()) ||
+              m.fm.horizontalAdvance(opt.text) <= r.width())) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+            return;
+        }
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+        if (opt.text.isEmpty())
+            return;
+        QPalette::ColorGroup cg =
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            cg = QPalette::Inactive;
+        p->setPen(opt.palette.color(cg, (opt.state & QStyle::State_Selected)
+                                            ? QPalette::HighlightedText
+                                            : QPalette::Text));
+        if (p->font() != opt.font)
+            p->setFont(opt.font);
+        // The line centred as the style centres it, in whole pixels.
+        const int top = r.top() + (r.height() - m.lineHeight) / 2;
+        const Qt::Alignment h = opt.displayAlignment & Qt::AlignHorizontal_Mask;
+        p->drawText(QRectF(r.left(), top, r.width(), m.lineHeight),
+                    int(h | Qt::AlignTop | Qt::TextDontClip), opt.text);
+    }
+
+    struct Metrics {
+        QFont font;
+        QFontMetricsF fm;
+        int lineHeight = 0;
+        int margin = 0;
+        // Advances of the printable ASCII characters: a text of them whose
+        // sum, with a pixel to spare, is within the width fits without being
+        // measured (a long text is measured).
+        std::array<qreal, 128> advance{};
+        explicit Metrics(const QFont& f) : font(f), fm(f) {}
+        bool surelyFits(const QString& text, int width) const {
+            qreal sum = 1;
+            for (const QChar c : text) {
+                if (c.unicode() >= 128 || c.unicode() < 32)
+                    return false;
+                sum += advance[c.unicode()];
+                if (sum > width)
+                    return false;
+            }
+            return true;
+        }
+    };
+
+    const Metrics& metrics(const QFont& font, QStyle* style, const QWidget* w) const {
+        if (!metrics_ || metrics_->font != font) {
+            metrics_ = std::make_unique<Metrics>(font);
+            Metrics& m = *metrics_;
+            m.lineHeight = int(std::ceil(m.fm.ascent() + m.fm.descent()));
+            for (int c = 0; c < 128; ++c)
+                m.advance[c] = m.fm.horizontalAdvance(QChar(c));
+        }
+        metrics_->margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        return *metrics_;
+    }
+    mutable std::unique_ptr<Metrics> metrics_;
+
     // The text typed could not be written (its message is out): the cell
     // stays open with it, for the user to correct, and the key goes no further.
     bool commitRefused(const QLineEdit* edit) const {
@@ -293,6 +425,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::EditKeyPressed);
     setTabKeyNavigation(true);
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal, this));
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(16);
     horizontalHeader()->setHighlightSections(false);
@@ -313,12 +447,22 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
         applyColumns();
         syncToSet();
     });
+    // Before anything repaints at the rows' new places (the cursor following
+    // the set, a changed row), the rows already on screen move to theirs.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { shiftRows(first, last - first + 1); });
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { syncToSet(); });
     connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
         if (rowsChanging_ > 0)
             --rowsChanging_;
+        // The cursor's cell was repainted where it stood before the rows
+        // under it moved up: again where it stands now.
+        if (std::exchange(removalShifted_, false) && currentIndex().isValid())
+            viewport()->update(visualRect(currentIndex()));
         syncToSet();
     });
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { layoutWhole_ = true; });
+    connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { layoutWhole_ = true; });
 }
 
 TDBGrid::~TDBGrid() {
@@ -514,6 +658,59 @@ bool TDBGrid::event(QEvent* event) {
 void TDBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     ++rowsChanging_;
     QTableView::rowsAboutToBeRemoved(parent, start, end);
+    if (!parent.isValid())
+        removalShifted_ = shiftRows(start, -(end - start + 1));
+}
+
+bool TDBGrid::shiftRows(int first, int count) {
+    QHeaderView* rows = verticalHeader();
+    const int height = rows->defaultSectionSize();
+    QWidget* area = viewport();
+    if (!isVisible() || !area->updatesEnabled() || alternatingRowColors() ||
+        rows->hiddenSectionCount() > 0 || rows->length() != height * rows->count()) {
+        layoutWhole_ = true;
+        return false;
+    }
+    rowsShifted_ = true;
+    const int top = std::clamp(first * height - rows->offset(), 0, area->height());
+    if (top < area->height())
+        area->scroll(0, count * height, QRect(0, top, area->width(), area->height() - top));
+    return true;
+}
+
+void TDBGrid::doItemsLayout() {
+    const bool onlyShifted = std::exchange(rowsShifted_, false) && !layoutWhole_;
+    layoutWhole_ = false;
+    QWidget* area = viewport();
+    if (!onlyShifted || !area->updatesEnabled()) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    // The view's layout ends repainting the whole grid; the rows are in
+    // place already, so that repaint is held back (the flag alone, which is
+    // what setUpdatesEnabled sets, without its repaint on the way back).
+    const QSize size = area->size();
+    const int offsetX = horizontalOffset();
+    const int offsetY = verticalOffset();
+    area->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QTableView::doItemsLayout();
+    area->setAttribute(Qt::WA_UpdatesDisabled, false);
+    // A scroll bar that came or went, or a scroll: all of it again.
+    if (area->size() != size || horizontalOffset() != offsetX || verticalOffset() != offsetY)
+        area->update();
+}
+
+void TDBGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                          const QList<int>& roles) {
+    // The view leaves changes made while a layout is pending to the layout's
+    // repaint of everything, which shifted rows do without.
+    const bool shifted = rowsShifted_;
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    if (!shifted || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        viewport()->update(
+            QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
 }
 
 void TDBGrid::clickEditButton() {
@@ -554,9 +751,13 @@ int fittedColumnWidth(const QTableView& view, const DataSetModel& model, int col
 
 void TDBGrid::applyColumns() {
     const auto& cols = model_->columns();
+    QHeaderView* header = horizontalHeader();
     for (int i = 0; i < cols.size(); ++i) {
         setColumnHidden(i, !cols[i].visible);
-        setColumnWidth(i, fittedColumnWidth(*this, *model_, i));
+        // A column that takes the room left keeps the width the header gives
+        // it: set and stretched again, it would repaint the grid each time.
+        if (i >= header->count() || header->sectionResizeMode(i) != QHeaderView::Stretch)
+            setColumnWidth(i, fittedColumnWidth(*this, *model_, i));
     }
     if (selected_ >= cols.size())
         selected_ = -1;

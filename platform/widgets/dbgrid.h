@@ -114,6 +114,12 @@ class TDBGrid : public QTableView {
     // for (the view selects the cell it aimed at after the move).
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    // Rows going in or out move the rows under them on screen (shiftRows):
+    // the layout that follows repaints only what the move left to paint,
+    // not the whole grid.
+    void doItemsLayout() override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -150,6 +156,14 @@ class TDBGrid : public QTableView {
     // Rows are going away: the moves the view makes meanwhile are its own
     // bookkeeping, not the user's, and go nowhere near the set.
     int rowsChanging_ = 0;
+    // Moves the pixels of the rows from row first on by count rows (up when
+    // negative), as rows are inserted there or removed from there; the strip
+    // left uncovered is repainted. Only for rows of one height, all shown;
+    // otherwise the next layout repaints the whole grid.
+    bool shiftRows(int first, int count);
+    bool rowsShifted_ = false;
+    bool layoutWhole_ = false;
+    bool removalShifted_ = false;
     QPointer<QLineEdit> editor_;
     QMetaObject::Connection setLink_;
 };

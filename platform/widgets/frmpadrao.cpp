@@ -14,9 +14,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace eventos::widgets {
 
@@ -49,6 +53,40 @@ QAction* makeEntry(QWidget* form, const char* name, const QString& text,
     form->addAction(a);
     return a;
 }
+
+// Showing another page makes Qt lay the page control out again and repaint
+// all of it, its frame included, even when nothing in it moves or grows. The
+// layout request is let through only when what it is laid out from (the
+// sizes the tab row and the pages ask for, the control's own size) changed
+// since the last one; otherwise only the page shown repaints, as it does
+// anyway.
+class PageLayoutFilter : public QObject {
+  public:
+    explicit PageLayoutFilter(QTabWidget* pages)
+        : QObject(pages), stack_(pages->findChild<QStackedWidget*>()) {
+        pages->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::LayoutRequest || !stack_)
+            return false;
+        auto* pages = static_cast<QTabWidget*>(watched);
+        const Inputs now{pages->size(), pages->tabBar()->sizeHint(), stack_->sizeHint(),
+                         stack_->minimumSizeHint(), pages->tabBar()->minimumSizeHint()};
+        if (last_ && *last_ == now)
+            return true;
+        last_ = now;
+        return false;
+    }
+
+  private:
+    struct Inputs {
+        QSize size, tabs, pages, pagesAtLeast, tabsAtLeast;
+        bool operator==(const Inputs&) const = default;
+    };
+    QStackedWidget* stack_;
+    std::optional<Inputs> last_;
+};
 
 } // namespace
 
@@ -143,6 +181,7 @@ TfrmPadrao::TfrmPadrao(const QString& screenCode, QWidget* parent)
     // Pages.
     pgcPadrao = new QTabWidget(this);
     pgcPadrao->setObjectName(QStringLiteral("pgcPadrao"));
+    new PageLayoutFilter(pgcPadrao);
     tshFolhaDados = new QWidget(pgcPadrao);
     tshFolhaDados->setObjectName(QStringLiteral("tshFolhaDados"));
     tshFormulario = new QWidget(pgcPadrao);

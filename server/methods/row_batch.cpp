@@ -3,6 +3,7 @@
 #include "server/methods/packets.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace eventos::server {
 
@@ -44,6 +45,21 @@ QString pgElementType(FieldType type) {
     return QStringLiteral("VARCHAR");
 }
 
+// A text in double quotes, a backslash before each quote or backslash in it.
+void appendQuoted(QString& out, QStringView text) {
+    out += QLatin1Char('"');
+    if (!text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\\'))) {
+        out += text; // nearly every text: added whole, not character by character
+    } else {
+        for (const QChar c : text) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
 // One element of PostgreSQL's text form of an array: quoted, with backslash
 // escapes, NULL bare. The literal is data bound as one parameter, never part
 // of the statement's text.
@@ -54,24 +70,26 @@ void appendPgElement(QString& out, const QVariant& v, FieldType type) {
         out += QLatin1String("NULL");
         return;
     }
-    QString text;
     switch (type) {
-    case FieldType::Float:
-        text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-        break;
+    case FieldType::Float: {
+        // The shortest text that reads back as the same number, made without
+        // a string of its own.
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v.toDouble()).ptr;
+        out += QLatin1Char('"');
+        out += QLatin1String(digits, qsizetype(end - digits));
+        out += QLatin1Char('"');
+        return;
+    }
     case FieldType::Blob:
-        text = QLatin1String("\\x") + QString::fromLatin1(v.toByteArray().toHex());
-        break;
+        appendQuoted(out, QLatin1String("\\x") + QString::fromLatin1(v.toByteArray().toHex()));
+        return;
     default:
-        text = Db::toStorage(v).toString();
+        if (v.typeId() == QMetaType::QString) // read in place
+            appendQuoted(out, *static_cast<const QString*>(v.constData()));
+        else
+            appendQuoted(out, Db::toStorage(v).toString());
     }
-    out += QLatin1Char('"');
-    for (const QChar c : std::as_const(text)) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    out += QLatin1Char('"');
 }
 
 } // namespace

@@ -10,7 +10,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -266,6 +271,149 @@ TEST_F(Grid, TheDrawHookColoursCellsAndTitlesReportClicks) {
     emit grid->horizontalHeader()->sectionClicked(1);
     ASSERT_EQ(1, titles.count());
     EXPECT_EQ("NOME", titles.at(0).at(1).toString());
+}
+
+namespace {
+
+// The cells as the style draws an item view's cells, through the same hook:
+// what the grid's own drawing must look like.
+class StyleDelegate : public QStyledItemDelegate {
+  public:
+    std::function<void(int row, QStyleOptionViewItem&)> hook;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (hook)
+            hook(index.row(), opt);
+        option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, option.widget);
+    }
+};
+
+} // namespace
+
+TEST(GridPainting, CellsLookAsTheStyleDrawsThem) {
+    app();
+    auto set = makeSet({{"001", "Casamento"},
+                        {"002", "Um nome longo demais para a coluna, cortado"},
+                        {"003", "Bodas"},
+                        {"004", ""},
+                        {"005", "Formatura de medicina"}});
+    for (int row = 1; row < 5; ++row) { // the first row's value stays empty
+        set->moveTo(row);
+        set->edit();
+        set->fieldByName("VALOR").setAsFloat(row == 3 ? 1234567.891 : 12.5 * row);
+        set->post();
+    }
+    DataSource src(set.get());
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* grid = new TDBGrid(&window);
+    grid->setDataSource(&src);
+    grid->setColumns({ColumnDef::of("CODIGO", "Código", 50),
+                      ColumnDef::of("NOME", "Nome", 110).readOnlyColumn(),
+                      ColumnDef::of("VALOR", "Valor", 64)});
+    QTableView reference(&window);
+    auto* delegate = new StyleDelegate;
+    reference.setItemDelegate(delegate);
+    reference.setModel(grid->dataModel());
+    for (QTableView* view : {static_cast<QTableView*>(grid), &reference}) {
+        view->setFixedSize(300, 160);
+        view->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+        view->verticalHeader()->setFixedWidth(16);
+        for (int c = 0; c < 3; ++c)
+            view->setColumnWidth(c, grid->columnWidth(c));
+        layout->addWidget(view);
+    }
+    auto* elsewhere = new QLineEdit(&window); // the focus, so no cell draws a focus frame
+    layout->addWidget(elsewhere);
+    showActive(&window);
+    elsewhere->setFocus();
+    set->moveTo(2);
+    reference.selectionModel()->setCurrentIndex(grid->currentIndex(),
+                                                QItemSelectionModel::ClearAndSelect);
+    QApplication::processEvents();
+
+    auto same = [&](const char* what) {
+        const QImage shown = grid->viewport()->grab().toImage();
+        const QImage styled = reference.viewport()->grab().toImage();
+        ASSERT_EQ(styled.size(), shown.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != styled.pixel(x, y);
+        EXPECT_EQ(0, differing) << what;
+    };
+    same("plain cells, a selected one, a text cut short, numbers to the right");
+
+    // Colours set by the hook, and a cell of another font.
+    auto colour = [](int row, QStyleOptionViewItem& opt) {
+        if (row == 1)
+            opt.backgroundBrush = QColor(0, 200, 0);
+        if (row == 4)
+            opt.palette.setColor(QPalette::Text, QColor(0, 128, 0));
+        if (row == 0)
+            opt.font.setBold(true);
+    };
+    grid->onDrawCell = [&](TDBGrid&, int row, const ColumnDef&, QStyleOptionViewItem& opt) {
+        colour(row, opt);
+    };
+    delegate->hook = colour;
+    grid->viewport()->update();
+    reference.viewport()->update();
+    QApplication::processEvents();
+    same("cells coloured by the hook");
+}
+
+TEST(GridPainting, RowsGoingInOrOutLeaveNoStalePixels) {
+    app();
+    QList<std::pair<QString, QString>> rows;
+    for (int i = 1; i <= 40; ++i)
+        rows.append({QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')),
+                     QStringLiteral("Evento %1").arg(i)});
+    auto set = makeSet(rows);
+    DataSource src(set.get());
+    TDBGrid grid;
+    grid.setDataSource(&src);
+    grid.setColumns({ColumnDef::of("CODIGO", "Código", 60), ColumnDef::of("NOME", "Nome", 160)});
+    grid.resize(300, 12 * grid.verticalHeader()->defaultSectionSize());
+    showActive(&grid);
+    // What the window shows (its backing store), against the grid painted anew.
+    auto shown = [&] {
+        for (int i = 0; i < 3; ++i) // timers of zero (a layout, a stretch) and the painting
+            QTest::qWait(0);
+        return grid.screen()->grabWindow(grid.winId()).toImage();
+    };
+    auto expectNoStalePixels = [&](const char* what) {
+        const QImage painted = shown();
+        grid.viewport()->update();
+        grid.verticalScrollBar()->update();
+        const QImage fresh = shown();
+        ASSERT_EQ(fresh.size(), painted.size());
+        EXPECT_TRUE(painted == fresh) << what;
+    };
+    expectNoStalePixels("shown");
+    set->moveTo(3);
+    set->insert();
+    expectNoStalePixels("a new record in the middle");
+    set->fieldByName("CODIGO").setAsString("zzz");
+    set->fieldByName("NOME").setAsString("Novo");
+    set->post();
+    expectNoStalePixels("posted, at its place in the order");
+    set->moveTo(5);
+    set->remove();
+    expectNoStalePixels("a record removed from the middle");
+    grid.verticalScrollBar()->setValue(10);
+    expectNoStalePixels("scrolled");
+    set->moveTo(2);
+    set->insert();
+    set->cancel();
+    expectNoStalePixels("a new record above the rows shown, dropped");
+    set->last();
+    set->remove();
+    expectNoStalePixels("the last record removed");
+    set->cancelUpdates();
+    expectNoStalePixels("all of it back");
 }
 
 TEST_F(Grid, EscOutsideTheEditorCancelsTheRecordsPendingEdit) {
