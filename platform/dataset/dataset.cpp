@@ -783,8 +783,7 @@ struct DataSet::Impl {
     template <class GetRow>
     void load(qsizetype count, GetRow get, const Source& from) {
         constexpr bool takeRows = std::is_same_v<decltype(get(0)), Row&>;
-        const bool released = from.cannotFail || from.fits;
-        if (released) {
+        if (from.cannotFail || from.fits) {
             view.clear();
             editRec = nullptr;
             records.clear();
@@ -799,9 +798,7 @@ struct DataSet::Impl {
             else if (from.src.at(i) != k++)
                 inOrder = false;
         }
-        // Released, the records are made in place (the list keeps its room).
-        std::vector<std::unique_ptr<Rec>> made;
-        std::vector<std::unique_ptr<Rec>>& fresh = released ? records : made;
+        std::vector<std::unique_ptr<Rec>> fresh;
         fresh.reserve(count);
         qint64 seq = 0;
         for (qsizetype r = 0; r < count; ++r) {
@@ -855,8 +852,7 @@ struct DataSet::Impl {
         editRec = nullptr;
         insertRow = -1;
         modified = false;
-        if (!released)
-            records = std::move(made);
+        records = std::move(fresh);
         deleted.clear();
         ++revision;
         nextSeq = seq;
