@@ -315,6 +315,7 @@ TEST(GridPainting, CellsLookAsTheStyleDrawsThem) {
                       ColumnDef::of("VALOR", "Valor", 64)});
     QTableView reference(&window);
     auto* delegate = new StyleDelegate;
+    delegate->setParent(&reference); // a view does not own its delegate
     reference.setItemDelegate(delegate);
     reference.setModel(grid->dataModel());
     for (QTableView* view : {static_cast<QTableView*>(grid), &reference}) {
