@@ -15,6 +15,10 @@ class DataSource;
 
 namespace eventos::client {
 
+// The busy indicator's kinds, each with its own text.
+inline constexpr int kBusySaving = 1;
+inline constexpr int kBusyLoading = 6;
+
 class UiServices {
   public:
     virtual ~UiServices() = default;
@@ -52,8 +56,8 @@ class UiServices {
     void loadBPL(const QString& code, const QVariantList& params);
 
     // --- busy indicator ---------------------------------------------------------
-    // kind 1 saving, 6 loading: shown until busyOff, input to the screen held
-    // off meanwhile. Nests.
+    // kind kBusySaving or kBusyLoading (any other: work in general): shown until
+    // busyOff, input to the screen held off meanwhile. Nests.
     virtual void busyOn(int kind) = 0;
     virtual void busyOff() = 0;
 

@@ -1,5 +1,6 @@
 #include "platform/widgets/busyindicator.h"
 
+#include "platform/client/uiservices.h"
 #include "platform/widgets/app.h"
 
 #include <QApplication>
@@ -25,9 +26,9 @@ BusyIndicator::~BusyIndicator() {
 
 QString BusyIndicator::textForKind(int kind) {
     switch (kind) {
-    case 1:
+    case eventos::client::kBusySaving:
         return QStringLiteral("Gravando os dados...");
-    case 6:
+    case eventos::client::kBusyLoading:
         return QStringLiteral("Carregando os dados...");
     default:
         return QStringLiteral("Processando...");

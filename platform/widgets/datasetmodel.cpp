@@ -214,9 +214,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
 }
 
 QString DataSetModel::displayText(int row, int column) const {
-    if (!set_ || row < 0 || row >= rowCount() || column < 0 || column >= columns_.size())
-        return {};
-    Field* f = set_->findField(columns_[column].fieldName);
+    const Field* f = row < 0 || row >= rowCount() ? nullptr : fieldAt(column);
     if (!f)
         return {};
     try {

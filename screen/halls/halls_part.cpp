@@ -29,9 +29,6 @@ const QString kCdSalao = QStringLiteral("CDSALAOEVEN");
 const QString kNmSalao = QStringLiteral("NMSALAOEVEN");
 const QString kVrSalao = QStringLiteral("VRCOBRSALAO");
 
-// Busy indicator kind while the server recomputes unit prices.
-constexpr int kRecomputing = 6;
-
 void put(DataSet& set, const QString& field, const QVariant& value) {
     set.fieldByName(field).setValue(value);
 }
@@ -199,7 +196,7 @@ void HallsPart::vd_salao(bool required) {
 
 void HallsPart::spbConsSalPreItensClick() {
     const DataSet& header = S.cdsOrcaFesta;
-    eventos::client::BusyScope busy(kRecomputing);
+    eventos::client::BusyScope busy(eventos::client::kBusyLoading);
     const double guests = typedGuests(S);
     S.server().setVrUnitItens(fieldText(header, QStringLiteral("CDFILIAL")),
                               fieldText(header, QStringLiteral("NRORCAEVENTO")),

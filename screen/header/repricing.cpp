@@ -36,9 +36,6 @@ using eventos::dataset::State;
 
 namespace {
 
-// Busy indicator kind of every request that reads prices.
-constexpr int kLoading = 6;
-
 // Products are matched as the server's key: whole value, any case.
 QString productKey(const QString& code) {
     return code.trimmed().toCaseFolded();
@@ -197,7 +194,7 @@ void appendZero(DataSet& zero, const QString& tree, const QString& name) {
 
 void reprice(TfrmLancPadrao& S, const Side& side) {
     DataSet& lines = side.lines;
-    eventos::client::BusyScope busy(kLoading);
+    eventos::client::BusyScope busy(eventos::client::kBusyLoading);
     const EmptiedAfterUse emptied(side.zero);
 
     side.reply.setData(packetAt(side.fetch(), 0));

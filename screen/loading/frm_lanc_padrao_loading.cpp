@@ -24,9 +24,6 @@ using eventos::filter::TFiltro;
 
 namespace {
 
-// Busy indicator kind of every load.
-constexpr int kLoading = 6;
-
 // Lines being typed, or posted and not yet confirmed.
 bool hasPendingWork(const DataSet& set) {
     return set.active() && (set.isEditing() || set.changeCount() > 0);
@@ -107,7 +104,7 @@ void TfrmLancPadrao::DadosOrcamento() {
     const TFiltro& f = u.Filtro;
     DataPacket list, params;
     {
-        BusyScope busy(kLoading);
+        BusyScope busy(eventos::client::kBusyLoading);
         const QJsonValue reply = server().GetOrcamento(
             f.Filial, f.Servico.Lista, u.bost[f.Servico.Todos], f.Evento.Lista,
             u.bost[f.Evento.Todos], f.Quantidade.De, f.Quantidade.Ate, u.bost[f.Quantidade.Todos]);
@@ -239,7 +236,7 @@ void TfrmLancPadrao::loadWholeBudget() {
     const DataSet& header = cdsOrcaFesta;
     DataPacket itens, totalizacao, opcao, maoObra, salao;
     {
-        BusyScope busy(kLoading);
+        BusyScope busy(eventos::client::kBusyLoading);
         const QJsonValue reply = server().GetItemProd(
             unit().stFilial, fieldText(header, "NRORCAEVENTO"), fieldText(header, "NRSEQORCAEVE"));
         itens = packetAt(reply, 0);
@@ -267,7 +264,7 @@ void TfrmLancPadrao::loadWholeBudget() {
 
 void TfrmLancPadrao::loadLabour() {
     const DataSet& header = cdsOrcaFesta;
-    BusyScope busy(kLoading);
+    BusyScope busy(eventos::client::kBusyLoading);
     DataPacket maoObra =
         packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
                                    fieldText(header, "NRSEQORCAEVE")),
@@ -278,7 +275,7 @@ void TfrmLancPadrao::loadLabour() {
 
 void TfrmLancPadrao::loadHalls() {
     const DataSet& header = cdsOrcaFesta;
-    BusyScope busy(kLoading);
+    BusyScope busy(eventos::client::kBusyLoading);
     DataPacket salao =
         packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
                                    fieldText(header, "NRSEQORCAEVE")),
@@ -289,7 +286,7 @@ void TfrmLancPadrao::loadHalls() {
 
 void TfrmLancPadrao::loadObservation() {
     const DataSet& header = cdsOrcaFesta;
-    BusyScope busy(kLoading);
+    BusyScope busy(eventos::client::kBusyLoading);
     const DataPacket obs =
         packetAt(server().GetGeral(unit().stFilial, fieldText(header, "NRORCAEVENTO"),
                                    fieldText(header, "NRSEQORCAEVE")),

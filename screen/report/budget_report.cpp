@@ -26,9 +26,6 @@ using eventos::dataset::DataSet;
 
 namespace {
 
-// Busy indicator kind of a load.
-constexpr int kLoading = 6;
-
 QString text(const DataSet& set, int row, const char* field) {
     return set.valueAt(row, set.fieldByName(QString::fromLatin1(field)).index())
         .toString()
@@ -93,7 +90,7 @@ BudgetReport fetchBudgetReport(eventos::contracts::LancPadraoServer& server, con
     BudgetSets sets;
     DataPacket itens, totalizacao, opcao, maoObra, salao, obs;
     {
-        eventos::client::BusyScope busy(kLoading);
+        eventos::client::BusyScope busy(eventos::client::kBusyLoading);
         const QString all = QStringLiteral("T");
         const DataPacket list =
             packetAt(server.GetOrcamento(r.filial, QString(), all, QString(), all, QString(),

@@ -25,9 +25,6 @@ namespace kind = eventos::contracts::delete_kind;
 
 namespace {
 
-// Busy indicator kind while deleting.
-constexpr int kDeleting = 1;
-
 // What a page deletes: its set and the kind the server is told (none: the
 // observation, which has a call of its own).
 struct Target {
@@ -71,7 +68,7 @@ void SavingPart::sbtExcluirClick() {
                 set.remove();
             }
             {
-                BusyScope busy(kDeleting);
+                BusyScope busy(eventos::client::kBusySaving);
                 if (set.changeCount() > 0) {
                     const DataSet* const sent = &set;
                     // A refusal is shown once the deleted record is back.

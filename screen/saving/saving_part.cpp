@@ -30,9 +30,6 @@ using eventos::dataset::State;
 
 namespace {
 
-// Busy indicator kind while saving.
-constexpr int kSaving = 1;
-
 const QString kNrOrcamento = QStringLiteral("NRORCAEVENTO");
 
 // The set's before-post and after-post reactions off while the budget number
@@ -118,7 +115,7 @@ bool SavingPart::hasPendingChanges() const {
 void SavingPart::sbtConfirmarClick() {
     UnitState& u = unit();
     {
-        BusyScope busy(kSaving);
+        BusyScope busy(eventos::client::kBusySaving);
         try {
             // The labour line's check reads the charged value as typed in its cell.
             u.stAuxVrCobrado = eventos::widgets::GridText(*S.labour().dbgMaoObra,

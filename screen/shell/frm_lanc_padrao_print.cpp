@@ -18,9 +18,6 @@ using eventos::dataset::DataSet;
 
 namespace {
 
-// Busy indicator kind of a load.
-constexpr int kLoading = 6;
-
 // Every reaction of a set to a new or posted record off while copied records
 // are written into it (they were checked when they were stored); back also
 // when writing fails.
@@ -136,7 +133,7 @@ void TfrmLancPadrao::sbtCopiarNovoClick() {
             values.append({f.name, header.fieldByName(f.name).value()});
     DataPacket itens, maoObra, salao, obs;
     {
-        eventos::client::BusyScope busy(kLoading);
+        eventos::client::BusyScope busy(eventos::client::kBusyLoading);
         const QJsonValue reply = server().GetItemProd(filial, numero, seq);
         itens = packetAt(reply, 0);
         withoutHallShares(itens);
